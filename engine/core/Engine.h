@@ -1,0 +1,76 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Scene.h"
+#include "engine/core/SceneSystem.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+/// The engine: the active scene, the engine-wide services and the frame loop. One exists at a
+/// time; tests make their own and step it by hand.
+class Engine {
+public:
+    /// Starts the clock at zero with an empty active scene and the registered services.
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// The running engine.
+    static Engine& Get();
+    static bool Exists();
+
+    Scene& ActiveScene() { return *mScene; }
+    /// Replaces the active scene at once (the old one is destroyed). Use between frames.
+    Scene& SetActiveScene(std::unique_ptr<Scene> scene);
+    /// Makes an empty scene and activates it at once.
+    Scene& NewScene(std::string name);
+    /// Switches to the scene `make` returns at the end of the current frame (after pending
+    /// destructions); a later request in the same frame wins.
+    void RequestSceneSwitch(std::function<std::unique_ptr<Scene>()> make);
+    bool SceneSwitchPending() const { return static_cast<bool>(mPendingSwitch); }
+
+    /// An engine-wide service of type S, or null.
+    template <class S>
+    S* GetService() const;
+    void AddService(std::unique_ptr<FrameHooks> service);
+
+    /// Runs one frame of `frameSeconds` unscaled seconds through every phase.
+    void Step(float frameSeconds);
+    /// Runs `count` frames of `frameSeconds` each.
+    void StepFrames(int count, float frameSeconds = 1.0f / 60.0f);
+    /// Runs frames of `frameSeconds` until `seconds` of unscaled time have passed.
+    void StepSeconds(double seconds, float frameSeconds = 1.0f / 60.0f);
+
+    /// Asks the program to end after this frame.
+    void RequestQuit() { mQuitRequested = true; }
+    bool QuitRequested() const { return mQuitRequested; }
+
+    /// Called once after each frame, for tools (the headless runner, scenario players).
+    void SetAfterFrame(std::function<void()> fn) { mAfterFrame = std::move(fn); }
+
+private:
+    template <class Fn>
+    void ForEachHook(Fn&& fn);
+
+    std::unique_ptr<Scene> mScene;
+    std::vector<std::unique_ptr<FrameHooks>> mServices;
+    std::function<std::unique_ptr<Scene>()> mPendingSwitch;
+    std::function<void()> mAfterFrame;
+    bool mQuitRequested = false;
+    bool mInFrame = false;
+};
+
+template <class S>
+S* Engine::GetService() const {
+    for (const auto& s : mServices)
+        if (auto* typed = dynamic_cast<S*>(s.get())) return typed;
+    return nullptr;
+}
+
+}  // namespace engine

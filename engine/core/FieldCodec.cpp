@@ -1,0 +1,166 @@
+#include "engine/core/FieldCodec.h"
+
+#include "engine/core/Component.h"
+#include "engine/core/Registry.h"
+#include "engine/core/SceneObject.h"
+
+namespace engine {
+
+bool ReadContext::Fail(std::string_view what) {
+    if (!mError.empty()) return false;
+    mError = file.empty() ? std::string("scene") : file;
+    mError += ": ";
+    if (!object.empty()) mError += "object " + object;
+    const std::string path = FieldPath();
+    if (!path.empty()) mError += (object.empty() ? "field \"" : ", field \"") + path + "\"";
+    if (!object.empty() || !path.empty()) mError += ": ";
+    mError += what;
+    return false;
+}
+
+std::string ReadContext::FieldPath() const {
+    std::string path;
+    for (const std::string& s : mPath) {
+        if (!path.empty() && !s.empty() && s[0] != '[') path += '.';
+        path += s;
+    }
+    return path;
+}
+
+std::string JsonTypeName(const Json& j) {
+    switch (j.type()) {
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "a boolean";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+            return "an integer";
+        case Json::value_t::number_float:
+            return "a number";
+        case Json::value_t::string:
+            return "a text";
+        case Json::value_t::array:
+            return "a list";
+        case Json::value_t::object:
+            return "an object";
+        default:
+            return "an unsupported value";
+    }
+}
+
+namespace detail {
+
+Json WriteObjectRef(const SceneObject* object, WriteContext& ctx) {
+    if (!object || !ctx.objectId) return Json();
+    return ctx.objectId(*object);
+}
+
+bool ReadObjectRef(const Json& j, ReadContext& ctx, SceneObject*& out) {
+    out = nullptr;
+    if (j.is_null()) return true;
+    if (!j.is_number_integer())
+        return ctx.Fail("expected an object id or null, got " + JsonTypeName(j));
+    out = ctx.resolveObject ? ctx.resolveObject(j) : nullptr;
+    if (!out) return ctx.Fail("reference to missing object " + j.dump());
+    return true;
+}
+
+Json WriteComponentRef(const Component* component, WriteContext& ctx) {
+    if (!component) return Json();
+    Json id = WriteObjectRef(&component->Object(), ctx);
+    if (id.is_null()) return Json();
+    Json out = Json::object();
+    out["object"] = id;
+    out["component"] = component->Type().Name();
+    return out;
+}
+
+bool ReadComponentRef(const Json& j, ReadContext& ctx,
+                      const std::function<bool(Component&)>& matches, Component*& out) {
+    out = nullptr;
+    if (j.is_null()) return true;
+    Json id;
+    const TypeInfo* type = nullptr;
+    if (j.is_number_integer()) {
+        id = j;
+    } else if (j.is_object() && j.contains("object")) {
+        id = j["object"];
+        if (j.contains("component")) {
+            if (!j["component"].is_string())
+                return ctx.Fail("expected a component type name, got " +
+                                JsonTypeName(j["component"]));
+            type = Registry::Find(j["component"].get<std::string>());
+            if (!type)
+                return ctx.Fail("unknown component type \"" +
+                                j["component"].get<std::string>() + "\"");
+        }
+    } else {
+        return ctx.Fail("expected a component reference {\"object\": id, \"component\": type}, "
+                        "got " +
+                        JsonTypeName(j));
+    }
+    SceneObject* object = nullptr;
+    if (!ReadObjectRef(id, ctx, object)) return false;
+    if (!object) return true;
+    for (const auto& c : object->Components()) {
+        if (type && !c->Type().IsA(*type)) continue;
+        if (matches(*c)) {
+            out = c.get();
+            return true;
+        }
+    }
+    return ctx.Fail("reference to missing component " +
+                    (type ? "\"" + type->Name() + "\" " : std::string()) + "on object " +
+                    id.dump());
+}
+
+bool ExpectNumbers(const Json& j, ReadContext& ctx, std::size_t count, float* out) {
+    if (!j.is_array() || j.size() != count)
+        return ctx.Fail("expected a list of " + std::to_string(count) + " numbers, got " +
+                        JsonTypeName(j));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!j[i].is_number())
+            return ctx.Fail("expected a list of " + std::to_string(count) +
+                            " numbers, got " + JsonTypeName(j[i]) + " at " + std::to_string(i));
+        out[i] = j[i].get<float>();
+    }
+    return true;
+}
+
+}  // namespace detail
+
+bool FieldCodec<Ref<SceneObject>>::Read(Ref<SceneObject>& r, const Json& j, ReadContext& ctx) {
+    SceneObject* object = nullptr;
+    if (!detail::ReadObjectRef(j, ctx, object)) return false;
+    r = Ref<SceneObject>(object);
+    return true;
+}
+
+bool FieldCodec<Quat>::Read(Quat& q, const Json& j, ReadContext& ctx) {
+    if (j.is_array() && j.size() == 3) {
+        float e[3];
+        if (!detail::ExpectNumbers(j, ctx, 3, e)) return false;
+        q = Euler(e[0], e[1], e[2]);
+        return true;
+    }
+    float v[4];
+    if (!detail::ExpectNumbers(j, ctx, 4, v)) return false;
+    q = glm::normalize(Quat(v[3], v[0], v[1], v[2]));
+    return true;
+}
+
+bool FieldCodec<Color>::Read(Color& c, const Json& j, ReadContext& ctx) {
+    if (j.is_array() && j.size() == 3) {
+        float v[3];
+        if (!detail::ExpectNumbers(j, ctx, 3, v)) return false;
+        c = {v[0], v[1], v[2], 1};
+        return true;
+    }
+    float v[4];
+    if (!detail::ExpectNumbers(j, ctx, 4, v)) return false;
+    c = {v[0], v[1], v[2], v[3]};
+    return true;
+}
+
+}  // namespace engine

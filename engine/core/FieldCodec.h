@@ -1,0 +1,318 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Json.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+
+namespace engine {
+
+class Component;
+class SceneObject;
+
+/// Turns scene objects into the ids a file or a copy uses for them.
+struct WriteContext {
+    /// The id to write for an object; null JSON for an object outside what is written.
+    std::function<Json(const SceneObject&)> objectId;
+};
+
+/// Where a value is read from, so that the first error names the file, the object and the field.
+class ReadContext {
+public:
+    std::string file;    ///< the file being read, for messages
+    std::string object;  ///< the object being read, for messages
+    /// The object a file id names, or null when there is none.
+    std::function<SceneObject*(const Json& id)> resolveObject;
+
+    /// Records the first error (later ones are dropped) and returns false.
+    bool Fail(std::string_view what);
+    bool Failed() const { return !mError.empty(); }
+    /// "file: object ..., field "a.b[2]": what"
+    const std::string& Error() const { return mError; }
+
+    void Push(std::string segment) { mPath.push_back(std::move(segment)); }
+    void Pop() { mPath.pop_back(); }
+    /// The field path being read, like "Controller.levels[2].time".
+    std::string FieldPath() const;
+
+private:
+    std::vector<std::string> mPath;
+    std::string mError;
+};
+
+/// Pushes a path segment for the lifetime of this object.
+class ReadScope {
+public:
+    ReadScope(ReadContext& ctx, std::string segment) : mCtx(ctx) { mCtx.Push(std::move(segment)); }
+    ~ReadScope() { mCtx.Pop(); }
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+private:
+    ReadContext& mCtx;
+};
+
+/// A serialised field of an owner type (a component or a record).
+template <class Owner>
+struct FieldInfo {
+    std::string name;
+    std::function<Json(const Owner&, WriteContext&)> write;
+    std::function<bool(Owner&, const Json&, ReadContext&)> read;
+};
+
+/// The JSON type name used in "expected ..., got ..." messages.
+std::string JsonTypeName(const Json& j);
+
+/// The fields of a plain record type, registered once with Registry::Record.
+template <class R>
+struct RecordInfo {
+    static std::string& Name() {
+        static std::string name;
+        return name;
+    }
+    static std::vector<FieldInfo<R>>& Fields() {
+        static std::vector<FieldInfo<R>> fields;
+        return fields;
+    }
+};
+
+/// The names of an enumeration's values, registered once with Registry::Enum.
+template <class E>
+struct EnumInfo {
+    static std::vector<std::pair<std::string, E>>& Values() {
+        static std::vector<std::pair<std::string, E>> values;
+        return values;
+    }
+};
+
+namespace detail {
+Json WriteObjectRef(const SceneObject* object, WriteContext& ctx);
+bool ReadObjectRef(const Json& j, ReadContext& ctx, SceneObject*& out);
+Json WriteComponentRef(const Component* component, WriteContext& ctx);
+/// Reads {"object": id, "component": "Type"} or a plain id; `matches` tells whether a component
+/// is of the field's type.
+bool ReadComponentRef(const Json& j, ReadContext& ctx,
+                      const std::function<bool(Component&)>& matches, Component*& out);
+bool ExpectNumbers(const Json& j, ReadContext& ctx, std::size_t count, float* out);
+}  // namespace detail
+
+template <class T, class Enable = void>
+struct FieldCodec;
+
+template <>
+struct FieldCodec<bool> {
+    static Json Write(const bool& v, WriteContext&) { return v; }
+    static bool Read(bool& v, const Json& j, ReadContext& ctx) {
+        if (!j.is_boolean()) return ctx.Fail("expected a boolean, got " + JsonTypeName(j));
+        v = j.get<bool>();
+        return true;
+    }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+    static Json Write(const T& v, WriteContext&) { return v; }
+    static bool Read(T& v, const Json& j, ReadContext& ctx) {
+        if (!j.is_number_integer())
+            return ctx.Fail("expected an integer, got " + JsonTypeName(j));
+        v = j.get<T>();
+        return true;
+    }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+    static Json Write(const T& v, WriteContext&) { return v; }
+    static bool Read(T& v, const Json& j, ReadContext& ctx) {
+        if (!j.is_number()) return ctx.Fail("expected a number, got " + JsonTypeName(j));
+        v = j.get<T>();
+        return true;
+    }
+};
+
+template <>
+struct FieldCodec<std::string> {
+    static Json Write(const std::string& v, WriteContext&) { return v; }
+    static bool Read(std::string& v, const Json& j, ReadContext& ctx) {
+        if (!j.is_string()) return ctx.Fail("expected a text, got " + JsonTypeName(j));
+        v = j.get<std::string>();
+        return true;
+    }
+};
+
+template <class E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static Json Write(const E& v, WriteContext&) {
+        for (const auto& [name, value] : EnumInfo<E>::Values())
+            if (value == v) return name;
+        return static_cast<std::underlying_type_t<E>>(v);
+    }
+    static bool Read(E& v, const Json& j, ReadContext& ctx) {
+        if (j.is_number_integer()) {
+            v = static_cast<E>(j.get<std::underlying_type_t<E>>());
+            return true;
+        }
+        if (!j.is_string()) return ctx.Fail("expected a name, got " + JsonTypeName(j));
+        for (const auto& [name, value] : EnumInfo<E>::Values()) {
+            if (name == j.get<std::string>()) {
+                v = value;
+                return true;
+            }
+        }
+        return ctx.Fail("unknown value \"" + j.get<std::string>() + "\"");
+    }
+};
+
+template <int N>
+struct VecCodec {
+    template <class V>
+    static Json Write(const V& v) {
+        Json a = Json::array();
+        for (int i = 0; i < N; ++i) a.push_back(v[i]);
+        return a;
+    }
+    template <class V>
+    static bool Read(V& v, const Json& j, ReadContext& ctx) {
+        float values[N];
+        if (!detail::ExpectNumbers(j, ctx, N, values)) return false;
+        for (int i = 0; i < N; ++i) v[i] = values[i];
+        return true;
+    }
+};
+
+template <>
+struct FieldCodec<Vec2> {
+    static Json Write(const Vec2& v, WriteContext&) { return VecCodec<2>::Write(v); }
+    static bool Read(Vec2& v, const Json& j, ReadContext& ctx) {
+        return VecCodec<2>::Read(v, j, ctx);
+    }
+};
+template <>
+struct FieldCodec<Vec3> {
+    static Json Write(const Vec3& v, WriteContext&) { return VecCodec<3>::Write(v); }
+    static bool Read(Vec3& v, const Json& j, ReadContext& ctx) {
+        return VecCodec<3>::Read(v, j, ctx);
+    }
+};
+template <>
+struct FieldCodec<Vec4> {
+    static Json Write(const Vec4& v, WriteContext&) { return VecCodec<4>::Write(v); }
+    static bool Read(Vec4& v, const Json& j, ReadContext& ctx) {
+        return VecCodec<4>::Read(v, j, ctx);
+    }
+};
+
+/// Rotations are written as [x, y, z, w]; three numbers read as Euler angles in degrees.
+template <>
+struct FieldCodec<Quat> {
+    static Json Write(const Quat& q, WriteContext&) { return Json::array({q.x, q.y, q.z, q.w}); }
+    static bool Read(Quat& q, const Json& j, ReadContext& ctx);
+};
+
+/// Colours are written as [r, g, b, a]; three numbers read with alpha 1.
+template <>
+struct FieldCodec<Color> {
+    static Json Write(const Color& c, WriteContext&) { return Json::array({c.r, c.g, c.b, c.a}); }
+    static bool Read(Color& c, const Json& j, ReadContext& ctx);
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    static Json Write(const std::vector<T>& v, WriteContext& ctx) {
+        Json a = Json::array();
+        for (const T& item : v) a.push_back(FieldCodec<T>::Write(item, ctx));
+        return a;
+    }
+    static bool Read(std::vector<T>& v, const Json& j, ReadContext& ctx) {
+        if (!j.is_array()) return ctx.Fail("expected a list, got " + JsonTypeName(j));
+        std::vector<T> items(j.size());
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            ReadScope scope(ctx, "[" + std::to_string(i) + "]");
+            if (!FieldCodec<T>::Read(items[i], j[i], ctx)) return false;
+        }
+        v = std::move(items);
+        return true;
+    }
+};
+
+template <>
+struct FieldCodec<Ref<SceneObject>> {
+    static Json Write(const Ref<SceneObject>& r, WriteContext& ctx) {
+        return detail::WriteObjectRef(r.Get(), ctx);
+    }
+    static bool Read(Ref<SceneObject>& r, const Json& j, ReadContext& ctx);
+};
+
+template <class C>
+struct FieldCodec<Ref<C>, std::enable_if_t<!std::is_same_v<C, SceneObject>>> {
+    static Json Write(const Ref<C>& r, WriteContext& ctx) {
+        return detail::WriteComponentRef(r.Get(), ctx);
+    }
+    static bool Read(Ref<C>& r, const Json& j, ReadContext& ctx) {
+        Component* component = nullptr;
+        if (!detail::ReadComponentRef(
+                j, ctx, [](Component& c) { return dynamic_cast<C*>(&c) != nullptr; }, component))
+            return false;
+        r = Ref<C>(component ? dynamic_cast<C*>(component) : nullptr);
+        return true;
+    }
+};
+
+/// Reads a JSON object member by member through a field list; unknown members are errors and
+/// missing ones keep their current value.
+template <class Owner>
+bool ReadFields(Owner& owner, const std::vector<const FieldInfo<Owner>*>& fields, const Json& j,
+                ReadContext& ctx) {
+    if (!j.is_object()) return ctx.Fail("expected an object, got " + JsonTypeName(j));
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const FieldInfo<Owner>* field = nullptr;
+        for (const FieldInfo<Owner>* f : fields)
+            if (f->name == it.key()) field = f;
+        if (!field) {
+            ReadScope scope(ctx, it.key());
+            return ctx.Fail("unknown field");
+        }
+        ReadScope scope(ctx, it.key());
+        if (!field->read(owner, it.value(), ctx)) return false;
+    }
+    return true;
+}
+
+/// Any other class type is a plain record registered with Registry::Record.
+template <class R>
+struct FieldCodec<R, std::enable_if_t<std::is_class_v<R>>> {
+    static Json Write(const R& r, WriteContext& ctx) {
+        Json o = Json::object();
+        for (const FieldInfo<R>& f : RecordInfo<R>::Fields()) o[f.name] = f.write(r, ctx);
+        return o;
+    }
+    static bool Read(R& r, const Json& j, ReadContext& ctx) {
+        std::vector<const FieldInfo<R>*> fields;
+        for (const FieldInfo<R>& f : RecordInfo<R>::Fields()) fields.push_back(&f);
+        return ReadFields<R>(r, fields, j, ctx);
+    }
+};
+
+/// Makes the field description of `member` of an owner type.
+template <class Owner, class M, class Cls>
+FieldInfo<Owner> MakeField(std::string name, M Cls::*member) {
+    FieldInfo<Owner> field;
+    field.name = std::move(name);
+    field.write = [member](const Owner& o, WriteContext& ctx) {
+        return FieldCodec<M>::Write(static_cast<const Cls&>(o).*member, ctx);
+    };
+    field.read = [member](Owner& o, const Json& j, ReadContext& ctx) {
+        return FieldCodec<M>::Read(static_cast<Cls&>(o).*member, j, ctx);
+    };
+    return field;
+}
+
+}  // namespace engine

@@ -1,0 +1,77 @@
+#include "engine/core/Log.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+std::vector<LogSink*>& Sinks() {
+    static std::vector<LogSink*> sinks;
+    return sinks;
+}
+
+void WriteLine(std::FILE* stream, const LogEntry& entry) {
+    const std::string_view level = LogLevelName(entry.level);
+    std::fprintf(stream, "%.*s: %s\n", static_cast<int>(level.size()), level.data(),
+                 entry.text.c_str());
+    std::fflush(stream);
+}
+}  // namespace
+
+std::string_view LogLevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
+    }
+    return "info";
+}
+
+void ConsoleSink::Write(const LogEntry& entry) { WriteLine(mStream, entry); }
+
+FileSink::FileSink(const std::string& path) : mFile(std::fopen(path.c_str(), "w")) {}
+
+FileSink::~FileSink() {
+    if (mFile) std::fclose(mFile);
+}
+
+void FileSink::Write(const LogEntry& entry) {
+    if (mFile) WriteLine(mFile, entry);
+}
+
+std::vector<std::string> CaptureSink::Texts(LogLevel level) const {
+    std::vector<std::string> texts;
+    for (const LogEntry& e : mEntries)
+        if (e.level == level) texts.push_back(e.text);
+    return texts;
+}
+
+std::vector<std::string> CaptureSink::Texts() const {
+    std::vector<std::string> texts;
+    for (const LogEntry& e : mEntries) texts.push_back(e.text);
+    return texts;
+}
+
+bool CaptureSink::Contains(LogLevel level, std::string_view text) const {
+    return std::any_of(mEntries.begin(), mEntries.end(),
+                       [&](const LogEntry& e) { return e.level == level && e.text == text; });
+}
+
+void Log::Write(LogLevel level, std::string_view text) {
+    const LogEntry entry{level, std::string(text)};
+    // A sink may detach itself while writing; iterate over a copy.
+    const std::vector<LogSink*> sinks = Sinks();
+    for (LogSink* sink : sinks) sink->Write(entry);
+}
+
+void Log::AddSink(LogSink* sink) { Sinks().push_back(sink); }
+
+void Log::RemoveSink(LogSink* sink) {
+    auto& sinks = Sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+}
+
+}  // namespace engine

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+/// The three levels of the engine log.
+enum class LogLevel { Info, Warning, Error };
+
+/// "info", "warning" or "error".
+std::string_view LogLevelName(LogLevel level);
+
+/// One line of the engine log.
+struct LogEntry {
+    LogLevel level = LogLevel::Info;
+    std::string text;
+};
+
+/// Receives every log entry written while it is attached.
+class LogSink {
+public:
+    virtual ~LogSink() = default;
+    /// Called once per entry, in the order the entries were written.
+    virtual void Write(const LogEntry& entry) = 0;
+};
+
+/// Writes "level: text" lines to a stdio stream (standard output by default).
+class ConsoleSink final : public LogSink {
+public:
+    explicit ConsoleSink(std::FILE* stream = stdout) : mStream(stream) {}
+    void Write(const LogEntry& entry) override;
+
+private:
+    std::FILE* mStream;
+};
+
+/// Appends "level: text" lines to a file; flushed after every entry so a crash keeps the log.
+class FileSink final : public LogSink {
+public:
+    /// Opens (truncates) the file; IsOpen() tells whether that worked.
+    explicit FileSink(const std::string& path);
+    ~FileSink() override;
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
+    bool IsOpen() const { return mFile != nullptr; }
+    void Write(const LogEntry& entry) override;
+
+private:
+    std::FILE* mFile = nullptr;
+};
+
+/// Keeps every entry in memory, for tests to read.
+class CaptureSink final : public LogSink {
+public:
+    void Write(const LogEntry& entry) override { mEntries.push_back(entry); }
+    const std::vector<LogEntry>& Entries() const { return mEntries; }
+    /// The texts of the entries of one level, in order.
+    std::vector<std::string> Texts(LogLevel level) const;
+    /// The texts of all entries, in order.
+    std::vector<std::string> Texts() const;
+    /// Whether an entry with exactly this text and level was written.
+    bool Contains(LogLevel level, std::string_view text) const;
+    void Clear() { mEntries.clear(); }
+
+private:
+    std::vector<LogEntry> mEntries;
+};
+
+/// The one engine log. Sinks are attached for as long as the caller keeps them.
+class Log {
+public:
+    static void Info(std::string_view text) { Write(LogLevel::Info, text); }
+    static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+    static void Error(std::string_view text) { Write(LogLevel::Error, text); }
+    static void Write(LogLevel level, std::string_view text);
+
+    /// Attaches a sink; it must stay alive until RemoveSink.
+    static void AddSink(LogSink* sink);
+    static void RemoveSink(LogSink* sink);
+};
+
+/// Attaches a sink for the lifetime of this object.
+class ScopedLogSink {
+public:
+    explicit ScopedLogSink(LogSink& sink) : mSink(&sink) { Log::AddSink(mSink); }
+    ~ScopedLogSink() { Log::RemoveSink(mSink); }
+    ScopedLogSink(const ScopedLogSink&) = delete;
+    ScopedLogSink& operator=(const ScopedLogSink&) = delete;
+
+private:
+    LogSink* mSink;
+};
+
+}  // namespace engine

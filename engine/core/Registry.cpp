@@ -1,0 +1,127 @@
+#include "engine/core/Registry.h"
+
+#include <algorithm>
+#include <map>
+
+#include "engine/core/Component.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+struct Tables {
+    std::vector<std::unique_ptr<TypeInfo>> types;
+    std::map<std::string, TypeInfo*, std::less<>> byName;
+    std::unordered_map<std::type_index, TypeInfo*> byId;
+};
+Tables& GetTables() {
+    static Tables tables;
+    return tables;
+}
+}  // namespace
+
+const TypeInfo* TypeInfo::Base() const {
+    if (mBaseId == std::type_index(typeid(void))) return nullptr;
+    return Registry::Find(mBaseId);
+}
+
+bool TypeInfo::IsA(const TypeInfo& other) const {
+    for (const TypeInfo* t = this; t; t = t->Base())
+        if (t == &other) return true;
+    return false;
+}
+
+std::vector<const ComponentField*> TypeInfo::Fields() const {
+    std::vector<const ComponentField*> fields;
+    if (const TypeInfo* base = Base()) fields = base->Fields();
+    for (const ComponentField& f : mFields) fields.push_back(&f);
+    return fields;
+}
+
+const ComponentField* TypeInfo::FindField(std::string_view name) const {
+    for (const TypeInfo* t = this; t; t = t->Base())
+        for (const ComponentField& f : t->mFields)
+            if (f.name == name) return &f;
+    return nullptr;
+}
+
+const OperationInfo* TypeInfo::FindOperation(std::string_view name,
+                                             std::type_index argType) const {
+    for (const TypeInfo* t = this; t; t = t->Base())
+        for (const OperationInfo& op : t->mOperations)
+            if (op.name == name && op.argType == argType) return &op;
+    return nullptr;
+}
+
+bool TypeInfo::HasOperation(std::string_view name) const {
+    for (const TypeInfo* t = this; t; t = t->Base())
+        for (const OperationInfo& op : t->mOperations)
+            if (op.name == name) return true;
+    return false;
+}
+
+std::vector<std::string> TypeInfo::OperationNames() const {
+    std::vector<std::string> names;
+    for (const TypeInfo* t = this; t; t = t->Base())
+        for (const OperationInfo& op : t->mOperations)
+            if (std::find(names.begin(), names.end(), op.name) == names.end())
+                names.push_back(op.name);
+    return names;
+}
+
+Json TypeInfo::Defaults() const {
+    Json out = Json::object();
+    std::unique_ptr<Component> fresh = Create();
+    if (!fresh) return out;
+    WriteContext ctx;
+    ctx.objectId = [](const SceneObject&) { return Json(); };
+    for (const ComponentField* f : Fields()) out[f->name] = f->write(*fresh, ctx);
+    return out;
+}
+
+TypeInfo& Registry::Add(std::string name, std::type_index id) {
+    Tables& t = GetTables();
+    if (auto it = t.byId.find(id); it != t.byId.end()) {
+        // Registered after an unnamed lookup made a placeholder: give it its real name.
+        TypeInfo& info = *it->second;
+        t.byName.erase(info.mName);
+        info.mName = name;
+        t.byName[name] = &info;
+        return info;
+    }
+    if (t.byName.count(name)) Log::Error("component type \"" + name + "\" registered twice");
+    t.types.push_back(std::make_unique<TypeInfo>(name, id));
+    TypeInfo* info = t.types.back().get();
+    t.byName[name] = info;
+    t.byId[id] = info;
+    return *info;
+}
+
+const TypeInfo* Registry::Find(std::string_view name) {
+    const Tables& t = GetTables();
+    auto it = t.byName.find(name);
+    return it == t.byName.end() ? nullptr : it->second;
+}
+
+const TypeInfo* Registry::Find(std::type_index id) { return FindMutable(id); }
+
+TypeInfo* Registry::FindMutable(std::type_index id) {
+    Tables& t = GetTables();
+    auto it = t.byId.find(id);
+    return it == t.byId.end() ? nullptr : it->second;
+}
+
+std::vector<const TypeInfo*> Registry::All() {
+    std::vector<const TypeInfo*> all;
+    for (const auto& [name, info] : GetTables().byName) all.push_back(info);
+    return all;
+}
+
+bool Registry::SetStartOrder(std::string_view name, int order) {
+    const TypeInfo* info = Find(name);
+    if (!info) return false;
+    const_cast<TypeInfo*>(info)->SetStartOrder(order);
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,206 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Arg.h"
+#include "engine/core/Assert.h"
+#include "engine/core/FieldCodec.h"
+
+namespace engine {
+
+class Component;
+
+/// An operation of a component type callable by name, with no value or one value of `argType`.
+struct OperationInfo {
+    std::string name;
+    std::type_index argType = typeid(void);  ///< typeid(void) when it takes no value
+    std::function<void(Component&, const Arg&)> call;
+};
+
+using ComponentField = FieldInfo<Component>;
+
+/// What the engine knows of a component type: its name, fields, operations and set-up order.
+class TypeInfo {
+public:
+    TypeInfo(std::string name, std::type_index id) : mName(std::move(name)), mId(id) {}
+
+    const std::string& Name() const { return mName; }
+    std::type_index Id() const { return mId; }
+    /// The registered base type, or null.
+    const TypeInfo* Base() const;
+    /// Whether this type is `other` or derives from it.
+    bool IsA(const TypeInfo& other) const;
+    /// A fresh component with every field at its default; null for abstract types.
+    std::unique_ptr<Component> Create() const { return mCreate ? mCreate() : nullptr; }
+    bool IsCreatable() const { return static_cast<bool>(mCreate); }
+
+    /// The fields in declaration order, the base type's first.
+    std::vector<const ComponentField*> Fields() const;
+    const ComponentField* FindField(std::string_view name) const;
+    /// The operation of that name taking a value of `argType` (typeid(void): no value), looking
+    /// through the base types too; null when there is none.
+    const OperationInfo* FindOperation(std::string_view name, std::type_index argType) const;
+    /// Whether any operation of that name exists, whatever value it takes.
+    bool HasOperation(std::string_view name) const;
+    /// The names of the operations, own ones first.
+    std::vector<std::string> OperationNames() const;
+    /// First-frame set-up runs in ascending order of this value, then in scene order.
+    int StartOrder() const { return mStartOrder; }
+    void SetStartOrder(int order) { mStartOrder = order; }
+    /// The field values of a fresh component.
+    Json Defaults() const;
+
+private:
+    friend class Registry;
+    template <class C>
+    friend class TypeBuilder;
+
+    std::string mName;
+    std::type_index mId;
+    std::type_index mBaseId = typeid(void);
+    std::function<std::unique_ptr<Component>()> mCreate;
+    std::vector<ComponentField> mFields;
+    std::vector<OperationInfo> mOperations;
+    int mStartOrder = 0;
+};
+
+template <class C>
+class TypeBuilder;
+template <class R>
+class RecordBuilder;
+
+/// The one registry of component types, record types and enumerations.
+class Registry {
+public:
+    /// Registers a component type under its name (once, from its own .cpp).
+    template <class C>
+    static TypeBuilder<C> Component(std::string name);
+    /// Registers a plain record type whose fields scene files carry.
+    template <class R>
+    static RecordBuilder<R> Record(std::string name);
+    /// Registers the names of an enumeration's values.
+    template <class E>
+    static bool Enum(std::vector<std::pair<std::string, E>> values) {
+        EnumInfo<E>::Values() = std::move(values);
+        return true;
+    }
+
+    /// The type of that name, or null.
+    static const TypeInfo* Find(std::string_view name);
+    /// The registered type of a C++ type, or null.
+    static const TypeInfo* Find(std::type_index id);
+    /// The type of C; types that were never registered get an entry named after the C++ type.
+    template <class C>
+    static const TypeInfo& TypeOf();
+    /// Every registered type, sorted by name.
+    static std::vector<const TypeInfo*> All();
+    /// Sets the first-frame order of a registered type by name; false when there is none.
+    static bool SetStartOrder(std::string_view name, int order);
+
+private:
+    template <class C>
+    friend class TypeBuilder;
+    static TypeInfo& Add(std::string name, std::type_index id);
+    static TypeInfo* FindMutable(std::type_index id);
+};
+
+/// Describes a component type step by step; converts to true so that a registration can sit in
+/// a static initialiser: `static const bool registered = Registry::Component<T>("T").Field(...);`
+template <class C>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info) : mInfo(&info) {}
+
+    /// A serialised field, in declaration order, whose default is its value in a fresh C.
+    template <class M, class Cls>
+    TypeBuilder& Field(std::string name, M Cls::*member) {
+        static_assert(std::is_base_of_v<Cls, C>);
+        mInfo->mFields.push_back(MakeField<engine::Component>(std::move(name), member));
+        return *this;
+    }
+    /// An operation taking no value.
+    template <class Cls>
+    TypeBuilder& Operation(std::string name, void (Cls::*fn)()) {
+        static_assert(std::is_base_of_v<Cls, C>);
+        mInfo->mOperations.push_back(
+            {std::move(name), typeid(void),
+             [fn](engine::Component& c, const Arg&) { (static_cast<Cls&>(c).*fn)(); }});
+        return *this;
+    }
+    /// An operation taking one value; it receives messages whose value is of exactly that type.
+    template <class Cls, class A>
+    TypeBuilder& Operation(std::string name, void (Cls::*fn)(A)) {
+        static_assert(std::is_base_of_v<Cls, C>);
+        using V = std::decay_t<A>;
+        mInfo->mOperations.push_back({std::move(name), typeid(V),
+                                      [fn](engine::Component& c, const Arg& arg) {
+                                          const V* value = arg.As<V>();
+                                          ENGINE_ASSERT(value, "operation value type");
+                                          if (value) (static_cast<Cls&>(c).*fn)(*value);
+                                      }});
+        return *this;
+    }
+    /// Declares the registered base type, whose fields and operations C inherits.
+    template <class B>
+    TypeBuilder& Base() {
+        static_assert(std::is_base_of_v<B, C>);
+        mInfo->mBaseId = typeid(B);
+        return *this;
+    }
+    /// First-frame set-up order (ascending; default 0).
+    TypeBuilder& StartOrder(int order) {
+        mInfo->mStartOrder = order;
+        return *this;
+    }
+    operator bool() const { return true; }
+
+private:
+    TypeInfo* mInfo;
+};
+
+/// Describes a plain record type's fields.
+template <class R>
+class RecordBuilder {
+public:
+    template <class M>
+    RecordBuilder& Field(std::string name, M R::*member) {
+        RecordInfo<R>::Fields().push_back(MakeField<R>(std::move(name), member));
+        return *this;
+    }
+    operator bool() const { return true; }
+};
+
+template <class C>
+TypeBuilder<C> Registry::Component(std::string name) {
+    TypeInfo& info = Add(std::move(name), typeid(C));
+    if constexpr (std::is_default_constructible_v<C> && !std::is_abstract_v<C>) {
+        info.mCreate = [] { return std::unique_ptr<engine::Component>(std::make_unique<C>()); };
+    }
+    return TypeBuilder<C>(info);
+}
+
+template <class R>
+RecordBuilder<R> Registry::Record(std::string name) {
+    RecordInfo<R>::Name() = std::move(name);
+    RecordInfo<R>::Fields().clear();
+    return RecordBuilder<R>();
+}
+
+template <class C>
+const TypeInfo& Registry::TypeOf() {
+    if (const TypeInfo* info = Find(typeid(C))) return *info;
+    TypeInfo& info = Add(typeid(C).name(), typeid(C));
+    if constexpr (std::is_default_constructible_v<C> && !std::is_abstract_v<C>) {
+        info.mCreate = [] { return std::unique_ptr<engine::Component>(std::make_unique<C>()); };
+    }
+    return info;
+}
+
+}  // namespace engine

@@ -1,0 +1,583 @@
+#include "engine/core/Scene.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+namespace {
+template <class T>
+void EraseValue(std::vector<T>& v, const T& value) {
+    v.erase(std::remove(v.begin(), v.end(), value), v.end());
+}
+
+// Keeps an index list in scene order; objects and components are mostly appended.
+template <class T>
+void InsertInOrder(std::vector<T*>& v, T* item, std::uint64_t (*sequence)(const T*)) {
+    if (v.empty() || sequence(v.back()) < sequence(item)) {
+        v.push_back(item);
+        return;
+    }
+    auto it = std::lower_bound(v.begin(), v.end(), item, [&](const T* a, const T* b) {
+        return sequence(a) < sequence(b);
+    });
+    v.insert(it, item);
+}
+
+std::uint64_t ObjectSequence(const SceneObject* o) { return o->Sequence(); }
+
+std::string Describe(const Component& c) {
+    return "\"" + c.Type().Name() + "\" on \"" + c.Object().Name() + "\"";
+}
+}  // namespace
+
+Scene::Scene(std::string name) : mName(std::move(name)) {
+    for (const SceneSystemFactory& factory : SceneSystemFactories())
+        if (auto system = factory(*this)) AddSystem(std::move(system));
+}
+
+Scene::~Scene() {
+    mActivationHold = 0;
+    mDeferred.clear();
+    // Several rounds: a destroy callback may create or destroy more objects.
+    for (int round = 0; round < 8 && !mObjects.empty(); ++round) {
+        for (SceneObject* root : RootObjects()) Destroy(*root);
+        FlushDestroyed();
+    }
+    mTearingDown = true;
+    for (RoutineEntry& e : mRoutines)
+        if (e.handle) e.handle.destroy();
+    mRoutines.clear();
+    mComponents.clear();
+    mObjects.clear();
+    mSystems.clear();
+}
+
+SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
+    const std::int64_t fileId = NextFileId();
+    auto object = std::unique_ptr<SceneObject>(
+        new SceneObject(*this, std::move(name), mNextSequence++, fileId));
+    SceneObject& o = *object;
+    mObjects.push_back(std::move(object));
+    Register(o);
+    if (parent) {
+        o.mParent = parent;
+        parent->mChildren.push_back(&o);
+    }
+    if (mActivationHold > 0) {
+        o.mActivationDeferred = true;
+        mDeferred.push_back(&o);
+    }
+    o.RefreshActive(parent ? parent->mActiveInHierarchy : true);
+    return o;
+}
+
+void Scene::Register(SceneObject& object) {
+    mByFileId[object.mFileId] = &object;
+    IndexTag(object, true);
+    IndexName(object, true);
+}
+
+void Scene::IndexTag(SceneObject& object, bool add) {
+    auto& list = mByTag[object.mTag];
+    if (add)
+        InsertInOrder(list, &object, &ObjectSequence);
+    else
+        EraseValue(list, &object);
+}
+
+void Scene::IndexName(SceneObject& object, bool add) {
+    auto& list = mByName[object.mName];
+    if (add)
+        InsertInOrder(list, &object, &ObjectSequence);
+    else
+        EraseValue(list, &object);
+}
+
+void Scene::IndexComponent(Component& component, bool add) {
+    if (add) {
+        component.mSequence = mNextSequence++;
+        mComponents.push_back(&component);
+        mByType[component.Type().Id()].push_back(&component);
+    } else {
+        EraseValue(mByType[component.Type().Id()], &component);
+    }
+}
+
+void Scene::ReleaseActivation() {
+    if (mActivationHold == 0) return;
+    if (--mActivationHold == 0) ActivateDeferred();
+}
+
+Scene::ActivationGuard::ActivationGuard(Scene& scene) : mScene(scene) { mScene.HoldActivation(); }
+Scene::ActivationGuard::~ActivationGuard() { mScene.ReleaseActivation(); }
+
+void Scene::ActivateDeferred() {
+    std::vector<SceneObject*> list = std::move(mDeferred);
+    mDeferred.clear();
+    std::unordered_set<SceneObject*> deferred(list.begin(), list.end());
+    for (SceneObject* o : list) o->mActivationDeferred = false;
+    for (SceneObject* o : list) {
+        if (o->mParent && deferred.count(o->mParent)) continue;  // its root refreshes it
+        o->RefreshActive(o->mParent ? o->mParent->mActiveInHierarchy : true);
+    }
+}
+
+void Scene::RefreshComponent(Component& c) {
+    if (mTearingDown) return;
+    SceneObject& o = *c.mObject;
+    if (o.mActiveInHierarchy && !c.mCreated && !c.mDestroyQueued) {
+        c.mCreated = true;
+        c.OnCreate();
+    }
+    const bool shouldEnable =
+        c.mCreated && o.mActiveInHierarchy && c.mEnabled && !c.mDestroyQueued;
+    if (shouldEnable && !c.mEnabledState) {
+        c.mEnabledState = true;
+        c.OnEnable();
+        QueueStart(c);
+    } else if (!shouldEnable && c.mEnabledState) {
+        c.mEnabledState = false;
+        c.OnDisable();
+    }
+}
+
+void Scene::OnObjectActiveChanged(SceneObject& object) {
+    for (std::size_t i = 0; i < object.mComponents.size(); ++i) {
+        Component& c = *object.mComponents[i];
+        RefreshComponent(c);
+        if (!object.mActiveInHierarchy) StopRoutines(c);
+    }
+}
+
+void Scene::QueueStart(Component& c) {
+    if (c.mStarted || c.mStartQueued) return;
+    c.mStartQueued = true;
+    mStartQueue.push_back(&c);
+}
+
+void Scene::RunStarts() {
+    // Set-up may create components that also need set-up before anything else runs.
+    for (int round = 0; round < 16 && !mStartQueue.empty(); ++round) {
+        std::vector<Component*> batch = std::move(mStartQueue);
+        mStartQueue.clear();
+        std::stable_sort(batch.begin(), batch.end(), [](const Component* a, const Component* b) {
+            if (a->Type().StartOrder() != b->Type().StartOrder())
+                return a->Type().StartOrder() < b->Type().StartOrder();
+            return a->mSequence < b->mSequence;
+        });
+        for (Component* c : batch) {
+            c->mStartQueued = false;
+            // Disabled again before its set-up: it is queued anew when next enabled.
+            if (c->mStarted || !c->mEnabledState || !c->mObject->mActiveInHierarchy) continue;
+            c->mStarted = true;
+            c->OnStart();
+        }
+    }
+}
+
+void Scene::RunFixedUpdate() {
+    const std::size_t n = mComponents.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = mComponents[i];
+        if (c->mStarted && c->IsActiveAndEnabled()) c->OnFixedUpdate();
+    }
+}
+
+void Scene::RunUpdate() {
+    const std::size_t n = mComponents.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = mComponents[i];
+        if (c->mStarted && c->IsActiveAndEnabled()) c->OnUpdate();
+    }
+}
+
+void Scene::RunLateUpdate() {
+    const std::size_t n = mComponents.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = mComponents[i];
+        if (c->mStarted && c->IsActiveAndEnabled()) c->OnLateUpdate();
+    }
+}
+
+// ---- Destruction ----
+
+void Scene::Destroy(SceneObject& object) {
+    if (object.mDestroyQueued) return;
+    object.Visit(true, [](const SceneObject& o) {
+        const_cast<SceneObject&>(o).mDestroyQueued = true;
+        return true;
+    });
+    mDestroyQueue.push_back(&object);
+}
+
+void Scene::Destroy(SceneObject& object, float seconds) {
+    Timer t;
+    t.destroyObject = true;
+    t.target = Ref<SceneObject>(object);
+    t.due = Time::Now() + seconds;
+    t.order = ++mTimerOrder;
+    mTimers.push_back(std::move(t));
+}
+
+void Scene::Destroy(Component& component) {
+    if (component.mDestroyQueued) return;
+    component.mDestroyQueued = true;
+    mComponentDestroyQueue.push_back(&component);
+}
+
+void Scene::CollectForDestruction(SceneObject& object, std::vector<SceneObject*>& out) {
+    out.push_back(&object);
+    for (SceneObject* c : object.mChildren) CollectForDestruction(*c, out);
+}
+
+void Scene::DestroyComponentNow(Component& c) {
+    if (c.mEnabledState) {
+        c.mEnabledState = false;
+        c.OnDisable();
+    }
+    StopRoutines(c);
+    CancelTimers(c, std::nullopt);
+    if (c.mCreated) c.OnDestroy();
+    IndexComponent(c, false);
+    EraseValue(mComponents, &c);
+    EraseValue(mStartQueue, &c);
+    auto& list = c.mObject->mComponents;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const std::unique_ptr<Component>& p) { return p.get() == &c; }),
+               list.end());
+}
+
+void Scene::DestroyNow(SceneObject& root) {
+    std::vector<SceneObject*> subtree;
+    CollectForDestruction(root, subtree);
+    // Disable everything first, then tell every component it is going.
+    for (SceneObject* o : subtree) {
+        for (std::size_t i = 0; i < o->mComponents.size(); ++i) {
+            Component& c = *o->mComponents[i];
+            c.mDestroyQueued = true;
+            if (c.mEnabledState) {
+                c.mEnabledState = false;
+                c.OnDisable();
+            }
+            StopRoutines(c);
+        }
+    }
+    for (SceneObject* o : subtree)
+        for (std::size_t i = 0; i < o->mComponents.size(); ++i)
+            if (o->mComponents[i]->mCreated) o->mComponents[i]->OnDestroy();
+
+    if (root.mParent) EraseValue(root.mParent->mChildren, &root);
+    std::unordered_set<const Component*> dead;
+    std::unordered_set<const SceneObject*> deadObjects(subtree.begin(), subtree.end());
+    for (SceneObject* o : subtree) {
+        IndexTag(*o, false);
+        IndexName(*o, false);
+        mByFileId.erase(o->mFileId);
+        for (auto& c : o->mComponents) {
+            IndexComponent(*c, false);
+            dead.insert(c.get());
+        }
+    }
+    auto isDead = [&](const Component* c) { return dead.count(c) > 0; };
+    mComponents.erase(std::remove_if(mComponents.begin(), mComponents.end(), isDead),
+                      mComponents.end());
+    mStartQueue.erase(std::remove_if(mStartQueue.begin(), mStartQueue.end(), isDead),
+                      mStartQueue.end());
+    mComponentDestroyQueue.erase(std::remove_if(mComponentDestroyQueue.begin(),
+                                                mComponentDestroyQueue.end(), isDead),
+                                 mComponentDestroyQueue.end());
+    mDeferred.erase(std::remove_if(mDeferred.begin(), mDeferred.end(),
+                                   [&](const SceneObject* o) { return deadObjects.count(o); }),
+                    mDeferred.end());
+    mObjects.erase(std::remove_if(mObjects.begin(), mObjects.end(),
+                                  [&](const std::unique_ptr<SceneObject>& o) {
+                                      return deadObjects.count(o.get()) > 0;
+                                  }),
+                   mObjects.end());
+}
+
+void Scene::FlushDestroyed() {
+    for (int round = 0; round < 8; ++round) {
+        if (mDestroyQueue.empty() && mComponentDestroyQueue.empty()) break;
+        std::vector<Component*> components = std::move(mComponentDestroyQueue);
+        mComponentDestroyQueue.clear();
+        for (Component* c : components)
+            if (!c->mObject->mDestroyQueued) DestroyComponentNow(*c);
+        std::vector<SceneObject*> objects = std::move(mDestroyQueue);
+        mDestroyQueue.clear();
+        // Destroy whole subtrees once: skip objects whose parent also goes.
+        std::unordered_set<SceneObject*> queued(objects.begin(), objects.end());
+        std::vector<Ref<SceneObject>> roots;
+        for (SceneObject* o : objects) {
+            bool underQueued = false;
+            for (SceneObject* p = o->mParent; p; p = p->mParent)
+                if (queued.count(p)) underQueued = true;
+            if (!underQueued) roots.emplace_back(o);
+        }
+        for (const Ref<SceneObject>& r : roots)
+            if (SceneObject* o = r.Get()) DestroyNow(*o);
+    }
+    mRoutines.erase(std::remove_if(mRoutines.begin(), mRoutines.end(),
+                                   [](const RoutineEntry& e) { return !e.handle; }),
+                    mRoutines.end());
+}
+
+// ---- Lookups ----
+
+std::vector<SceneObject*> Scene::Objects() const {
+    std::vector<SceneObject*> out;
+    out.reserve(mObjects.size());
+    for (const auto& o : mObjects) out.push_back(o.get());
+    return out;
+}
+
+std::vector<SceneObject*> Scene::RootObjects() const {
+    std::vector<SceneObject*> out;
+    for (const auto& o : mObjects)
+        if (!o->mParent) out.push_back(o.get());
+    return out;
+}
+
+SceneObject* Scene::FindWithTag(std::string_view tag) const {
+    auto it = mByTag.find(std::string(tag));
+    if (it == mByTag.end()) return nullptr;
+    for (SceneObject* o : it->second)
+        if (o->mActiveInHierarchy) return o;
+    return nullptr;
+}
+
+std::vector<SceneObject*> Scene::FindAllWithTag(std::string_view tag) const {
+    std::vector<SceneObject*> out;
+    auto it = mByTag.find(std::string(tag));
+    if (it == mByTag.end()) return out;
+    for (SceneObject* o : it->second)
+        if (o->mActiveInHierarchy) out.push_back(o);
+    return out;
+}
+
+SceneObject* Scene::Find(std::string_view nameOrPath) const {
+    const std::size_t slash = nameOrPath.find('/');
+    if (slash == std::string_view::npos) {
+        auto it = mByName.find(std::string(nameOrPath));
+        if (it == mByName.end()) return nullptr;
+        for (SceneObject* o : it->second)
+            if (o->mActiveInHierarchy) return o;
+        return nullptr;
+    }
+    const std::string rootName(nameOrPath.substr(0, slash));
+    auto it = mByName.find(rootName);
+    if (it == mByName.end()) return nullptr;
+    for (SceneObject* root : it->second) {
+        if (root->mParent) continue;
+        SceneObject* found = root->FindChild(nameOrPath.substr(slash + 1));
+        if (found && found->mActiveInHierarchy) return found;
+    }
+    return nullptr;
+}
+
+SceneObject* Scene::FindIncludingInactive(std::string_view name) const {
+    auto it = mByName.find(std::string(name));
+    if (it == mByName.end() || it->second.empty()) return nullptr;
+    return it->second.front();
+}
+
+SceneObject* Scene::FindByFileId(std::int64_t id) const {
+    auto it = mByFileId.find(id);
+    return it == mByFileId.end() ? nullptr : it->second;
+}
+
+std::vector<Component*> Scene::FindComponents(const TypeInfo& type, bool includeInactive) const {
+    std::vector<Component*> out;
+    int lists = 0;
+    for (const auto& [id, list] : mByType) {
+        const TypeInfo* t = Registry::Find(id);
+        if (!t || !t->IsA(type) || list.empty()) continue;
+        ++lists;
+        for (Component* c : list)
+            if (includeInactive || c->mObject->mActiveInHierarchy) out.push_back(c);
+    }
+    if (lists > 1)
+        std::sort(out.begin(), out.end(), [](const Component* a, const Component* b) {
+            return a->mObject->Sequence() != b->mObject->Sequence()
+                       ? a->mObject->Sequence() < b->mObject->Sequence()
+                       : a->mSequence < b->mSequence;
+        });
+    return out;
+}
+
+void Scene::AddSystem(std::unique_ptr<SceneSystem> system) {
+    mSystems.push_back(std::move(system));
+    std::stable_sort(mSystems.begin(), mSystems.end(),
+                     [](const auto& a, const auto& b) { return a->Order() < b->Order(); });
+}
+
+// ---- Timed calls ----
+
+void Scene::AddTimer(Component& owner, std::string_view name, double first, double interval,
+                     bool repeating) {
+    if (!owner.Type().FindOperation(name, typeid(void))) {
+        Log::Error("Trying to Invoke method: " + owner.Type().Name() + "." + std::string(name) +
+                   " couldn't be called.");
+        return;
+    }
+    Timer t;
+    t.owner = Ref<Component>(owner);
+    t.name = std::string(name);
+    t.due = Time::Now() + std::max(0.0, first);
+    t.interval = interval;
+    t.repeating = repeating;
+    t.order = ++mTimerOrder;
+    mTimers.push_back(std::move(t));
+}
+
+void Scene::CancelTimers(const Component& owner, std::optional<std::string_view> name) {
+    for (Timer& t : mTimers)
+        if (!t.destroyObject && t.owner.Get() == &owner && (!name || t.name == *name))
+            t.cancelled = true;
+}
+
+bool Scene::HasTimer(const Component& owner, std::optional<std::string_view> name) const {
+    for (const Timer& t : mTimers)
+        if (!t.cancelled && !t.destroyObject && t.owner.Get() == &owner &&
+            (!name || t.name == *name))
+            return true;
+    return false;
+}
+
+void Scene::RunTimers() {
+    const double now = Time::Now();
+    // A repeating call with a short interval may be owed several times in a long frame.
+    for (int guard = 0; guard < 10000; ++guard) {
+        Timer* next = nullptr;
+        for (Timer& t : mTimers) {
+            if (t.cancelled || t.due > now) continue;
+            if (!next || t.due < next->due || (t.due == next->due && t.order < next->order))
+                next = &t;
+        }
+        if (!next) break;
+        if (next->destroyObject) {
+            next->cancelled = true;
+            if (SceneObject* o = next->target.Get()) Destroy(*o);
+            continue;
+        }
+        Component* owner = next->owner.Get();
+        if (!owner) {
+            next->cancelled = true;
+            continue;
+        }
+        const std::string name = next->name;
+        if (next->repeating) {
+            next->due = next->interval > 0 ? next->due + next->interval : now + 1e-9;
+            next->order = ++mTimerOrder;
+        } else {
+            next->cancelled = true;
+        }
+        // The call may add timers (reallocating mTimers): nothing below uses `next`.
+        if (const OperationInfo* op = owner->Type().FindOperation(name, typeid(void)))
+            op->call(*owner, Arg());
+    }
+    mTimers.erase(std::remove_if(mTimers.begin(), mTimers.end(),
+                                 [](const Timer& t) { return t.cancelled; }),
+                  mTimers.end());
+}
+
+// ---- Routines ----
+
+RoutineId Scene::StartRoutine(Component& owner, Routine routine) {
+    if (!routine.Valid()) return 0;
+    if (!owner.Object().ActiveInHierarchy()) {
+        Log::Error("routine of " + Describe(owner) +
+                   " could not be started because the object is inactive");
+        return 0;
+    }
+    RoutineEntry entry;
+    entry.id = mNextRoutineId++;
+    entry.owner = Ref<Component>(owner);
+    entry.handle = routine.Release();
+    const RoutineId id = entry.id;
+    mRoutines.push_back(std::move(entry));
+    Resume(mRoutines.back());
+    return id;
+}
+
+void Scene::Resume(RoutineEntry& e) {
+    const RoutineId id = e.id;
+    Routine::Handle h = e.handle;
+    e.running = true;
+    h.promise().wait = WaitKind::None;
+    h.resume();
+    // The routine may have started others (reallocating mRoutines): look it up again.
+    for (RoutineEntry& again : mRoutines) {
+        if (again.id != id) continue;
+        again.running = false;
+        if (h.done() || again.stopped) DestroyRoutine(again);
+        return;
+    }
+}
+
+void Scene::DestroyRoutine(RoutineEntry& e) {
+    if (e.handle) e.handle.destroy();
+    e.handle = {};
+    e.stopped = true;
+}
+
+void Scene::ResumeRoutines(WaitKind phase) {
+    const double now = Time::Now();
+    const std::uint64_t frame = Time::FrameCount();
+    const std::uint64_t step = Time::FixedStepCount();
+    const std::size_t n = mRoutines.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        RoutineEntry& e = mRoutines[i];
+        if (!e.handle || e.running || e.stopped) continue;
+        const Routine::promise_type& p = e.handle.promise();
+        bool ready = false;
+        if (phase == WaitKind::PhysicsStep) {
+            ready = p.wait == WaitKind::PhysicsStep && step > p.stamp;
+        } else if (frame > p.stamp) {
+            ready = p.wait == WaitKind::NextFrame ||
+                    (p.wait == WaitKind::Seconds && now >= p.wakeTime) ||
+                    (p.wait == WaitKind::Until && p.condition && p.condition());
+        }
+        if (ready) Resume(mRoutines[i]);
+    }
+}
+
+void Scene::StopRoutine(RoutineId id) {
+    for (RoutineEntry& e : mRoutines) {
+        if (e.id != id || !e.handle) continue;
+        if (e.running)
+            e.stopped = true;  // destroyed once it suspends
+        else
+            DestroyRoutine(e);
+        return;
+    }
+}
+
+void Scene::StopRoutines(const Component& owner) {
+    for (RoutineEntry& e : mRoutines) {
+        if (!e.handle || e.owner.Get() != &owner) continue;
+        if (e.running)
+            e.stopped = true;
+        else
+            DestroyRoutine(e);
+    }
+}
+
+bool Scene::IsRoutineRunning(RoutineId id) const {
+    for (const RoutineEntry& e : mRoutines)
+        if (e.id == id) return e.handle && !e.stopped;
+    return false;
+}
+
+std::size_t Scene::RoutineCount() const {
+    std::size_t n = 0;
+    for (const RoutineEntry& e : mRoutines)
+        if (e.handle && !e.stopped) ++n;
+    return n;
+}
+
+}  // namespace engine

@@ -1,0 +1,221 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Json.h"
+#include "engine/core/Result.h"
+#include "engine/core/Routine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/SceneSystem.h"
+
+namespace engine {
+
+/// A scene: its objects in scene order, the indexes that lookups use, its routines and timed
+/// calls, and its per-scene systems.
+class Scene {
+public:
+    explicit Scene(std::string name = "Scene");
+    /// Destroys every object (disable and destroy callbacks run).
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& Name() const { return mName; }
+    /// Position in the build list, or -1 for a scene outside it.
+    int BuildIndex() const { return mBuildIndex; }
+    void SetBuildIndex(int index) { mBuildIndex = index; }
+    /// The file the scene was read from, or empty.
+    const std::string& Path() const { return mPath; }
+    void SetPath(std::string path) { mPath = std::move(path); }
+
+    /// Makes an active object at the root (or under `parent`, keeping local placement zero).
+    SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+    /// Queues the object and its subtree for destruction at the end of the frame.
+    void Destroy(SceneObject& object);
+    /// Queues the object's destruction after `seconds` of game time.
+    void Destroy(SceneObject& object, float seconds);
+    /// Queues one component for destruction at the end of the frame.
+    void Destroy(Component& component);
+
+    /// Copies an object and its subtree (fields through the registry, references inside the
+    /// copy pointing into the copy) under `parent`, keeping the original's local placement.
+    SceneObject* Instantiate(const SceneObject& original, SceneObject* parent = nullptr);
+    /// The same, placed at a world position and rotation.
+    SceneObject* Instantiate(const SceneObject& original, const Vec3& position,
+                             const Quat& rotation, SceneObject* parent = nullptr);
+
+    // Lookups.
+    /// Every live object, in scene order.
+    std::vector<SceneObject*> Objects() const;
+    /// Objects without a parent, in scene order.
+    std::vector<SceneObject*> RootObjects() const;
+    /// The first active object with this tag, or null.
+    SceneObject* FindWithTag(std::string_view tag) const;
+    /// Every active object with this tag, in scene order.
+    std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
+    /// The first active object of that name, or a path "Root/Child"; null if none.
+    SceneObject* Find(std::string_view nameOrPath) const;
+    /// The first object of that name, active or not.
+    SceneObject* FindIncludingInactive(std::string_view name) const;
+    /// The object with that file id, or null.
+    SceneObject* FindByFileId(std::int64_t id) const;
+    /// The first component of type T (or derived) on an active object.
+    template <class T>
+    T* FindComponent(bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> FindComponents(bool includeInactive = false) const;
+    /// Components whose type is `type` or derives from it, in scene order.
+    std::vector<Component*> FindComponents(const TypeInfo& type, bool includeInactive) const;
+
+    // Per-scene systems.
+    void AddSystem(std::unique_ptr<SceneSystem> system);
+    template <class S>
+    S* GetSystem() const;
+    const std::vector<std::unique_ptr<SceneSystem>>& Systems() const { return mSystems; }
+
+    /// While held, new objects and components do not come alive (no creation or enabling) until
+    /// the last guard ends; loaders use it so that every reference is set before any callback.
+    class ActivationGuard {
+    public:
+        explicit ActivationGuard(Scene& scene);
+        ~ActivationGuard();
+        ActivationGuard(const ActivationGuard&) = delete;
+        ActivationGuard& operator=(const ActivationGuard&) = delete;
+
+    private:
+        Scene& mScene;
+    };
+
+    /// The guard's two halves, for a loader that holds activation across a scene switch.
+    void HoldActivation() { ++mActivationHold; }
+    void ReleaseActivation();
+    bool ActivationHeld() const { return mActivationHold > 0; }
+
+    // Serialisation of objects (scene files and template copies share it).
+    /// The objects given and their subtrees as a JSON array; references to objects outside them
+    /// are written with `outside` (null JSON drops them).
+    Json WriteObjects(const std::vector<const SceneObject*>& roots,
+                      const std::function<Json(const SceneObject&)>& outside) const;
+    /// Creates objects from such an array. `resolveOutside` maps ids that are not in the array
+    /// (null: they are errors). New ids are taken from the array when `keepIds`, else fresh.
+    /// Roots go under `parent`. On error nothing is left behind and the message names the
+    /// file, the object and the field.
+    Result<std::vector<SceneObject*>> ReadObjects(
+        const Json& objects, const std::string& file, SceneObject* parent, bool keepIds,
+        const std::function<SceneObject*(std::int64_t)>& resolveOutside = nullptr);
+
+    // Frame loop, called by the engine in its phase order.
+    void RunStarts();
+    void RunFixedUpdate();
+    void RunUpdate();
+    void RunLateUpdate();
+    void ResumeRoutines(WaitKind kind);
+    void RunTimers();
+    void FlushDestroyed();
+
+    // Timed calls and routines (the component API forwards here).
+    void AddTimer(Component& owner, std::string_view name, double first, double interval,
+                  bool repeating);
+    void CancelTimers(const Component& owner, std::optional<std::string_view> name);
+    bool HasTimer(const Component& owner, std::optional<std::string_view> name) const;
+    RoutineId StartRoutine(Component& owner, Routine routine);
+    void StopRoutine(RoutineId id);
+    void StopRoutines(const Component& owner);
+    bool IsRoutineRunning(RoutineId id) const;
+    /// Routines currently kept (running or waiting).
+    std::size_t RoutineCount() const;
+
+private:
+    friend class SceneObject;
+    friend class Component;
+
+    struct Timer {
+        Ref<Component> owner;
+        std::string name;
+        double due = 0;
+        double interval = 0;
+        bool repeating = false;
+        bool destroyObject = false;  // a timed destruction, not an operation
+        Ref<SceneObject> target;
+        std::uint64_t order = 0;
+        bool cancelled = false;
+    };
+    struct RoutineEntry {
+        RoutineId id = 0;
+        Ref<Component> owner;
+        Routine::Handle handle;
+        bool running = false;
+        bool stopped = false;
+    };
+
+    void Register(SceneObject& object);
+    void IndexTag(SceneObject& object, bool add);
+    void IndexName(SceneObject& object, bool add);
+    void IndexComponent(Component& component, bool add);
+    void RefreshComponent(Component& component);
+    void OnObjectActiveChanged(SceneObject& object);
+    void QueueStart(Component& component);
+    void ActivateDeferred();
+    void DestroyNow(SceneObject& object);
+    void DestroyComponentNow(Component& component);
+    void CollectForDestruction(SceneObject& object, std::vector<SceneObject*>& out);
+    void Resume(RoutineEntry& entry);
+    void DestroyRoutine(RoutineEntry& entry);
+    std::int64_t NextFileId() { return ++mMaxFileId; }
+
+    std::string mName;
+    std::string mPath;
+    int mBuildIndex = -1;
+    std::uint64_t mNextSequence = 1;
+    std::int64_t mMaxFileId = 0;
+    std::vector<std::unique_ptr<SceneObject>> mObjects;  // scene order
+    std::unordered_map<std::int64_t, SceneObject*> mByFileId;
+    std::unordered_map<std::string, std::vector<SceneObject*>> mByTag;
+    std::unordered_map<std::string, std::vector<SceneObject*>> mByName;
+    std::unordered_map<std::type_index, std::vector<Component*>> mByType;  // exact types
+    std::vector<Component*> mComponents;  // scene order
+    std::vector<Component*> mStartQueue;
+    std::vector<SceneObject*> mDestroyQueue;
+    std::vector<Component*> mComponentDestroyQueue;
+    std::vector<SceneObject*> mDeferred;
+    int mActivationHold = 0;
+    bool mTearingDown = false;
+    std::vector<Timer> mTimers;
+    std::uint64_t mTimerOrder = 0;
+    std::vector<RoutineEntry> mRoutines;
+    RoutineId mNextRoutineId = 1;
+    std::vector<std::unique_ptr<SceneSystem>> mSystems;
+};
+
+template <class T>
+T* Scene::FindComponent(bool includeInactive) const {
+    const std::vector<T*> all = FindComponents<T>(includeInactive);
+    return all.empty() ? nullptr : all.front();
+}
+
+template <class T>
+std::vector<T*> Scene::FindComponents(bool includeInactive) const {
+    std::vector<T*> out;
+    for (Component* c : FindComponents(Registry::TypeOf<T>(), includeInactive))
+        if (T* t = dynamic_cast<T*>(c)) out.push_back(t);
+    return out;
+}
+
+template <class S>
+S* Scene::GetSystem() const {
+    for (const auto& s : mSystems)
+        if (auto* typed = dynamic_cast<S*>(s.get())) return typed;
+    return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,225 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Arg.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Registry.h"
+
+namespace engine {
+
+class Scene;
+
+/// Whether a message must find a receiver.
+enum class SendMode { RequireReceiver, DontRequireReceiver };
+
+/// An object of a scene: a name, a tag, a layer, an active flag, a place in the hierarchy, a
+/// transform and components. Owned by its scene; hold it through Ref<SceneObject>.
+class SceneObject {
+public:
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+    ~SceneObject();
+
+    Scene& GetScene() const { return *mScene; }
+    /// Generational handle; references to this object go empty when it is destroyed.
+    Handle GetHandle() const { return mHandle; }
+    /// The id scene files use for this object; unique within its scene.
+    std::int64_t FileId() const { return mFileId; }
+    /// Position in scene order (creation order); lookups return the first in this order.
+    std::uint64_t Sequence() const { return mSequence; }
+
+    const std::string& Name() const { return mName; }
+    void SetName(std::string name);
+    const std::string& Tag() const { return mTag; }
+    void SetTag(std::string tag);
+    bool CompareTag(std::string_view tag) const { return mTag == tag; }
+    /// Physics layer, 0 to 31.
+    int Layer() const { return mLayer; }
+    /// Sets the layer; a value outside 0..31 is a logged configuration error and is ignored.
+    void SetLayer(int layer);
+
+    /// The object's own active flag.
+    bool ActiveSelf() const { return mActiveSelf; }
+    /// Active itself and every parent active.
+    bool ActiveInHierarchy() const { return mActiveInHierarchy; }
+    /// Activates or deactivates the object and so its subtree; components are enabled or
+    /// disabled accordingly, and deactivation ends their routines.
+    void SetActive(bool active);
+    /// Whether Destroy was called on it or on a parent; it goes away at the end of the frame.
+    bool IsDestroyQueued() const { return mDestroyQueued; }
+
+    SceneObject* Parent() const { return mParent; }
+    const std::vector<SceneObject*>& Children() const { return mChildren; }
+    SceneObject* Child(std::size_t index) const;
+    /// Moves the object under a new parent (null: the scene root). With keepWorld the world
+    /// placement stays; without, the local one does.
+    void SetParent(SceneObject* parent, bool keepWorld = true);
+    /// A direct child by name, or a descendant by a path like "Panel/Button"; null if none.
+    SceneObject* FindChild(std::string_view path) const;
+    /// Whether this object is `other` or lies below it.
+    bool IsChildOf(const SceneObject& other) const;
+    /// The top of this object's hierarchy.
+    SceneObject& Root();
+    /// "Root/Child/Grandchild".
+    std::string Path() const;
+
+    // Transform.
+    const Vec3& LocalPosition() const { return mLocalPosition; }
+    const Quat& LocalRotation() const { return mLocalRotation; }
+    const Vec3& LocalScale() const { return mLocalScale; }
+    void SetLocalPosition(const Vec3& p);
+    void SetLocalRotation(const Quat& q);
+    void SetLocalScale(const Vec3& s);
+    /// World position.
+    Vec3 Position() const;
+    void SetPosition(const Vec3& p);
+    /// World rotation.
+    Quat Rotation() const;
+    void SetRotation(const Quat& q);
+    void SetPositionAndRotation(const Vec3& p, const Quat& q);
+    /// Local Euler angles in degrees (see EulerAngles()).
+    Vec3 LocalEulerAngles() const { return EulerAngles(mLocalRotation); }
+    void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(Euler(degrees)); }
+    Vec3 EulerAnglesWorld() const { return EulerAngles(Rotation()); }
+    /// World directions of the local axes.
+    Vec3 Forward() const { return Rotation() * Axis::Forward; }
+    Vec3 Right() const { return Rotation() * Axis::Right; }
+    Vec3 Up() const { return Rotation() * Axis::Up; }
+    /// World scale, the product of the scales up the hierarchy.
+    Vec3 LossyScale() const;
+    Mat4 LocalToWorld() const;
+    Vec3 TransformPoint(const Vec3& local) const;
+    Vec3 InverseTransformPoint(const Vec3& world) const;
+    Vec3 TransformDirection(const Vec3& local) const { return Rotation() * local; }
+    Vec3 InverseTransformDirection(const Vec3& world) const;
+    /// Turns the object so its forward points at `target`.
+    void LookAt(const Vec3& target, const Vec3& up = Axis::Up);
+    /// Moves the object by `delta` in world space.
+    void Translate(const Vec3& delta) { SetPosition(Position() + delta); }
+    /// Rotates by Euler angles in degrees about the local axes.
+    void Rotate(const Vec3& degrees) { SetLocalRotation(mLocalRotation * Euler(degrees)); }
+    /// Changes whenever this object's local transform changes.
+    std::uint64_t TransformVersion() const { return mTransformVersion; }
+
+    // Components.
+    template <class T>
+    T& AddComponent();
+    /// Adds a component of a registered type; null (with an error line) when it cannot be made.
+    Component* AddComponent(const TypeInfo& type);
+    /// Every component, in the order they were added.
+    const std::vector<std::unique_ptr<Component>>& Components() const { return mComponents; }
+    template <class T>
+    T* GetComponent() const;
+    /// The first component whose type is `type` or derives from it.
+    Component* GetComponent(const TypeInfo& type) const;
+    template <class T>
+    std::vector<T*> GetComponents() const;
+    /// The first T on this object or below it (active objects only unless includeInactive).
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    /// The first T on this object or above it.
+    template <class T>
+    T* GetComponentInParent() const;
+
+    /// Calls the operation `name` on every component of this object: the one taking a value of
+    /// the value's type, else the one taking no value. A required receiver that is missing is an
+    /// error line. Returns whether a receiver was found. Inactive objects receive nothing.
+    bool SendMessage(std::string_view name, const Arg& value = {},
+                     SendMode mode = SendMode::RequireReceiver);
+
+private:
+    friend class Scene;
+    SceneObject(Scene& scene, std::string name, std::uint64_t sequence, std::int64_t fileId);
+    void AttachComponent(std::unique_ptr<Component> component, const TypeInfo& type);
+    void RefreshActive(bool parentActive);
+    /// Pre-order walk; stops when fn returns false (and then returns false).
+    bool Visit(bool includeInactive, const std::function<bool(const SceneObject&)>& fn) const;
+    void TouchTransform();
+
+    Scene* mScene;
+    Handle mHandle;
+    std::uint64_t mSequence;
+    std::int64_t mFileId;
+    std::string mName;
+    std::string mTag = "Untagged";
+    int mLayer = 0;
+    bool mActiveSelf = true;
+    bool mActiveInHierarchy = false;
+    bool mDestroyQueued = false;
+    bool mActivationDeferred = false;
+    SceneObject* mParent = nullptr;
+    std::vector<SceneObject*> mChildren;
+    Vec3 mLocalPosition{0};
+    Quat mLocalRotation{1, 0, 0, 0};
+    Vec3 mLocalScale{1};
+    std::uint64_t mTransformVersion = 0;
+    std::vector<std::unique_ptr<Component>> mComponents;
+};
+
+template <class T>
+T& SceneObject::AddComponent() {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto component = std::make_unique<T>();
+    T& ref = *component;
+    AttachComponent(std::move(component), Registry::TypeOf<T>());
+    return ref;
+}
+
+template <class T>
+T* SceneObject::GetComponent() const {
+    for (const auto& c : mComponents)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> SceneObject::GetComponents() const {
+    std::vector<T*> out;
+    for (const auto& c : mComponents)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+}
+
+template <class T>
+T* SceneObject::GetComponentInChildren(bool includeInactive) const {
+    T* found = nullptr;
+    Visit(includeInactive, [&](const SceneObject& o) {
+        found = o.GetComponent<T>();
+        return found == nullptr;
+    });
+    return found;
+}
+
+template <class T>
+std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<T*> out;
+    Visit(includeInactive, [&](const SceneObject& o) {
+        for (T* t : o.GetComponents<T>()) out.push_back(t);
+        return true;
+    });
+    return out;
+}
+
+template <class T>
+T* SceneObject::GetComponentInParent() const {
+    for (const SceneObject* o = this; o; o = o->mParent)
+        if (T* t = o->GetComponent<T>()) return t;
+    return nullptr;
+}
+
+template <class T>
+T* Component::GetComponent() const {
+    return mObject->GetComponent<T>();
+}
+
+}  // namespace engine
