@@ -19,9 +19,9 @@ void AssertFailed(std::string_view condition, std::string_view message, std::str
 }  // namespace engine
 
 /// A programming error: the condition must hold. No side effects when it does.
-#define ENGINE_ASSERT(cond, message)                                   \
-    do {                                                               \
-        if (!(cond)) {                                                 \
+#define ENGINE_ASSERT(cond, message)                                      \
+    do {                                                                  \
+        if (!(cond)) {                                                    \
             ::engine::AssertFailed(#cond, (message), __FILE__, __LINE__); \
-        }                                                              \
+        }                                                                 \
     } while (false)

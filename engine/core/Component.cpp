@@ -5,9 +5,13 @@
 
 namespace engine {
 
-Component::~Component() { HandleTable::Release(mHandle); }
+Component::~Component() {
+    HandleTable::Release(mHandle);
+}
 
-Scene& Component::GetScene() const { return mObject->GetScene(); }
+Scene& Component::GetScene() const {
+    return mObject->GetScene();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (mEnabled == enabled) return;
@@ -27,9 +31,15 @@ void Component::InvokeRepeating(std::string_view name, float first, float interv
     GetScene().AddTimer(*this, name, first, interval, true);
 }
 
-void Component::CancelInvoke() { GetScene().CancelTimers(*this, std::nullopt); }
-void Component::CancelInvoke(std::string_view name) { GetScene().CancelTimers(*this, name); }
-bool Component::IsInvoking() const { return GetScene().HasTimer(*this, std::nullopt); }
+void Component::CancelInvoke() {
+    GetScene().CancelTimers(*this, std::nullopt);
+}
+void Component::CancelInvoke(std::string_view name) {
+    GetScene().CancelTimers(*this, name);
+}
+bool Component::IsInvoking() const {
+    return GetScene().HasTimer(*this, std::nullopt);
+}
 bool Component::IsInvoking(std::string_view name) const {
     return GetScene().HasTimer(*this, name);
 }
@@ -37,10 +47,18 @@ bool Component::IsInvoking(std::string_view name) const {
 RoutineId Component::StartRoutine(Routine routine) {
     return GetScene().StartRoutine(*this, std::move(routine));
 }
-void Component::StopRoutine(RoutineId id) { GetScene().StopRoutine(id); }
-void Component::StopAllRoutines() { GetScene().StopRoutines(*this); }
-bool Component::IsRoutineRunning(RoutineId id) const { return GetScene().IsRoutineRunning(id); }
+void Component::StopRoutine(RoutineId id) {
+    GetScene().StopRoutine(id);
+}
+void Component::StopAllRoutines() {
+    GetScene().StopRoutines(*this);
+}
+bool Component::IsRoutineRunning(RoutineId id) const {
+    return GetScene().IsRoutineRunning(id);
+}
 
-void Routine::promise_type::unhandled_exception() { std::terminate(); }
+void Routine::promise_type::unhandled_exception() {
+    std::terminate();
+}
 
 }  // namespace engine

@@ -30,7 +30,9 @@ Engine& Engine::Get() {
     return *gEngine;
 }
 
-bool Engine::Exists() { return gEngine != nullptr; }
+bool Engine::Exists() {
+    return gEngine != nullptr;
+}
 
 Scene& Engine::SetActiveScene(std::unique_ptr<Scene> scene) {
     ENGINE_ASSERT(scene != nullptr, "null scene");

@@ -92,13 +92,14 @@ bool ReadComponentRef(const Json& j, ReadContext& ctx,
                                 JsonTypeName(j["component"]));
             type = Registry::Find(j["component"].get<std::string>());
             if (!type)
-                return ctx.Fail("unknown component type \"" +
-                                j["component"].get<std::string>() + "\"");
+                return ctx.Fail("unknown component type \"" + j["component"].get<std::string>() +
+                                "\"");
         }
     } else {
-        return ctx.Fail("expected a component reference {\"object\": id, \"component\": type}, "
-                        "got " +
-                        JsonTypeName(j));
+        return ctx.Fail(
+            "expected a component reference {\"object\": id, \"component\": type}, "
+            "got " +
+            JsonTypeName(j));
     }
     SceneObject* object = nullptr;
     if (!ReadObjectRef(id, ctx, object)) return false;
@@ -121,8 +122,8 @@ bool ExpectNumbers(const Json& j, ReadContext& ctx, std::size_t count, float* ou
                         JsonTypeName(j));
     for (std::size_t i = 0; i < count; ++i) {
         if (!j[i].is_number())
-            return ctx.Fail("expected a list of " + std::to_string(count) +
-                            " numbers, got " + JsonTypeName(j[i]) + " at " + std::to_string(i));
+            return ctx.Fail("expected a list of " + std::to_string(count) + " numbers, got " +
+                            JsonTypeName(j[i]) + " at " + std::to_string(i));
         out[i] = j[i].get<float>();
     }
     return true;

@@ -27,7 +27,7 @@ struct WriteContext {
 /// Where a value is read from, so that the first error names the file, the object and the field.
 class ReadContext {
 public:
-    std::string file;    ///< the file being read, for messages
+    std::string file;  ///< the file being read, for messages
     std::string object;  ///< the object being read, for messages
     /// The object a file id names, or null when there is none.
     std::function<SceneObject*(const Json& id)> resolveObject;
@@ -121,8 +121,7 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static Json Write(const T& v, WriteContext&) { return v; }
     static bool Read(T& v, const Json& j, ReadContext& ctx) {
-        if (!j.is_number_integer())
-            return ctx.Fail("expected an integer, got " + JsonTypeName(j));
+        if (!j.is_number_integer()) return ctx.Fail("expected an integer, got " + JsonTypeName(j));
         v = j.get<T>();
         return true;
     }

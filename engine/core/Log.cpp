@@ -30,7 +30,9 @@ std::string_view LogLevelName(LogLevel level) {
     return "info";
 }
 
-void ConsoleSink::Write(const LogEntry& entry) { WriteLine(mStream, entry); }
+void ConsoleSink::Write(const LogEntry& entry) {
+    WriteLine(mStream, entry);
+}
 
 FileSink::FileSink(const std::string& path) : mFile(std::fopen(path.c_str(), "w")) {}
 
@@ -67,7 +69,9 @@ void Log::Write(LogLevel level, std::string_view text) {
     for (LogSink* sink : sinks) sink->Write(entry);
 }
 
-void Log::AddSink(LogSink* sink) { Sinks().push_back(sink); }
+void Log::AddSink(LogSink* sink) {
+    Sinks().push_back(sink);
+}
 
 void Log::RemoveSink(LogSink* sink) {
     auto& sinks = Sinks();

@@ -95,7 +95,9 @@ float SignedAngle(const Vec3& from, const Vec3& to, const Vec3& axis) {
     return glm::dot(axis, glm::cross(from, to)) < 0 ? -unsignedAngle : unsignedAngle;
 }
 
-Quat Slerp(const Quat& a, const Quat& b, float t) { return glm::slerp(a, b, Clamp01(t)); }
+Quat Slerp(const Quat& a, const Quat& b, float t) {
+    return glm::slerp(a, b, Clamp01(t));
+}
 
 float InverseLerp(float a, float b, float v) {
     if (std::fabs(b - a) < kEpsilon) return 0;
@@ -121,7 +123,9 @@ float DeltaAngle(float a, float b) {
     return d;
 }
 
-float LerpAngle(float a, float b, float t) { return a + DeltaAngle(a, b) * Clamp01(t); }
+float LerpAngle(float a, float b, float t) {
+    return a + DeltaAngle(a, b) * Clamp01(t);
+}
 
 Vec3 Normalized(const Vec3& v) {
     const float len = glm::length(v);

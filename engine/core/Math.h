@@ -30,7 +30,9 @@ inline constexpr Vec3 Forward{0, 0, 1};
 
 /// Rotation by Euler angles in degrees, applied about z, then x, then y.
 Quat Euler(const Vec3& degrees);
-inline Quat Euler(float x, float y, float z) { return Euler(Vec3(x, y, z)); }
+inline Quat Euler(float x, float y, float z) {
+    return Euler(Vec3(x, y, z));
+}
 
 /// Euler angles in degrees (each in [0, 360)) that Euler() turns back into this rotation.
 Vec3 EulerAngles(const Quat& rotation);
@@ -60,12 +62,22 @@ float SignedAngle(const Vec3& from, const Vec3& to, const Vec3& axis);
 /// Spherical interpolation with t limited to [0, 1].
 Quat Slerp(const Quat& a, const Quat& b, float t);
 
-inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
+inline float Clamp(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+inline int Clamp(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+inline float Clamp01(float v) {
+    return Clamp(v, 0.0f, 1.0f);
+}
 /// Linear interpolation with t limited to [0, 1].
-inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-inline Vec3 Lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * Clamp01(t); }
+inline float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
+inline Vec3 Lerp(const Vec3& a, const Vec3& b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
 /// Where v lies between a and b, limited to [0, 1]; 0 when a equals b.
 float InverseLerp(float a, float b, float v);
 /// Moves `current` toward `target` by at most `maxDelta`.
@@ -77,12 +89,20 @@ float LerpAngle(float a, float b, float t);
 float DeltaAngle(float a, float b);
 
 /// Length of a vector.
-inline float Length(const Vec3& v) { return glm::length(v); }
+inline float Length(const Vec3& v) {
+    return glm::length(v);
+}
 /// Unit vector along v; zero for a (near) zero vector.
 Vec3 Normalized(const Vec3& v);
-inline float Distance(const Vec3& a, const Vec3& b) { return glm::length(a - b); }
-inline float Dot(const Vec3& a, const Vec3& b) { return glm::dot(a, b); }
-inline Vec3 Cross(const Vec3& a, const Vec3& b) { return glm::cross(a, b); }
+inline float Distance(const Vec3& a, const Vec3& b) {
+    return glm::length(a - b);
+}
+inline float Dot(const Vec3& a, const Vec3& b) {
+    return glm::dot(a, b);
+}
+inline Vec3 Cross(const Vec3& a, const Vec3& b) {
+    return glm::cross(a, b);
+}
 /// The part of v along the plane with normal n.
 Vec3 ProjectOnPlane(const Vec3& v, const Vec3& n);
 

@@ -45,8 +45,7 @@ const ComponentField* TypeInfo::FindField(std::string_view name) const {
     return nullptr;
 }
 
-const OperationInfo* TypeInfo::FindOperation(std::string_view name,
-                                             std::type_index argType) const {
+const OperationInfo* TypeInfo::FindOperation(std::string_view name, std::type_index argType) const {
     for (const TypeInfo* t = this; t; t = t->Base())
         for (const OperationInfo& op : t->mOperations)
             if (op.name == name && op.argType == argType) return &op;
@@ -103,7 +102,9 @@ const TypeInfo* Registry::Find(std::string_view name) {
     return it == t.byName.end() ? nullptr : it->second;
 }
 
-const TypeInfo* Registry::Find(std::type_index id) { return FindMutable(id); }
+const TypeInfo* Registry::Find(std::type_index id) {
+    return FindMutable(id);
+}
 
 TypeInfo* Registry::FindMutable(std::type_index id) {
     Tables& t = GetTables();

@@ -139,12 +139,12 @@ public:
     TypeBuilder& Operation(std::string name, void (Cls::*fn)(A)) {
         static_assert(std::is_base_of_v<Cls, C>);
         using V = std::decay_t<A>;
-        mInfo->mOperations.push_back({std::move(name), typeid(V),
-                                      [fn](engine::Component& c, const Arg& arg) {
-                                          const V* value = arg.As<V>();
-                                          ENGINE_ASSERT(value, "operation value type");
-                                          if (value) (static_cast<Cls&>(c).*fn)(*value);
-                                      }});
+        mInfo->mOperations.push_back(
+            {std::move(name), typeid(V), [fn](engine::Component& c, const Arg& arg) {
+                 const V* value = arg.As<V>();
+                 ENGINE_ASSERT(value, "operation value type");
+                 if (value) (static_cast<Cls&>(c).*fn)(*value);
+             }});
         return *this;
     }
     /// Declares the registered base type, whose fields and operations C inherits.

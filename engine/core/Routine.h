@@ -20,8 +20,8 @@ class Routine {
 public:
     struct promise_type {
         WaitKind wait = WaitKind::None;
-        double wakeTime = 0;             ///< game time, for WaitKind::Seconds
-        std::uint64_t stamp = 0;         ///< frame (or physics step) in which the wait began
+        double wakeTime = 0;  ///< game time, for WaitKind::Seconds
+        std::uint64_t stamp = 0;  ///< frame (or physics step) in which the wait began
         std::function<bool()> condition;  ///< for WaitKind::Until
 
         Routine get_return_object() {

@@ -21,13 +21,14 @@ void InsertInOrder(std::vector<T*>& v, T* item, std::uint64_t (*sequence)(const 
         v.push_back(item);
         return;
     }
-    auto it = std::lower_bound(v.begin(), v.end(), item, [&](const T* a, const T* b) {
-        return sequence(a) < sequence(b);
-    });
+    auto it = std::lower_bound(v.begin(), v.end(), item,
+                               [&](const T* a, const T* b) { return sequence(a) < sequence(b); });
     v.insert(it, item);
 }
 
-std::uint64_t ObjectSequence(const SceneObject* o) { return o->Sequence(); }
+std::uint64_t ObjectSequence(const SceneObject* o) {
+    return o->Sequence();
+}
 
 std::string Describe(const Component& c) {
     return "\"" + c.Type().Name() + "\" on \"" + c.Object().Name() + "\"";
@@ -112,8 +113,12 @@ void Scene::ReleaseActivation() {
     if (--mActivationHold == 0) ActivateDeferred();
 }
 
-Scene::ActivationGuard::ActivationGuard(Scene& scene) : mScene(scene) { mScene.HoldActivation(); }
-Scene::ActivationGuard::~ActivationGuard() { mScene.ReleaseActivation(); }
+Scene::ActivationGuard::ActivationGuard(Scene& scene) : mScene(scene) {
+    mScene.HoldActivation();
+}
+Scene::ActivationGuard::~ActivationGuard() {
+    mScene.ReleaseActivation();
+}
 
 void Scene::ActivateDeferred() {
     std::vector<SceneObject*> list = std::move(mDeferred);
@@ -133,8 +138,7 @@ void Scene::RefreshComponent(Component& c) {
         c.mCreated = true;
         c.OnCreate();
     }
-    const bool shouldEnable =
-        c.mCreated && o.mActiveInHierarchy && c.mEnabled && !c.mDestroyQueued;
+    const bool shouldEnable = c.mCreated && o.mActiveInHierarchy && c.mEnabled && !c.mDestroyQueued;
     if (shouldEnable && !c.mEnabledState) {
         c.mEnabledState = true;
         c.OnEnable();
@@ -287,9 +291,9 @@ void Scene::DestroyNow(SceneObject& root) {
                       mComponents.end());
     mStartQueue.erase(std::remove_if(mStartQueue.begin(), mStartQueue.end(), isDead),
                       mStartQueue.end());
-    mComponentDestroyQueue.erase(std::remove_if(mComponentDestroyQueue.begin(),
-                                                mComponentDestroyQueue.end(), isDead),
-                                 mComponentDestroyQueue.end());
+    mComponentDestroyQueue.erase(
+        std::remove_if(mComponentDestroyQueue.begin(), mComponentDestroyQueue.end(), isDead),
+        mComponentDestroyQueue.end());
     mDeferred.erase(std::remove_if(mDeferred.begin(), mDeferred.end(),
                                    [&](const SceneObject* o) { return deadObjects.count(o); }),
                     mDeferred.end());
@@ -480,9 +484,9 @@ void Scene::RunTimers() {
         if (const OperationInfo* op = owner->Type().FindOperation(name, typeid(void)))
             op->call(*owner, Arg());
     }
-    mTimers.erase(std::remove_if(mTimers.begin(), mTimers.end(),
-                                 [](const Timer& t) { return t.cancelled; }),
-                  mTimers.end());
+    mTimers.erase(
+        std::remove_if(mTimers.begin(), mTimers.end(), [](const Timer& t) { return t.cancelled; }),
+        mTimers.end());
 }
 
 // ---- Routines ----

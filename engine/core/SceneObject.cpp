@@ -14,7 +14,9 @@ SceneObject::SceneObject(Scene& scene, std::string name, std::uint64_t sequence,
     mHandle = HandleTable::Allocate(this);
 }
 
-SceneObject::~SceneObject() { HandleTable::Release(mHandle); }
+SceneObject::~SceneObject() {
+    HandleTable::Release(mHandle);
+}
 
 void SceneObject::SetName(std::string name) {
     if (name == mName) return;
@@ -128,7 +130,9 @@ std::string SceneObject::Path() const {
     return mParent ? mParent->Path() + "/" + mName : mName;
 }
 
-void SceneObject::TouchTransform() { ++mTransformVersion; }
+void SceneObject::TouchTransform() {
+    ++mTransformVersion;
+}
 
 void SceneObject::SetLocalPosition(const Vec3& p) {
     mLocalPosition = p;

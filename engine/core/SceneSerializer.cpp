@@ -14,9 +14,9 @@ void CollectPreOrder(const SceneObject& o, std::vector<const SceneObject*>& out)
     for (const SceneObject* c : o.Children()) CollectPreOrder(*c, out);
 }
 
-const std::unordered_set<std::string> kObjectKeys = {
-    "id", "name", "tag", "layer", "active", "parent", "position", "rotation", "scale",
-    "components"};
+const std::unordered_set<std::string> kObjectKeys = {"id",     "name",      "tag",      "layer",
+                                                     "active", "parent",    "position", "rotation",
+                                                     "scale",  "components"};
 const std::unordered_set<std::string> kComponentKeys = {"type", "enabled", "fields"};
 }  // namespace
 
@@ -76,8 +76,8 @@ Result<std::vector<SceneObject*>> Scene::ReadObjects(
     auto fail = [&]() {
         // Nothing came alive under the guard, so removing the objects runs no callbacks.
         for (SceneObject* o : created)
-            if (!o->Parent() || std::find(created.begin(), created.end(), o->Parent()) ==
-                                    created.end())
+            if (!o->Parent() ||
+                std::find(created.begin(), created.end(), o->Parent()) == created.end())
                 DestroyNow(*o);
         return R::Failure(ctx.Error());
     };
@@ -147,10 +147,8 @@ Result<std::vector<SceneObject*>> Scene::ReadObjects(
             {"tag", [&](const Json& v) { return FieldCodec<std::string>::Read(tag, v, ctx); }},
             {"layer", [&](const Json& v) { return FieldCodec<int>::Read(layer, v, ctx); }},
             {"active", [&](const Json& v) { return FieldCodec<bool>::Read(active, v, ctx); }},
-            {"position",
-             [&](const Json& v) { return FieldCodec<Vec3>::Read(position, v, ctx); }},
-            {"rotation",
-             [&](const Json& v) { return FieldCodec<Quat>::Read(rotation, v, ctx); }},
+            {"position", [&](const Json& v) { return FieldCodec<Vec3>::Read(position, v, ctx); }},
+            {"rotation", [&](const Json& v) { return FieldCodec<Quat>::Read(rotation, v, ctx); }},
             {"scale", [&](const Json& v) { return FieldCodec<Vec3>::Read(scale, v, ctx); }},
         };
         for (const Member& m : members) {

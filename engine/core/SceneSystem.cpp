@@ -23,7 +23,11 @@ bool RegisterEngineService(EngineServiceFactory factory) {
     return true;
 }
 
-const std::vector<SceneSystemFactory>& SceneSystemFactories() { return SystemList(); }
-const std::vector<EngineServiceFactory>& EngineServiceFactories() { return ServiceList(); }
+const std::vector<SceneSystemFactory>& SceneSystemFactories() {
+    return SystemList();
+}
+const std::vector<EngineServiceFactory>& EngineServiceFactories() {
+    return ServiceList();
+}
 
 }  // namespace engine

@@ -9,26 +9,54 @@ Time::State& Time::Get() {
     return state;
 }
 
-float Time::Delta() { return Get().inFixedStep ? Get().fixedDelta : Get().delta; }
-float Time::UnscaledDelta() { return Get().unscaledDelta; }
-double Time::Now() { return Get().inFixedStep ? Get().fixedNow : Get().now; }
-double Time::UnscaledNow() { return Get().unscaledNow; }
-float Time::FixedDelta() { return Get().fixedDelta; }
+float Time::Delta() {
+    return Get().inFixedStep ? Get().fixedDelta : Get().delta;
+}
+float Time::UnscaledDelta() {
+    return Get().unscaledDelta;
+}
+double Time::Now() {
+    return Get().inFixedStep ? Get().fixedNow : Get().now;
+}
+double Time::UnscaledNow() {
+    return Get().unscaledNow;
+}
+float Time::FixedDelta() {
+    return Get().fixedDelta;
+}
 void Time::SetFixedDelta(float seconds) {
     if (seconds > 0) Get().fixedDelta = seconds;
 }
-float Time::Scale() { return Get().scale; }
-void Time::SetScale(float scale) { Get().scale = scale < 0 ? 0 : scale; }
-float Time::MaximumDelta() { return Get().maximumDelta; }
+float Time::Scale() {
+    return Get().scale;
+}
+void Time::SetScale(float scale) {
+    Get().scale = scale < 0 ? 0 : scale;
+}
+float Time::MaximumDelta() {
+    return Get().maximumDelta;
+}
 void Time::SetMaximumDelta(float seconds) {
     if (seconds > 0) Get().maximumDelta = seconds;
 }
-std::uint64_t Time::FrameCount() { return Get().frameCount; }
-bool Time::InFixedStep() { return Get().inFixedStep; }
-std::uint64_t Time::FixedStepCount() { return Get().fixedStepCount; }
+std::uint64_t Time::FrameCount() {
+    return Get().frameCount;
+}
+bool Time::InFixedStep() {
+    return Get().inFixedStep;
+}
+std::uint64_t Time::FixedStepCount() {
+    return Get().fixedStepCount;
+}
 
-double detail::GameTimeNow() { return Time::Now(); }
-std::uint64_t detail::FrameNow() { return Time::FrameCount(); }
-std::uint64_t detail::PhysicsStepNow() { return Time::FixedStepCount(); }
+double detail::GameTimeNow() {
+    return Time::Now();
+}
+std::uint64_t detail::FrameNow() {
+    return Time::FrameCount();
+}
+std::uint64_t detail::PhysicsStepNow() {
+    return Time::FixedStepCount();
+}
 
 }  // namespace engine

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+/// The platform the program behaves as.
+enum class Platform { Desktop, Android };
+
+/// Application services: addresses, quitting, identity, platform, frame rate, held keys.
+class Application {
+public:
+    /// Opens an address in the browser or store. Recorded and logged ("Open URL: <url>"); the
+    /// window front end also hands it to the desktop's opener, without a shell.
+    static void OpenURL(std::string_view url);
+    /// Every address opened so far, in order (tests).
+    static const std::vector<std::string>& OpenedURLs();
+    /// Ends the program after the current frame.
+    static void Quit();
+    static bool QuitRequested();
+    /// The application identifier (a setting; "com.orvan.robotruck" by default).
+    static const std::string& Identifier();
+    static void SetIdentifier(std::string id);
+    static Platform RunningPlatform();
+    static void SetPlatform(Platform platform);
+    /// Frames per second the window aims for; -1 means the platform default.
+    static int TargetFrameRate();
+    static void SetTargetFrameRate(int fps);
+    /// 0 off, 1 every vertical blank.
+    static int VSyncCount();
+    static void SetVSyncCount(int count);
+    /// Whether a keyboard key (by name: "Escape", "Space", "W", "LeftShift", ...) is held.
+    static bool IsKeyHeld(std::string_view key);
+    /// Fed by the window or a scenario.
+    static void SetKeyHeld(std::string_view key, bool held);
+    /// Back to defaults (tests).
+    static void Reset();
+};
+
+}  // namespace engine

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/core/Result.h"
+
+namespace engine {
+
+/// The application's persistent data directory; files the game writes live here.
+class DataFiles {
+public:
+    /// The directory (created on first use). Default: $XDG_DATA_HOME/robotruck, else
+    /// ~/.local/share/robotruck.
+    static const std::string& Directory();
+    /// Changes the directory (the --data-dir option, tests); the store is reloaded from it.
+    static void SetDirectory(std::string directory);
+    /// The directory joined with a file name.
+    static std::string PathOf(std::string_view fileName);
+};
+
+/// Whether a file exists at `path`.
+bool FileExists(const std::string& path);
+/// The whole file, or a message why it could not be read.
+Result<std::string> ReadTextFile(const std::string& path);
+/// Replaces the file atomically: a temporary file beside it is written, flushed and renamed
+/// over it, so a crash leaves the old or the new content.
+Status WriteFileAtomic(const std::string& path, std::string_view content);
+/// Deletes the file; fine when there is none.
+Status DeleteFile(const std::string& path);
+
+/// SHA-256 of the bytes, as 64 lowercase hexadecimal characters.
+std::string Sha256Hex(std::string_view bytes);
+
+}  // namespace engine

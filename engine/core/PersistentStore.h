@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+/// The persistent key-value store: integers and texts by key, kept in a file of the data
+/// directory. Every change is written at once, atomically (temporary file, flush, rename), so a
+/// crash leaves the old or the new store, never a torn one.
+class PersistentStore {
+public:
+    /// The integer under `key`, or `fallback` when there is none (or it holds a text).
+    static int GetInt(std::string_view key, int fallback = 0);
+    static void SetInt(std::string_view key, int value);
+    /// The text under `key`, or `fallback` when there is none (or it holds an integer).
+    static std::string GetString(std::string_view key, std::string_view fallback = "");
+    static void SetString(std::string_view key, std::string_view value);
+    static bool HasKey(std::string_view key);
+    static void DeleteKey(std::string_view key);
+    /// Removes every key.
+    static void DeleteAll();
+    /// Reads the store again from the data directory (after the directory changed).
+    static void Reload();
+};
+
+}  // namespace engine

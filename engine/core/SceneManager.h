@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Result.h"
+
+namespace engine {
+
+class Scene;
+
+/// An asynchronous scene load: the file is read over a few frames while the game goes on;
+/// the switch happens at the end of the frame in which it completes.
+class AsyncLoad {
+public:
+    /// From 0 to 1; 1 once the scene is ready to switch.
+    float Progress() const { return mProgress; }
+    bool IsDone() const { return mDone; }
+    /// Whether it failed (bad file, unknown scene); the message is in the log.
+    bool Failed() const { return mFailed; }
+
+private:
+    friend class SceneManager;
+    float mProgress = 0;
+    bool mDone = false;
+    bool mFailed = false;
+};
+
+/// Scenes by name and build index, from the scene files of the content directory.
+class SceneManager {
+public:
+    /// The content directory (default: the "content" folder found beside or above the program).
+    static const std::string& ContentDirectory();
+    static void SetContentDirectory(std::string directory);
+    /// The scene names of content/build.json, in build order.
+    static const std::vector<std::string>& BuildList();
+    /// Build index of a scene name, or -1.
+    static int BuildIndexOf(std::string_view name);
+
+    /// Switches to the named scene at the end of the current frame. An unknown name or a bad
+    /// file is an error line and the current scene stays.
+    static void Load(std::string_view name);
+    static void Load(int buildIndex);
+    /// Loads a scene file outside the build list (a level designer trying one).
+    static void LoadFile(const std::string& path);
+    /// Starts an asynchronous load; the returned handle tells progress. Await it in a routine
+    /// with Wait::Until([load] { return load->IsDone(); }).
+    static std::shared_ptr<AsyncLoad> LoadAsync(std::string_view name);
+
+    /// Reads a scene file into a new scene, not yet active (activation held) — for tests and
+    /// tools. The error names the file, the object and the field.
+    static Result<std::unique_ptr<Scene>> ReadSceneFile(const std::string& path);
+    /// Writes a scene as a scene file's JSON text.
+    static std::string WriteSceneText(const Scene& scene);
+
+    /// The active scene's name and build index (-1 outside the build list).
+    static const std::string& ActiveSceneName();
+    static int ActiveBuildIndex();
+};
+
+}  // namespace engine
