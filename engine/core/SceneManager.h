@@ -28,12 +28,10 @@ private:
     bool mFailed = false;
 };
 
-/// Scenes by name and build index, from the scene files of the content directory.
+/// Scenes by name and build index, from the scene files of the content directory (Content.h):
+/// "scenes/<name>.json", ordered by "build.json".
 class SceneManager {
 public:
-    /// The content directory (default: the "content" folder found beside or above the program).
-    static const std::string& ContentDirectory();
-    static void SetContentDirectory(std::string directory);
     /// The scene names of content/build.json, in build order.
     static const std::vector<std::string>& BuildList();
     /// Build index of a scene name, or -1.
