@@ -107,6 +107,15 @@ bool ExpectNumbers(const Json& j, ReadContext& ctx, std::size_t count, float* ou
 template <class T, class Enable = void>
 struct FieldCodec;
 
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+
 template <>
 struct FieldCodec<bool> {
     static Json Write(const bool& v, WriteContext&) { return v; }
@@ -287,7 +296,8 @@ bool ReadFields(Owner& owner, const std::vector<const FieldInfo<Owner>*>& fields
 
 /// Any other class type is a plain record registered with Registry::Record.
 template <class R>
-struct FieldCodec<R, std::enable_if_t<std::is_class_v<R>>> {
+struct FieldCodec<R,
+                  std::enable_if_t<std::is_class_v<R> && !IsRef<R>::value && !IsVector<R>::value>> {
     static Json Write(const R& r, WriteContext& ctx) {
         Json o = Json::object();
         for (const FieldInfo<R>& f : RecordInfo<R>::Fields()) o[f.name] = f.write(r, ctx);

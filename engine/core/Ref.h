@@ -37,9 +37,6 @@ private:
 /// A checked reference to a scene object or a component; empty once its target is destroyed.
 template <class T>
 class Ref {
-    static_assert(std::disjunction_v<std::is_same<T, SceneObject>, std::is_base_of<Component, T>>,
-                  "Ref<T> refers to scene objects and components");
-
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
@@ -50,6 +47,10 @@ public:
 
     /// The target, or null when empty.
     T* Get() const {
+        // Checked here, not on the class: a component may hold a Ref to its own type.
+        static_assert(
+            std::disjunction_v<std::is_same<T, SceneObject>, std::is_base_of<Component, T>>,
+            "Ref<T> refers to scene objects and components");
         void* p = HandleTable::Resolve(mHandle);
         if (!p) return nullptr;
         if constexpr (std::is_same_v<T, SceneObject>) {

@@ -30,6 +30,10 @@ std::uint64_t ObjectSequence(const SceneObject* o) {
     return o->Sequence();
 }
 
+// Frame times arrive as floats; a call or wait due within a microsecond counts as due, so that
+// five frames of 0.02 s meet a 0.1 s delay.
+constexpr double kDueTolerance = 1e-6;
+
 std::string Describe(const Component& c) {
     return "\"" + c.Type().Name() + "\" on \"" + c.Object().Name() + "\"";
 }
@@ -43,6 +47,7 @@ Scene::Scene(std::string name) : mName(std::move(name)) {
 Scene::~Scene() {
     mActivationHold = 0;
     mDeferred.clear();
+    mDeferredComponents.clear();
     // Several rounds: a destroy callback may create or destroy more objects.
     for (int round = 0; round < 8 && !mObjects.empty(); ++round) {
         for (SceneObject* root : RootObjects()) Destroy(*root);
@@ -129,10 +134,20 @@ void Scene::ActivateDeferred() {
         if (o->mParent && deferred.count(o->mParent)) continue;  // its root refreshes it
         o->RefreshActive(o->mParent ? o->mParent->mActiveInHierarchy : true);
     }
+    std::vector<Component*> components = std::move(mDeferredComponents);
+    mDeferredComponents.clear();
+    for (Component* c : components) RefreshComponent(*c);
 }
 
 void Scene::RefreshComponent(Component& c) {
     if (mTearingDown) return;
+    if (mActivationHold > 0) {
+        // Settled when the hold ends, once every field and reference is in place.
+        if (std::find(mDeferredComponents.begin(), mDeferredComponents.end(), &c) ==
+            mDeferredComponents.end())
+            mDeferredComponents.push_back(&c);
+        return;
+    }
     SceneObject& o = *c.mObject;
     if (o.mActiveInHierarchy && !c.mCreated && !c.mDestroyQueued) {
         c.mCreated = true;
@@ -249,6 +264,7 @@ void Scene::DestroyComponentNow(Component& c) {
     IndexComponent(c, false);
     EraseValue(mComponents, &c);
     EraseValue(mStartQueue, &c);
+    EraseValue(mDeferredComponents, &c);
     auto& list = c.mObject->mComponents;
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&](const std::unique_ptr<Component>& p) { return p.get() == &c; }),
@@ -291,6 +307,9 @@ void Scene::DestroyNow(SceneObject& root) {
                       mComponents.end());
     mStartQueue.erase(std::remove_if(mStartQueue.begin(), mStartQueue.end(), isDead),
                       mStartQueue.end());
+    mDeferredComponents.erase(
+        std::remove_if(mDeferredComponents.begin(), mDeferredComponents.end(), isDead),
+        mDeferredComponents.end());
     mComponentDestroyQueue.erase(
         std::remove_if(mComponentDestroyQueue.begin(), mComponentDestroyQueue.end(), isDead),
         mComponentDestroyQueue.end());
@@ -453,7 +472,7 @@ bool Scene::HasTimer(const Component& owner, std::optional<std::string_view> nam
 }
 
 void Scene::RunTimers() {
-    const double now = Time::Now();
+    const double now = Time::Now() + kDueTolerance;
     // A repeating call with a short interval may be owed several times in a long frame.
     for (int guard = 0; guard < 10000; ++guard) {
         Timer* next = nullptr;
@@ -475,7 +494,7 @@ void Scene::RunTimers() {
         }
         const std::string name = next->name;
         if (next->repeating) {
-            next->due = next->interval > 0 ? next->due + next->interval : now + 1e-9;
+            next->due = next->interval > 0 ? next->due + next->interval : now + kDueTolerance;
             next->order = ++mTimerOrder;
         } else {
             next->cancelled = true;
@@ -530,7 +549,7 @@ void Scene::DestroyRoutine(RoutineEntry& e) {
 }
 
 void Scene::ResumeRoutines(WaitKind phase) {
-    const double now = Time::Now();
+    const double now = Time::Now() + kDueTolerance;
     const std::uint64_t frame = Time::FrameCount();
     const std::uint64_t step = Time::FixedStepCount();
     const std::size_t n = mRoutines.size();

@@ -188,6 +188,7 @@ private:
     std::vector<SceneObject*> mDestroyQueue;
     std::vector<Component*> mComponentDestroyQueue;
     std::vector<SceneObject*> mDeferred;
+    std::vector<Component*> mDeferredComponents;
     int mActivationHold = 0;
     bool mTearingDown = false;
     std::vector<Timer> mTimers;
