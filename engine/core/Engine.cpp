@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Assert.h"
+#include "engine/core/Profile.h"
 
 namespace engine {
 
@@ -75,9 +76,17 @@ void Engine::Step(float frameSeconds) {
     t.now += t.delta;
     ++t.frameCount;
     Scene& scene = *mScene;
+    Profiler::BeginFrame();
+    PROFILE_SCOPE("frame");
 
-    ForEachHook([](FrameHooks& h) { h.SampleInput(); });
-    scene.RunStarts();
+    {
+        PROFILE_SCOPE("input");
+        ForEachHook([](FrameHooks& h) { h.SampleInput(); });
+    }
+    {
+        PROFILE_SCOPE("set-up");
+        scene.RunStarts();
+    }
 
     // Fixed steps owed by scaled time; a tiny tolerance keeps 0.02 from being lost to rounding.
     t.accumulator += t.delta;
@@ -86,21 +95,45 @@ void Engine::Step(float frameSeconds) {
         t.fixedNow += t.fixedDelta;
         ++t.fixedStepCount;
         t.inFixedStep = true;
-        scene.RunFixedUpdate();
-        ForEachHook([&](FrameHooks& h) { h.FixedStep(t.fixedDelta); });
+        {
+            PROFILE_SCOPE("fixed update");
+            scene.RunFixedUpdate();
+        }
+        {
+            PROFILE_SCOPE("physics");
+            ForEachHook([&](FrameHooks& h) { h.FixedStep(t.fixedDelta); });
+        }
         scene.ResumeRoutines(WaitKind::PhysicsStep);
         t.inFixedStep = false;
     }
     if (t.accumulator < 0) t.accumulator = 0;
 
-    scene.RunUpdate();
-    scene.ResumeRoutines(WaitKind::NextFrame);
-    scene.RunTimers();
-    ForEachHook([&](FrameHooks& h) { h.Animate(t.delta); });
-    scene.RunLateUpdate();
-    ForEachHook([](FrameHooks& h) { h.Render(); });
-    ForEachHook([](FrameHooks& h) { h.EndOfFrame(); });
-    scene.FlushDestroyed();
+    {
+        PROFILE_SCOPE("update");
+        scene.RunUpdate();
+    }
+    {
+        PROFILE_SCOPE("routines and timed calls");
+        scene.ResumeRoutines(WaitKind::NextFrame);
+        scene.RunTimers();
+    }
+    {
+        PROFILE_SCOPE("animation");
+        ForEachHook([&](FrameHooks& h) { h.Animate(t.delta); });
+    }
+    {
+        PROFILE_SCOPE("late update");
+        scene.RunLateUpdate();
+    }
+    {
+        PROFILE_SCOPE("render");
+        ForEachHook([](FrameHooks& h) { h.Render(); });
+    }
+    {
+        PROFILE_SCOPE("end of frame");
+        ForEachHook([](FrameHooks& h) { h.EndOfFrame(); });
+        scene.FlushDestroyed();
+    }
     mInFrame = false;
 
     if (mPendingSwitch) {

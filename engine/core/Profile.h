@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+/// The wall-clock time of one named phase in the last frame it ran.
+struct PhaseTiming {
+    std::string_view name;  ///< a string literal
+    double milliseconds = 0;
+};
+
+/// Timings of the marked phases, kept for the debug panel.
+class Profiler {
+public:
+    /// Adds the time to the phase's entry (entries are reset each frame).
+    static void Record(std::string_view name, double milliseconds);
+    /// Starts a new frame: the previous frame's timings become the reported ones.
+    static void BeginFrame();
+    /// The timings of the last complete frame, in the order the phases first ran.
+    static const std::vector<PhaseTiming>& LastFrame();
+};
+
+/// Measures the enclosing scope into the profiler under a literal name.
+class ProfileScope {
+public:
+    explicit ProfileScope(std::string_view name)
+        : mName(name), mStart(std::chrono::steady_clock::now()) {}
+    ~ProfileScope() {
+        const auto end = std::chrono::steady_clock::now();
+        Profiler::Record(mName, std::chrono::duration<double, std::milli>(end - mStart).count());
+    }
+    ProfileScope(const ProfileScope&) = delete;
+    ProfileScope& operator=(const ProfileScope&) = delete;
+
+private:
+    std::string_view mName;
+    std::chrono::steady_clock::time_point mStart;
+};
+
+}  // namespace engine
+
+#define ENGINE_PROFILE_CONCAT2(a, b) a##b
+#define ENGINE_PROFILE_CONCAT(a, b) ENGINE_PROFILE_CONCAT2(a, b)
+/// Marks the rest of the scope as a phase of the frame ("physics", "animation", ...).
+#define PROFILE_SCOPE(name) \
+    ::engine::ProfileScope ENGINE_PROFILE_CONCAT(profileScope_, __LINE__)(name)
