@@ -29,6 +29,7 @@ public:
     /// Puts the camera at its wanted placement at once (after a cut).
     void SnapToTarget();
 
+    /// Closes on the wanted placement; runs only while enabled.
     void OnLateUpdate() override;
 
 private:

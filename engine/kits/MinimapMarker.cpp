@@ -38,6 +38,14 @@ const std::vector<MinimapMarker*>& MinimapMarker::Visible() {
     return List();
 }
 
+MinimapMarker::~MinimapMarker() {
+    // Normally OnDisable took it off already; this covers objects freed without callbacks.
+    if (mListed) {
+        auto& list = List();
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+}
+
 void MinimapMarker::OnEnable() {
     Refresh();
 }
@@ -47,7 +55,6 @@ void MinimapMarker::OnDisable() {
 }
 
 void MinimapMarker::Refresh() {
-    // The field can also change from the inspector or a scene file, so the list follows it here.
     const bool shown = IsActiveAndEnabled() && !hidden;
     if (shown == mListed) return;
     mListed = shown;

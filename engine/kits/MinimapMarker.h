@@ -16,7 +16,7 @@ public:
     std::string icon;
     /// Tint of the icon.
     Color colour = Color::White();
-    /// Left off the minimap; Hide() and Show() set it.
+    /// Left off the minimap. Set it before the marker comes alive, or through Hide() and Show().
     bool hidden = false;
 
     /// Takes the marker off the minimap (until Show()).
@@ -29,7 +29,10 @@ public:
     /// The markers the minimap draws, in the order they appeared; valid until markers change.
     static const std::vector<MinimapMarker*>& Visible();
 
+    ~MinimapMarker() override;
+    /// Joins the visible list unless hidden.
     void OnEnable() override;
+    /// Leaves the visible list.
     void OnDisable() override;
 
 private:

@@ -14,7 +14,8 @@ namespace engine {
 /// Copies of one template object, handed out and taken back instead of created and destroyed.
 /// Several pools may share a name (one per template); Pool:: addresses them by that name.
 /// Instances are root objects of the pool's scene, kept inactive while in the pool; their
-/// PoolListener components are told when they are handed out and taken back.
+/// PoolListener components are told when they are handed out and taken back. Destroying the
+/// pool destroys its instances.
 class ObjectPool : public Component {
 public:
     /// Name the game asks for ("VBullet").
@@ -57,8 +58,11 @@ public:
     /// Takes back the instances whose timed return is due; run by the pool's own timed call.
     void ReturnDue();
 
+    /// Preloads (fields from a scene file are set by now).
     void OnCreate() override;
+    /// Preloads up to a count set in code after the component was added.
     void OnStart() override;
+    /// Destroys every instance, handed out or not.
     void OnDestroy() override;
 
 private:
