@@ -343,3 +343,44 @@ TEST_F(ObjectPoolTest, PoolFromASceneFileFindsItsTemplate) {
 }
 
 }  // namespace
+
+namespace {
+
+class StartCounter : public Component {
+public:
+    int starts = 0;
+    void OnStart() override { ++starts; }
+};
+const bool kStartCounter = Registry::Component<StartCounter>("StartCounter");
+
+TEST_F(ObjectPoolTest, InstanceWithManyChildrenActivatesEveryOne) {
+    SceneObject& burst = scene->CreateObject("Burst");
+    burst.SetActive(false);
+    for (int i = 0; i < 20; ++i)
+        scene->CreateObject("Spark" + std::to_string(i), &burst).AddComponent<PoolProbe>().label =
+            std::to_string(i);
+    SceneObject* b = Pool::Spawn("VBullet", &burst, Vec3(0), Quat(1, 0, 0, 0));
+    ASSERT_NE(b, nullptr);
+    int spawned = 0;
+    for (const std::string& e : Events()) spawned += e.ends_with(" spawned");
+    EXPECT_EQ(spawned, 20);
+    for (SceneObject* child : b->Children()) EXPECT_TRUE(child->ActiveInHierarchy());
+    Pool::Despawn(b);
+    for (SceneObject* child : b->Children()) EXPECT_FALSE(child->ActiveInHierarchy());
+}
+
+TEST_F(ObjectPoolTest, InstanceTakenBackBeforeAnyFrameIsSetUpWhenItFirstLivesThroughOne) {
+    SceneObject& t = scene->CreateObject("Counted");
+    t.SetActive(false);
+    t.AddComponent<StartCounter>();
+    SceneObject* c = Pool::Spawn("VBullet", &t, Vec3(0), Quat(1, 0, 0, 0));
+    Pool::Despawn(c);
+    engine.Step(1.0f / 60);
+    EXPECT_EQ(c->GetComponent<StartCounter>()->starts, 0);
+    ASSERT_EQ(Pool::Spawn("VBullet", &t, Vec3(0), Quat(1, 0, 0, 0)), c);
+    engine.Step(1.0f / 60);
+    engine.Step(1.0f / 60);
+    EXPECT_EQ(c->GetComponent<StartCounter>()->starts, 1);
+}
+
+}  // namespace
