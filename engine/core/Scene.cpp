@@ -276,11 +276,11 @@ void Scene::DestroyComponentNow(Component& c) {
                list.end());
 }
 
-void Scene::DestroyNow(SceneObject& root) {
-    std::vector<SceneObject*> subtree;
-    CollectForDestruction(root, subtree);
+void Scene::DestroyNow(const std::vector<SceneObject*>& roots) {
+    std::vector<SceneObject*> all;
+    for (SceneObject* root : roots) CollectForDestruction(*root, all);
     // Disable everything first, then tell every component it is going.
-    for (SceneObject* o : subtree) {
+    for (SceneObject* o : all) {
         for (std::size_t i = 0; i < o->mComponents.size(); ++i) {
             Component& c = *o->mComponents[i];
             c.mDestroyQueued = true;
@@ -291,41 +291,42 @@ void Scene::DestroyNow(SceneObject& root) {
             StopRoutines(c);
         }
     }
-    for (SceneObject* o : subtree)
+    for (SceneObject* o : all)
         for (std::size_t i = 0; i < o->mComponents.size(); ++i)
             if (o->mComponents[i]->mCreated) o->mComponents[i]->OnDestroy();
 
-    if (root.mParent) EraseValue(root.mParent->mChildren, &root);
+    // One compaction pass per list, however many objects go: pools and scene teardown
+    // destroy thousands at once.
+    std::unordered_set<const SceneObject*> deadObjects(all.begin(), all.end());
     std::unordered_set<const Component*> dead;
-    std::unordered_set<const SceneObject*> deadObjects(subtree.begin(), subtree.end());
-    for (SceneObject* o : subtree) {
-        IndexTag(*o, false);
-        IndexName(*o, false);
+    std::unordered_set<std::string> tags, names;
+    std::unordered_set<std::type_index> types;
+    for (SceneObject* root : roots)
+        if (root->mParent && !deadObjects.count(root->mParent))
+            EraseValue(root->mParent->mChildren, root);
+    for (SceneObject* o : all) {
+        tags.insert(o->mTag);
+        names.insert(o->mName);
         mByFileId.erase(o->mFileId);
         for (auto& c : o->mComponents) {
-            IndexComponent(*c, false);
             dead.insert(c.get());
+            types.insert(c->Type().Id());
         }
     }
+    auto isDeadObject = [&](const SceneObject* o) { return deadObjects.count(o) > 0; };
     auto isDead = [&](const Component* c) { return dead.count(c) > 0; };
-    mComponents.erase(std::remove_if(mComponents.begin(), mComponents.end(), isDead),
-                      mComponents.end());
-    mStartQueue.erase(std::remove_if(mStartQueue.begin(), mStartQueue.end(), isDead),
-                      mStartQueue.end());
-    mDeferredComponents.erase(
-        std::remove_if(mDeferredComponents.begin(), mDeferredComponents.end(), isDead),
-        mDeferredComponents.end());
-    mComponentDestroyQueue.erase(
-        std::remove_if(mComponentDestroyQueue.begin(), mComponentDestroyQueue.end(), isDead),
-        mComponentDestroyQueue.end());
-    mDeferred.erase(std::remove_if(mDeferred.begin(), mDeferred.end(),
-                                   [&](const SceneObject* o) { return deadObjects.count(o); }),
-                    mDeferred.end());
-    mObjects.erase(std::remove_if(mObjects.begin(), mObjects.end(),
-                                  [&](const std::unique_ptr<SceneObject>& o) {
-                                      return deadObjects.count(o.get()) > 0;
-                                  }),
-                   mObjects.end());
+    auto compact = [](auto& v, auto pred) {
+        v.erase(std::remove_if(v.begin(), v.end(), pred), v.end());
+    };
+    for (const std::string& t : tags) compact(mByTag[t], isDeadObject);
+    for (const std::string& n : names) compact(mByName[n], isDeadObject);
+    for (const std::type_index& t : types) compact(mByType[t], isDead);
+    compact(mComponents, isDead);
+    compact(mStartQueue, isDead);
+    compact(mDeferredComponents, isDead);
+    compact(mComponentDestroyQueue, isDead);
+    compact(mDeferred, isDeadObject);
+    compact(mObjects, [&](const std::unique_ptr<SceneObject>& o) { return isDeadObject(o.get()); });
 }
 
 void Scene::FlushDestroyed() {
@@ -346,8 +347,10 @@ void Scene::FlushDestroyed() {
                 if (queued.count(p)) underQueued = true;
             if (!underQueued) roots.emplace_back(o);
         }
+        std::vector<SceneObject*> alive;
         for (const Ref<SceneObject>& r : roots)
-            if (SceneObject* o = r.Get()) DestroyNow(*o);
+            if (SceneObject* o = r.Get()) alive.push_back(o);
+        if (!alive.empty()) DestroyNow(alive);
     }
     mRoutines.erase(std::remove_if(mRoutines.begin(), mRoutines.end(),
                                    [](const RoutineEntry& e) { return !e.handle; }),
@@ -371,7 +374,7 @@ std::vector<SceneObject*> Scene::RootObjects() const {
 }
 
 SceneObject* Scene::FindWithTag(std::string_view tag) const {
-    auto it = mByTag.find(std::string(tag));
+    auto it = mByTag.find(tag);
     if (it == mByTag.end()) return nullptr;
     for (SceneObject* o : it->second)
         if (o->mActiveInHierarchy) return o;
@@ -380,7 +383,7 @@ SceneObject* Scene::FindWithTag(std::string_view tag) const {
 
 std::vector<SceneObject*> Scene::FindAllWithTag(std::string_view tag) const {
     std::vector<SceneObject*> out;
-    auto it = mByTag.find(std::string(tag));
+    auto it = mByTag.find(tag);
     if (it == mByTag.end()) return out;
     for (SceneObject* o : it->second)
         if (o->mActiveInHierarchy) out.push_back(o);
@@ -390,14 +393,13 @@ std::vector<SceneObject*> Scene::FindAllWithTag(std::string_view tag) const {
 SceneObject* Scene::Find(std::string_view nameOrPath) const {
     const std::size_t slash = nameOrPath.find('/');
     if (slash == std::string_view::npos) {
-        auto it = mByName.find(std::string(nameOrPath));
+        auto it = mByName.find(nameOrPath);
         if (it == mByName.end()) return nullptr;
         for (SceneObject* o : it->second)
             if (o->mActiveInHierarchy) return o;
         return nullptr;
     }
-    const std::string rootName(nameOrPath.substr(0, slash));
-    auto it = mByName.find(rootName);
+    auto it = mByName.find(nameOrPath.substr(0, slash));
     if (it == mByName.end()) return nullptr;
     for (SceneObject* root : it->second) {
         if (root->mParent) continue;
@@ -408,7 +410,7 @@ SceneObject* Scene::Find(std::string_view nameOrPath) const {
 }
 
 SceneObject* Scene::FindIncludingInactive(std::string_view name) const {
-    auto it = mByName.find(std::string(name));
+    auto it = mByName.find(name);
     if (it == mByName.end() || it->second.empty()) return nullptr;
     return it->second.front();
 }

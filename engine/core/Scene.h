@@ -166,7 +166,7 @@ private:
     void OnObjectActiveChanged(SceneObject& object);
     void QueueStart(Component& component);
     void ActivateDeferred();
-    void DestroyNow(SceneObject& object);
+    void DestroyNow(const std::vector<SceneObject*>& roots);
     void DestroyComponentNow(Component& component);
     void CollectForDestruction(SceneObject& object, std::vector<SceneObject*>& out);
     void Resume(RoutineEntry& entry);
@@ -180,8 +180,17 @@ private:
     std::int64_t mMaxFileId = 0;
     std::vector<std::unique_ptr<SceneObject>> mObjects;  // scene order
     std::unordered_map<std::int64_t, SceneObject*> mByFileId;
-    std::unordered_map<std::string, std::vector<SceneObject*>> mByTag;
-    std::unordered_map<std::string, std::vector<SceneObject*>> mByName;
+    // Looked up by string_view without making a string.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    using NameIndex =
+        std::unordered_map<std::string, std::vector<SceneObject*>, NameHash, std::equal_to<>>;
+    NameIndex mByTag;
+    NameIndex mByName;
     std::unordered_map<std::type_index, std::vector<Component*>> mByType;  // exact types
     std::vector<Component*> mComponents;  // scene order
     std::vector<Component*> mStartQueue;
