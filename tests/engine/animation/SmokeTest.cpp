@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "engine/animation/Animator.h"
+
+TEST(AnimatorSmoke, Builds) {}
