@@ -1,5 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "engine/animation/Animator.h"
-
-TEST(AnimatorSmoke, Builds) {}
