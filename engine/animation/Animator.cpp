@@ -561,17 +561,18 @@ void Animator::Advance(float deltaTime) {
             lp.fadeElapsed += static_cast<float>(step);
         }
 
-        // Clip events of both states while a cross-fade lets both play.
+        // Clip events of both states while a cross-fade plays both.
         const double cursor = lp.eventCursor;
         lp.eventCursor = lp.time;
         const double now = lp.time;
         const int fadingState = lp.fading;
         const double fadingCursor = lp.fadingCursor, fadingNow = lp.fadingTime;
         lp.fadingCursor = lp.fadingTime;
-        if (!FireEvents(current, cursor, now, generation)) return;
+        // The state on its way out goes first.
         if (fadingState >= 0 &&
             !FireEvents(def.states[fadingState], fadingCursor, fadingNow, generation))
             return;
+        if (!FireEvents(current, cursor, now, generation)) return;
 
         LayerPlayback& after = mLayers[layer];
         if (after.fading >= 0 && after.fadeElapsed >= after.fadeDuration) after.fading = -1;
