@@ -403,8 +403,7 @@ bool Animator::Exit(int layer, int state, double time, std::uint64_t generation)
     return true;
 }
 
-bool Animator::FireEvents(const StateDef& state, double from, double to,
-                          std::uint64_t generation) {
+bool Animator::FireEvents(const StateDef& state, double from, double to, std::uint64_t generation) {
     if (state.events.empty() || !(to > from)) return true;
     SceneObject& object = Object();
     const double length = state.length;
@@ -541,7 +540,8 @@ void Animator::Advance(float deltaTime) {
         if (layer == 0) {
             // A finished clip that does not loop holds its last pose and stops moving.
             auto played = [](const StateDef& s, double a, double b) {
-                return s.loop ? b - a : std::min(b, double(s.length)) - std::min(a, double(s.length));
+                return s.loop ? b - a
+                              : std::min(b, double(s.length)) - std::min(a, double(s.length));
             };
             double weight = 1;
             if (lp.fading >= 0) {
@@ -550,7 +550,8 @@ void Animator::Advance(float deltaTime) {
                 const double fadingPlayed =
                     played(fading, lp.fadingTime, lp.fadingTime + step * fading.speed);
                 localMove += fading.rootVelocity * static_cast<float>((1 - weight) * fadingPlayed);
-                turnDegrees += fading.rootTurnSpeed * static_cast<float>((1 - weight) * fadingPlayed);
+                turnDegrees +=
+                    fading.rootTurnSpeed * static_cast<float>((1 - weight) * fadingPlayed);
             }
             const double currentPlayed = played(current, before, lp.time);
             localMove += current.rootVelocity * static_cast<float>(weight * currentPlayed);

@@ -39,9 +39,9 @@ struct ModeName {
     ConditionMode mode;
 };
 constexpr ModeName kModes[] = {
-    {"if", ConditionMode::If},         {"ifNot", ConditionMode::IfNot},
+    {"if", ConditionMode::If},           {"ifNot", ConditionMode::IfNot},
     {"greater", ConditionMode::Greater}, {"less", ConditionMode::Less},
-    {"equals", ConditionMode::Equals}, {"notEqual", ConditionMode::NotEqual},
+    {"equals", ConditionMode::Equals},   {"notEqual", ConditionMode::NotEqual},
 };
 
 bool ModeFits(ParameterType type, ConditionMode mode) {
@@ -91,7 +91,8 @@ private:
     bool Text(const Json& j, const char* key, const std::string& path, std::string& out,
               bool required) {
         auto it = j.find(key);
-        if (it == j.end()) return required ? Fail(path, std::string("missing \"") + key + "\"") : true;
+        if (it == j.end())
+            return required ? Fail(path, std::string("missing \"") + key + "\"") : true;
         if (!it->is_string() || it->get<std::string>().empty())
             return Fail(path + "." + key, "expected a non-empty text, got " + it->dump());
         out = it->get<std::string>();
@@ -119,7 +120,8 @@ private:
     bool Flag(const Json& j, const char* key, const std::string& path, bool& out) {
         auto it = j.find(key);
         if (it == j.end()) return true;
-        if (!it->is_boolean()) return Fail(path + "." + key, "expected a boolean, got " + it->dump());
+        if (!it->is_boolean())
+            return Fail(path + "." + key, "expected a boolean, got " + it->dump());
         out = it->get<bool>();
         return true;
     }
@@ -187,8 +189,7 @@ private:
         return true;
     }
 
-    bool ReadLayer(const Json& j, const std::string& path, AnimatorController& c,
-                   LayerDef& layer) {
+    bool ReadLayer(const Json& j, const std::string& path, AnimatorController& c, LayerDef& layer) {
         if (!Allowed(j, path, {"name", "ikPass", "defaultState", "states", "transitions"}))
             return false;
         if (!Text(j, "name", path, layer.name, true) || !Flag(j, "ikPass", path, layer.ikPass))
@@ -259,14 +260,14 @@ private:
                 return false;
             if (def.time < 0 || def.time > s.length) {
                 std::ostringstream what;
-                what << "time " << def.time << " lies outside the clip (0 to " << s.length
-                     << " s)";
+                what << "time " << def.time << " lies outside the clip (0 to " << s.length << " s)";
                 return Fail(at + ".time", what.str());
             }
             s.events.push_back(std::move(def));
         }
-        std::stable_sort(s.events.begin(), s.events.end(),
-                         [](const ClipEventDef& a, const ClipEventDef& b) { return a.time < b.time; });
+        std::stable_sort(
+            s.events.begin(), s.events.end(),
+            [](const ClipEventDef& a, const ClipEventDef& b) { return a.time < b.time; });
         const Json* behaviours = Array(j, "behaviours", path);
         if (!behaviours) return false;
         for (std::size_t i = 0; i < behaviours->size(); ++i) {
@@ -340,8 +341,7 @@ private:
                                               std::string(ParameterTypeName(type)) +
                                               " parameter \"" + name + "\"");
             const bool numeric = type == ParameterType::Float || type == ParameterType::Int;
-            if (numeric && !cj.contains("threshold"))
-                return Fail(at, "missing \"threshold\"");
+            if (numeric && !cj.contains("threshold")) return Fail(at, "missing \"threshold\"");
             if (!numeric && cj.contains("threshold"))
                 return Fail(at + ".threshold", "only float and int conditions have a threshold");
             if (!Number(cj, "threshold", at, cond.threshold)) return false;
@@ -372,8 +372,7 @@ Result<ControllerPtr> AnimatorController::Load(std::string_view relativePath) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return Result<ControllerPtr>::Failure(path + ": cannot open the controller file");
     Json json = Json::parse(in, nullptr, false);
-    if (json.is_discarded())
-        return Result<ControllerPtr>::Failure(path + ": not valid JSON");
+    if (json.is_discarded()) return Result<ControllerPtr>::Failure(path + ": not valid JSON");
     Result<ControllerPtr> result = FromJson(json, path);
     if (result) Cache().emplace(std::string(relativePath), result.Value());
     return result;

@@ -98,13 +98,16 @@ TEST(AnimatorController, BadDefinitionsFailWithTheMemberNamed) {
         {R"({"layers": [{"name": "B", "states": [{"name": "A", "behaviours": [{"type": "Nope"}]}]}]})",
          "bad.json: layers[0].states[0].behaviours[0]: unknown state behaviour type \"Nope\""},
         {R"({"layers": [{"name": "B", "states": [{"name": "A", "behaviours": [{"type": "TestRecordingBehaviour", "fields": {"amount": "x"}}]}]}]})",
-         "bad.json: layers[0].states[0].behaviours[0]: field \"amount\": expected a number, got a text"},
+         "bad.json: layers[0].states[0].behaviours[0]: field \"amount\": expected a number, got a "
+         "text"},
         {R"({"layers": [{"name": "B", "states": [{"name": "A", "behaviours": [{"type": "TestRecordingBehaviour", "fields": {"colour": 1}}]}]}]})",
-         "bad.json: layers[0].states[0].behaviours[0]: state behaviour \"TestRecordingBehaviour\" has no field \"colour\""},
+         "bad.json: layers[0].states[0].behaviours[0]: state behaviour \"TestRecordingBehaviour\" "
+         "has no field \"colour\""},
         {R"({"layers": [{"name": "B", "defaultState": "X", "states": [{"name": "A"}]}]})",
          "bad.json: layers[0].defaultState: no state named \"X\""},
         {R"({"parameters": [{"name": "P", "type": "double"}], "layers": [{"name": "B", "states": [{"name": "A"}]}]})",
-         "bad.json: parameters[0].type: unknown parameter type \"double\" (float, int, bool or trigger)"},
+         "bad.json: parameters[0].type: unknown parameter type \"double\" (float, int, bool or "
+         "trigger)"},
         {R"({"parameters": [{"name": "P", "type": "bool"}, {"name": "P", "type": "int"}], "layers": [{"name": "B", "states": [{"name": "A"}]}]})",
          "bad.json: parameters[1]: a second parameter named \"P\""},
         {R"({"parameters": [{"name": "P", "type": "int", "default": 0.5}], "layers": [{"name": "B", "states": [{"name": "A"}]}]})",
@@ -118,7 +121,8 @@ TEST(AnimatorController, BadDefinitionsFailWithTheMemberNamed) {
         {R"({"layers": [{"name": "B", "states": [{"name": "A"}], "transitions": [{"from": "A", "to": "A", "conditions": [{"parameter": "Q", "mode": "if"}]}]}]})",
          "bad.json: layers[0].transitions[0].conditions[0].parameter: no parameter \"Q\""},
         {R"({"parameters": [{"name": "P", "type": "float"}], "layers": [{"name": "B", "states": [{"name": "A"}], "transitions": [{"from": "A", "to": "A", "conditions": [{"parameter": "P", "mode": "if"}]}]}]})",
-         "bad.json: layers[0].transitions[0].conditions[0].mode: mode \"if\" does not apply to the float parameter \"P\""},
+         "bad.json: layers[0].transitions[0].conditions[0].mode: mode \"if\" does not apply to the "
+         "float parameter \"P\""},
         {R"({"parameters": [{"name": "P", "type": "int"}], "layers": [{"name": "B", "states": [{"name": "A"}], "transitions": [{"from": "A", "to": "A", "conditions": [{"parameter": "P", "mode": "equals"}]}]}]})",
          "bad.json: layers[0].transitions[0].conditions[0]: missing \"threshold\""},
         {R"({"layers": [{"name": "B", "states": [{"name": "A"}], "transitions": [{"from": "A", "to": "A", "exitTime": 1, "duration": -1}]}]})",
@@ -154,9 +158,9 @@ TEST_F(AnimationTest, AMissingOrBrokenFileIsAnErrorLineAndLeavesNoController) {
     EXPECT_FALSE(a.SetController("animation/none.json"));
     EXPECT_EQ(a.Controller(), nullptr);
     EXPECT_EQ(log.Texts(LogLevel::Error),
-              std::vector<std::string>{"Animator on \"Robot\": " +
-                                       Content::PathOf("animation/none.json") +
-                                       ": cannot open the controller file"});
+              std::vector<std::string>{
+                  "Animator on \"Robot\": " + Content::PathOf("animation/none.json") +
+                  ": cannot open the controller file"});
     // Without a controller the calls do nothing and say nothing more.
     a.SetFloat("Forward", 1);
     a.Play("Idle");

@@ -142,10 +142,10 @@ TEST_F(AnimationTest, BehavioursAreMadePerAnimatorAndReadTheirFields) {
     auto definition = Define(kAttacks);
     Animated(definition, "A");
     Animated(definition, "B");
-    EXPECT_EQ(Journal(), (std::vector<std::string>{
-                             "create idle on A", "create hit on A", "create hit on A",
-                             "create second on A", "create idle on B", "create hit on B",
-                             "create hit on B", "create second on B"}));
+    EXPECT_EQ(Journal(),
+              (std::vector<std::string>{"create idle on A", "create hit on A", "create hit on A",
+                                        "create second on A", "create idle on B", "create hit on B",
+                                        "create hit on B", "create second on B"}));
 }
 
 TEST_F(AnimationTest, BehavioursAreEnteredAndLeftInOrder) {
@@ -159,18 +159,18 @@ TEST_F(AnimationTest, BehavioursAreEnteredAndLeftInOrder) {
     EXPECT_EQ(a.CurrentStateName(), "Attack2");
     EXPECT_EQ(Journal(),
               (std::vector<std::string>{
-                  "enter Idle idle layer 0 t 0 current Idle",
-                  "exit Idle idle layer 0", "enter Attack1 hit layer 0 t 0 current Attack1",
-                  "exit Attack1 hit layer 0", "enter Attack2 hit layer 0 t 0 current Attack2",
+                  "enter Idle idle layer 0 t 0 current Idle", "exit Idle idle layer 0",
+                  "enter Attack1 hit layer 0 t 0 current Attack1", "exit Attack1 hit layer 0",
+                  "enter Attack2 hit layer 0 t 0 current Attack2",
                   "enter Attack2 second layer 0 t 0 current Attack2"}));
     Journal().clear();
     // Attack2 ends on its exit time (0.5 s) and cross-fades back to Idle.
     engine.StepFrames(4, 0.1f);
     EXPECT_TRUE(Journal().empty());
     engine.Step(0.1f);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"exit Attack2 hit layer 0",
-                                                   "exit Attack2 second layer 0",
-                                                   "enter Idle idle layer 0 t 0 current Idle"}));
+    EXPECT_EQ(Journal(),
+              (std::vector<std::string>{"exit Attack2 hit layer 0", "exit Attack2 second layer 0",
+                                        "enter Idle idle layer 0 t 0 current Idle"}));
 }
 
 TEST_F(AnimationTest, ExitTimeAndStateInformation) {
@@ -447,9 +447,10 @@ TEST_F(AnimationTest, TheIKPassRunsForLayersThatAskForIt) {
     // Outside the pass the setters refuse.
     a.SetIKPositionWeight(AvatarIKGoal::LeftHand, 1);
     EXPECT_EQ(a.GetIKPositionWeight(AvatarIKGoal::LeftHand), 0.0f);
-    EXPECT_EQ(log.Texts(LogLevel::Error),
-              std::vector<std::string>{
-                  "Animator on \"Robot\": SetIKPositionWeight is only allowed inside OnAnimatorIK"});
+    EXPECT_EQ(
+        log.Texts(LogLevel::Error),
+        std::vector<std::string>{
+            "Animator on \"Robot\": SetIKPositionWeight is only allowed inside OnAnimatorIK"});
 }
 
 // ---- Lifecycle and order ----
@@ -504,8 +505,7 @@ TEST_F(AnimationTest, AnimatorsAreUpdatedInSceneOrderAndCallbacksMayDisableOther
     second.Play("S", 0, 0);
     first.Object().GetComponent<Disabler>()->other = nullptr;
     engine.Step(0.02f);
-    EXPECT_EQ(Journal(),
-              (std::vector<std::string>{"First disables", "Second Mark", "Third Mark"}));
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"First disables", "Second Mark", "Third Mark"}));
 }
 
 TEST_F(AnimationTest, TheExampleRobotControllerWalksJumpsAndDies) {
