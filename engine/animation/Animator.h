@@ -52,6 +52,10 @@ public:
     /// Takes a definition directly (tests, code-made controllers); null drops the controller.
     /// Resets the playback, the parameters and the state behaviours.
     void SetController(std::shared_ptr<const AnimatorController> definition);
+    /// Drops the controller (the current states' behaviours are left first).
+    void SetController(std::nullptr_t) {
+        SetController(std::shared_ptr<const AnimatorController>());
+    }
     /// The definition in use, or null.
     const AnimatorController* Controller() const { return mDefinition.get(); }
 

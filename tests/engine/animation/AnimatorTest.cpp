@@ -526,3 +526,47 @@ TEST_F(AnimationTest, TheExampleRobotControllerWalksJumpsAndDies) {
 }
 
 }  // namespace
+
+namespace {
+
+class ControllerDropper : public Component {
+public:
+    void Mark() {
+        animtest::Journal().push_back("drop");
+        GetComponent<Animator>()->SetController(nullptr);
+    }
+    void LeftFoot() {
+        animtest::Journal().push_back("hide");
+        Object().SetActive(false);
+    }
+    void RightFoot() { animtest::Journal().push_back("right"); }
+};
+const bool kDropper = Registry::Component<ControllerDropper>("TestControllerDropper")
+                          .Operation("Mark", &ControllerDropper::Mark)
+                          .Operation("LeftFoot", &ControllerDropper::LeftFoot)
+                          .Operation("RightFoot", &ControllerDropper::RightFoot);
+
+TEST_F(AnimationTest, ACallbackThatEndsThePlaybackStopsTheUpdateSafely) {
+    // Several passes in one frame, so that more events would follow the one that ends it.
+    const char* json = R"({"layers": [{"name": "Base", "ikPass": true, "states": [
+        {"name": "S", "length": 0.1, "rootVelocity": [0, 0, 1],
+         "events": [{"time": 0.05, "function": "%s"}, {"time": 0.06, "function": "RightFoot"}]}]}]})";
+    for (const char* call : {"Mark", "LeftFoot"}) {
+        SCOPED_TRACE(call);
+        Journal().clear();
+        engine.NewScene("Callbacks");
+        char text[512];
+        std::snprintf(text, sizeof text, json, call);
+        Animator& a = Animated(Define(text));
+        a.Object().AddComponent<ControllerDropper>();
+        a.Object().AddComponent<animtest::IKSetter>();
+        a.applyRootMotion = true;
+        engine.Step(0.3f);
+        ASSERT_EQ(Journal().size(), 1u);  // nothing after the event that ended it: no IK either
+        ExpectNear(a.Object().Position(), {0, 0, 0});
+        engine.StepFrames(3, 0.3f);
+    }
+    EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+}
+
+}  // namespace
