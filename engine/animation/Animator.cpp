@@ -1,0 +1,638 @@
+#include "engine/animation/Animator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/animation/AnimationSystem.h"
+#include "engine/core/Log.h"
+#include "engine/core/Registry.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+
+namespace engine {
+
+namespace {
+const bool kRegistered = Registry::Component<Animator>("Animator")
+                             .Field("controller", &Animator::controller)
+                             .Field("speed", &Animator::speed)
+                             .Field("applyRootMotion", &Animator::applyRootMotion);
+
+// Events exactly at a state's start fire on entry: the cursor starts just before it.
+constexpr double kBeforeStart = 1e-9;
+// A frame never delivers more passes of one clip's events than this (a tiny clip at high speed).
+constexpr long long kMaxPassesPerFrame = 1000;
+
+std::uint64_t gNextOrder = 1;
+
+// Critically damped smoothing toward `target` (the usual spring approximation).
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
+    smoothTime = std::max(0.0001f, smoothTime);
+    const float omega = 2.0f / smoothTime;
+    const float x = omega * dt;
+    const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    const float change = current - target;
+    const float temp = (velocity + omega * change) * dt;
+    velocity = (velocity - omega * temp) * decay;
+    float output = target + (change + temp) * decay;
+    // Never overshoot the target.
+    if ((target - current > 0.0f) == (output > target)) {
+        output = target;
+        velocity = 0;
+    }
+    return output;
+}
+}  // namespace
+
+Animator::Animator() : mOrder(gNextOrder++) {}
+
+Animator::~Animator() {
+    if (mSystem) mSystem->Remove(*this);
+}
+
+void Animator::OnCreate() {
+    if (!controller.empty() && !mDefinition) SetController(std::string(controller));
+}
+
+void Animator::OnEnable() {
+    mSystem = AnimationSystem::Of(GetScene());
+    if (mSystem) mSystem->Add(*this);
+}
+
+void Animator::OnDisable() {
+    if (mSystem) mSystem->Remove(*this);
+    mSystem = nullptr;
+    ExitAll();
+    ResetPlayback();
+    ResetParameters();
+}
+
+bool Animator::SetController(std::string_view relativePath) {
+    controller = std::string(relativePath);
+    auto loaded = AnimatorController::Load(relativePath);
+    if (!loaded) {
+        Log::Error("Animator on \"" + Object().Name() + "\": " + loaded.Error());
+        SetController(std::shared_ptr<const AnimatorController>());
+        return false;
+    }
+    SetController(loaded.Value());
+    return true;
+}
+
+void Animator::SetController(std::shared_ptr<const AnimatorController> definition) {
+    ExitAll();
+    mDefinition = std::move(definition);
+    mBehaviours.clear();
+    mLayers.clear();
+    mParameters.clear();
+    if (mDefinition) {
+        mLayers.resize(mDefinition->Layers().size());
+        mParameters.resize(mDefinition->Parameters().size());
+    }
+    ResetPlayback();
+    ResetParameters();
+    MakeBehaviours();
+}
+
+void Animator::ExitAll() {
+    if (!mDefinition) return;
+    const auto definition = mDefinition;
+    const std::uint64_t generation = ++mGeneration;
+    for (std::size_t layer = 0; layer < mLayers.size(); ++layer) {
+        const LayerPlayback lp = mLayers[layer];
+        if (lp.state < 0) continue;
+        mLayers[layer].state = -1;
+        const StateDef& state = definition->Layers()[layer].states[lp.state];
+        const AnimatorStateInfo info = Info(static_cast<int>(layer), lp.state, lp.time);
+        for (std::size_t i = 0; i < state.behaviours.size(); ++i) {
+            if (StateBehaviour* b = mBehaviours[state.firstBehaviour + i].get())
+                b->OnStateExit(*this, info);
+            // A behaviour that replaced the controller ended this playback already.
+            if (generation != mGeneration) return;
+        }
+    }
+}
+
+void Animator::ResetPlayback() {
+    ++mGeneration;
+    for (LayerPlayback& lp : mLayers) lp = LayerPlayback{};
+    mDeltaPosition = Vec3(0);
+    mDeltaRotation = Quat(1, 0, 0, 0);
+    mIK = {};
+}
+
+void Animator::ResetParameters() {
+    if (!mDefinition) return;
+    const auto& defs = mDefinition->Parameters();
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        ParameterValue& v = mParameters[i];
+        v = ParameterValue{};
+        v.f = defs[i].defaultFloat;
+        v.i = defs[i].defaultInt;
+        v.b = defs[i].type == ParameterType::Bool && defs[i].defaultBool;
+    }
+}
+
+void Animator::MakeBehaviours() {
+    if (!mDefinition) return;
+    mBehaviours.resize(mDefinition->BehaviourCount());
+    const auto definition = mDefinition;
+    const std::uint64_t generation = mGeneration;
+    for (const LayerDef& layer : definition->Layers())
+        for (const StateDef& state : layer.states)
+            for (std::size_t i = 0; i < state.behaviours.size(); ++i) {
+                auto made = StateBehaviours::Create(state.behaviours[i], definition->Source());
+                if (!made) {
+                    Log::Error("Animator on \"" + Object().Name() + "\": " + made.Error());
+                    continue;
+                }
+                mBehaviours[state.firstBehaviour + i] = std::move(made.Value());
+            }
+    for (auto& b : mBehaviours) {
+        if (b) b->OnCreate(*this);
+        if (generation != mGeneration) return;
+    }
+}
+
+int Animator::Parameter(std::string_view name, ParameterType type, const char* call) const {
+    if (!mDefinition) return -1;
+    const int index = mDefinition->FindParameter(name);
+    if (index < 0) {
+        Log::Error("Animator on \"" + Object().Name() + "\": " + call + ": no parameter \"" +
+                   std::string(name) + "\"");
+        return -1;
+    }
+    const ParameterType actual = mDefinition->Parameters()[index].type;
+    if (actual != type) {
+        Log::Error("Animator on \"" + Object().Name() + "\": " + call + ": parameter \"" +
+                   std::string(name) + "\" is a " + std::string(ParameterTypeName(actual)) +
+                   ", not a " + std::string(ParameterTypeName(type)));
+        return -1;
+    }
+    return index;
+}
+
+void Animator::SetFloat(std::string_view name, float value) {
+    const int i = Parameter(name, ParameterType::Float, "SetFloat");
+    if (i < 0) return;
+    mParameters[i].f = value;
+    mParameters[i].velocity = 0;
+}
+
+void Animator::SetFloat(std::string_view name, float value, float dampTime, float deltaTime) {
+    const int i = Parameter(name, ParameterType::Float, "SetFloat");
+    if (i < 0) return;
+    ParameterValue& p = mParameters[i];
+    if (dampTime <= 0) {
+        p.f = value;
+        p.velocity = 0;
+        return;
+    }
+    if (deltaTime <= 0) return;
+    p.f = SmoothDamp(p.f, value, p.velocity, dampTime, deltaTime);
+}
+
+float Animator::GetFloat(std::string_view name) const {
+    const int i = Parameter(name, ParameterType::Float, "GetFloat");
+    return i < 0 ? 0.0f : mParameters[i].f;
+}
+
+void Animator::SetInteger(std::string_view name, int value) {
+    const int i = Parameter(name, ParameterType::Int, "SetInteger");
+    if (i >= 0) mParameters[i].i = value;
+}
+
+int Animator::GetInteger(std::string_view name) const {
+    const int i = Parameter(name, ParameterType::Int, "GetInteger");
+    return i < 0 ? 0 : mParameters[i].i;
+}
+
+void Animator::SetBool(std::string_view name, bool value) {
+    const int i = Parameter(name, ParameterType::Bool, "SetBool");
+    if (i >= 0) mParameters[i].b = value;
+}
+
+bool Animator::GetBool(std::string_view name) const {
+    const int i = Parameter(name, ParameterType::Bool, "GetBool");
+    return i >= 0 && mParameters[i].b;
+}
+
+void Animator::SetTrigger(std::string_view name) {
+    const int i = Parameter(name, ParameterType::Trigger, "SetTrigger");
+    if (i >= 0) mParameters[i].b = true;
+}
+
+void Animator::ResetTrigger(std::string_view name) {
+    const int i = Parameter(name, ParameterType::Trigger, "ResetTrigger");
+    if (i >= 0) mParameters[i].b = false;
+}
+
+bool Animator::GetTrigger(std::string_view name) const {
+    const int i = Parameter(name, ParameterType::Trigger, "GetTrigger");
+    return i >= 0 && mParameters[i].b;
+}
+
+bool Animator::CheckLayer(int layer, const char* call) const {
+    if (!mDefinition) return false;
+    if (layer >= 0 && layer < static_cast<int>(mLayers.size())) return true;
+    Log::Error("Animator on \"" + Object().Name() + "\": " + call + ": no layer " +
+               std::to_string(layer) + " (the controller has " + std::to_string(mLayers.size()) +
+               ")");
+    return false;
+}
+
+void Animator::Play(std::string_view state, int layer) {
+    Play(state, layer, -1.0f);
+}
+
+void Animator::Play(std::string_view state, int layer, float normalizedTime) {
+    if (!CheckLayer(layer, "Play")) return;
+    const int index = mDefinition->FindState(layer, state);
+    if (index < 0) {
+        Log::Error("Animator on \"" + Object().Name() + "\": Play: no state \"" +
+                   std::string(state) + "\" in layer \"" + mDefinition->Layers()[layer].name +
+                   "\"");
+        return;
+    }
+    mLayers[layer].pendingPlay = index;
+    mLayers[layer].pendingTime = normalizedTime < 0 ? -1.0f : normalizedTime;
+}
+
+int Animator::LayerCount() const {
+    return static_cast<int>(mLayers.size());
+}
+
+int Animator::LayerIndex(std::string_view name) const {
+    return mDefinition ? mDefinition->FindLayer(name) : -1;
+}
+
+AnimatorStateInfo Animator::Info(int layer, int state, double time) const {
+    const StateDef& s = mDefinition->Layers()[layer].states[state];
+    AnimatorStateInfo info;
+    info.layer = layer;
+    info.name = s.name;
+    info.normalizedTime = static_cast<float>(time / s.length);
+    info.length = s.length;
+    info.loop = s.loop;
+    return info;
+}
+
+AnimatorStateInfo Animator::GetCurrentStateInfo(int layer) const {
+    if (!CheckLayer(layer, "GetCurrentStateInfo")) {
+        AnimatorStateInfo none;
+        none.layer = layer;
+        return none;
+    }
+    const LayerPlayback& lp = mLayers[layer];
+    // Before the first update the layer shows its default state at its start.
+    if (lp.state < 0) return Info(layer, mDefinition->Layers()[layer].defaultState, 0);
+    return Info(layer, lp.state, lp.time);
+}
+
+std::string_view Animator::CurrentStateName(int layer) const {
+    return GetCurrentStateInfo(layer).name;
+}
+
+float Animator::NormalizedTime(int layer) const {
+    return GetCurrentStateInfo(layer).normalizedTime;
+}
+
+int Animator::ClipCount(int layer) const {
+    if (!CheckLayer(layer, "ClipCount")) return 0;
+    const LayerDef& def = mDefinition->Layers()[layer];
+    const LayerPlayback& lp = mLayers[layer];
+    int count = def.states[lp.state < 0 ? def.defaultState : lp.state].clipCount;
+    if (lp.fading >= 0) count += def.states[lp.fading].clipCount;
+    return count;
+}
+
+bool Animator::IsInTransition(int layer) const {
+    return CheckLayer(layer, "IsInTransition") && mLayers[layer].fading >= 0;
+}
+
+bool Animator::IKGoalIndex(AvatarIKGoal goal, const char* call, std::size_t& index) const {
+    index = static_cast<std::size_t>(goal);
+    if (index < mIK.size()) return true;
+    Log::Error("Animator on \"" + Object().Name() + "\": " + call + ": no IK goal " +
+               std::to_string(index));
+    return false;
+}
+
+namespace {
+bool OutsideIKPass(const Animator& a, bool inPass, const char* call) {
+    if (inPass) return false;
+    Log::Error("Animator on \"" + a.Object().Name() + "\": " + call +
+               " is only allowed inside OnAnimatorIK");
+    return true;
+}
+}  // namespace
+
+void Animator::SetIKPosition(AvatarIKGoal goal, const Vec3& position) {
+    std::size_t i;
+    if (OutsideIKPass(*this, mInIKPass, "SetIKPosition") || !IKGoalIndex(goal, "SetIKPosition", i))
+        return;
+    mIK[i].position = position;
+}
+
+void Animator::SetIKRotation(AvatarIKGoal goal, const Quat& rotation) {
+    std::size_t i;
+    if (OutsideIKPass(*this, mInIKPass, "SetIKRotation") || !IKGoalIndex(goal, "SetIKRotation", i))
+        return;
+    mIK[i].rotation = rotation;
+}
+
+void Animator::SetIKPositionWeight(AvatarIKGoal goal, float weight) {
+    std::size_t i;
+    if (OutsideIKPass(*this, mInIKPass, "SetIKPositionWeight") ||
+        !IKGoalIndex(goal, "SetIKPositionWeight", i))
+        return;
+    mIK[i].positionWeight = Clamp01(weight);
+}
+
+void Animator::SetIKRotationWeight(AvatarIKGoal goal, float weight) {
+    std::size_t i;
+    if (OutsideIKPass(*this, mInIKPass, "SetIKRotationWeight") ||
+        !IKGoalIndex(goal, "SetIKRotationWeight", i))
+        return;
+    mIK[i].rotationWeight = Clamp01(weight);
+}
+
+Vec3 Animator::GetIKPosition(AvatarIKGoal goal) const {
+    std::size_t i;
+    return IKGoalIndex(goal, "GetIKPosition", i) ? mIK[i].position : Vec3(0);
+}
+
+Quat Animator::GetIKRotation(AvatarIKGoal goal) const {
+    std::size_t i;
+    return IKGoalIndex(goal, "GetIKRotation", i) ? mIK[i].rotation : Quat(1, 0, 0, 0);
+}
+
+float Animator::GetIKPositionWeight(AvatarIKGoal goal) const {
+    std::size_t i;
+    return IKGoalIndex(goal, "GetIKPositionWeight", i) ? mIK[i].positionWeight : 0.0f;
+}
+
+float Animator::GetIKRotationWeight(AvatarIKGoal goal) const {
+    std::size_t i;
+    return IKGoalIndex(goal, "GetIKRotationWeight", i) ? mIK[i].rotationWeight : 0.0f;
+}
+
+// ---- The update ----
+
+bool Animator::Alive(std::uint64_t generation) const {
+    return generation == mGeneration && IsActiveAndEnabled();
+}
+
+bool Animator::Enter(int layer, int state, std::uint64_t generation) {
+    const StateDef& s = mDefinition->Layers()[layer].states[state];
+    for (std::size_t i = 0; i < s.behaviours.size(); ++i) {
+        if (StateBehaviour* b = mBehaviours[s.firstBehaviour + i].get())
+            b->OnStateEnter(*this, Info(layer, state, mLayers[layer].time));
+        if (!Alive(generation)) return false;
+    }
+    return true;
+}
+
+bool Animator::Exit(int layer, int state, double time, std::uint64_t generation) {
+    const StateDef& s = mDefinition->Layers()[layer].states[state];
+    const AnimatorStateInfo info = Info(layer, state, time);
+    for (std::size_t i = 0; i < s.behaviours.size(); ++i) {
+        if (StateBehaviour* b = mBehaviours[s.firstBehaviour + i].get())
+            b->OnStateExit(*this, info);
+        if (!Alive(generation)) return false;
+    }
+    return true;
+}
+
+bool Animator::FireEvents(const StateDef& state, double from, double to, std::uint64_t generation) {
+    if (state.events.empty() || !(to > from)) return true;
+    SceneObject& object = Object();
+    const double length = state.length;
+    long long first = 0, last = 0;
+    if (state.loop) {
+        first = static_cast<long long>(std::floor(std::max(from, 0.0) / length));
+        last = static_cast<long long>(std::floor(to / length));
+        first = std::max(first, last - kMaxPassesPerFrame);
+    }
+    for (long long pass = first; pass <= last; ++pass) {
+        const double base = static_cast<double>(pass) * length;
+        for (const ClipEventDef& e : state.events) {
+            const double at = base + e.time;
+            if (at <= from) continue;
+            if (at > to) break;  // events are in time order
+            object.SendMessage(e.function, {}, SendMode::DontRequireReceiver);
+            if (!Alive(generation)) return false;
+        }
+    }
+    return true;
+}
+
+bool Animator::Conditions(const TransitionDef& t) const {
+    for (const ConditionDef& c : t.conditions) {
+        const ParameterValue& v = mParameters[c.parameter];
+        const bool isInt = mDefinition->Parameters()[c.parameter].type == ParameterType::Int;
+        const float number = isInt ? static_cast<float>(v.i) : v.f;
+        bool holds = false;
+        switch (c.mode) {
+            case ConditionMode::If:
+                holds = v.b;
+                break;
+            case ConditionMode::IfNot:
+                holds = !v.b;
+                break;
+            case ConditionMode::Greater:
+                holds = number > c.threshold;
+                break;
+            case ConditionMode::Less:
+                holds = number < c.threshold;
+                break;
+            case ConditionMode::Equals:
+                holds = number == c.threshold;
+                break;
+            case ConditionMode::NotEqual:
+                holds = number != c.threshold;
+                break;
+        }
+        if (!holds) return false;
+    }
+    return true;
+}
+
+bool Animator::ExitTimeMet(const TransitionDef& t, const StateDef& state, double before,
+                           double after) const {
+    if (!t.hasExitTime) return true;
+    const double from = before / state.length, to = after / state.length;
+    if (!state.loop || t.exitTime >= 1) return to >= t.exitTime;
+    // A looping state offers an exit time below 1 once per pass, when playback crosses it.
+    if (from < t.exitTime && to >= t.exitTime) return true;
+    return std::floor(to - t.exitTime) > std::floor(from - t.exitTime);
+}
+
+bool Animator::StartTransition(int layer, const TransitionDef& t, std::uint64_t generation) {
+    // The transition uses up the triggers it tested.
+    for (const ConditionDef& c : t.conditions)
+        if (mDefinition->Parameters()[c.parameter].type == ParameterType::Trigger)
+            mParameters[c.parameter].b = false;
+    const LayerPlayback old = mLayers[layer];
+    // The source is left before the destination is entered, so that a behaviour on both
+    // (a hit window on two attack states) ends up on.
+    if (!Exit(layer, old.state, old.time, generation)) return false;
+    LayerPlayback& lp = mLayers[layer];
+    if (t.duration > 0) {
+        lp.fading = old.state;
+        lp.fadingTime = old.time;
+        lp.fadingCursor = lp.eventCursor;
+        lp.fadeElapsed = 0;
+        lp.fadeDuration = t.duration;
+    } else {
+        lp.fading = -1;
+    }
+    lp.state = t.to;
+    lp.time = 0;
+    lp.eventCursor = -kBeforeStart;
+    return Enter(layer, t.to, generation);
+}
+
+void Animator::Advance(float deltaTime) {
+    mDeltaPosition = Vec3(0);
+    mDeltaRotation = Quat(1, 0, 0, 0);
+    if (!mDefinition || !(deltaTime > 0)) return;
+    // Held for the whole update: a callback may replace the animator's controller.
+    const std::shared_ptr<const AnimatorController> definition = mDefinition;
+    const std::uint64_t generation = mGeneration;
+    const double step = static_cast<double>(deltaTime) * std::max(speed, 0.0f);
+    Vec3 localMove(0);
+    float turnDegrees = 0;
+    bool anyIK = false;
+
+    for (int layer = 0; layer < static_cast<int>(definition->Layers().size()); ++layer) {
+        const LayerDef& def = definition->Layers()[layer];
+        anyIK = anyIK || def.ikPass;
+
+        if (mLayers[layer].state < 0) {
+            LayerPlayback& lp = mLayers[layer];
+            lp.state = def.defaultState;
+            lp.time = 0;
+            lp.eventCursor = -kBeforeStart;
+            if (!Enter(layer, lp.state, generation)) return;
+        }
+        if (mLayers[layer].pendingPlay >= 0) {
+            const LayerPlayback old = mLayers[layer];
+            LayerPlayback& lp = mLayers[layer];
+            lp.pendingPlay = -1;
+            if (old.pendingTime >= 0 || old.pendingPlay != old.state) {
+                // Play cuts a cross-fade short; the fading state was left when it began.
+                lp.fading = -1;
+                if (!Exit(layer, old.state, old.time, generation)) return;
+                LayerPlayback& now = mLayers[layer];
+                const StateDef& target = def.states[old.pendingPlay];
+                now.state = old.pendingPlay;
+                now.time = std::max(old.pendingTime, 0.0f) * static_cast<double>(target.length);
+                now.eventCursor = now.time - kBeforeStart;
+                if (!Enter(layer, now.state, generation)) return;
+            }
+        }
+
+        // Playback time.
+        LayerPlayback& lp = mLayers[layer];
+        const StateDef& current = def.states[lp.state];
+        const double before = lp.time;
+        lp.time += step * current.speed;
+        if (layer == 0) {
+            // A finished clip that does not loop holds its last pose and stops moving.
+            auto played = [](const StateDef& s, double a, double b) {
+                return s.loop ? b - a
+                              : std::min(b, double(s.length)) - std::min(a, double(s.length));
+            };
+            double weight = 1;
+            if (lp.fading >= 0) {
+                weight = std::min(1.0, (lp.fadeElapsed + step) / lp.fadeDuration);
+                const StateDef& fading = def.states[lp.fading];
+                const double fadingPlayed =
+                    played(fading, lp.fadingTime, lp.fadingTime + step * fading.speed);
+                localMove += fading.rootVelocity * static_cast<float>((1 - weight) * fadingPlayed);
+                turnDegrees +=
+                    fading.rootTurnSpeed * static_cast<float>((1 - weight) * fadingPlayed);
+            }
+            const double currentPlayed = played(current, before, lp.time);
+            localMove += current.rootVelocity * static_cast<float>(weight * currentPlayed);
+            turnDegrees += current.rootTurnSpeed * static_cast<float>(weight * currentPlayed);
+        }
+        if (lp.fading >= 0) {
+            lp.fadingTime += step * def.states[lp.fading].speed;
+            lp.fadeElapsed += static_cast<float>(step);
+        }
+
+        // Clip events of both states while a cross-fade plays both.
+        const double cursor = lp.eventCursor;
+        lp.eventCursor = lp.time;
+        const double now = lp.time;
+        const int fadingState = lp.fading;
+        const double fadingCursor = lp.fadingCursor, fadingNow = lp.fadingTime;
+        lp.fadingCursor = lp.fadingTime;
+        // The state on its way out goes first.
+        if (fadingState >= 0 &&
+            !FireEvents(def.states[fadingState], fadingCursor, fadingNow, generation))
+            return;
+        if (!FireEvents(current, cursor, now, generation)) return;
+
+        LayerPlayback& after = mLayers[layer];
+        if (after.fading >= 0 && after.fadeElapsed >= after.fadeDuration) after.fading = -1;
+
+        // Transitions: one per layer and frame, none while a cross-fade runs.
+        if (after.fading >= 0) continue;
+        const StateDef& state = def.states[after.state];
+        const TransitionDef* chosen = nullptr;
+        for (const TransitionDef& t : def.anyStateTransitions) {
+            if (t.to == after.state && !t.canTransitionToSelf) continue;
+            if (ExitTimeMet(t, state, before, after.time) && Conditions(t)) {
+                chosen = &t;
+                break;
+            }
+        }
+        if (!chosen)
+            for (const TransitionDef& t : state.transitions)
+                if (ExitTimeMet(t, state, before, after.time) && Conditions(t)) {
+                    chosen = &t;
+                    break;
+                }
+        if (chosen && !StartTransition(layer, *chosen, generation)) return;
+    }
+
+    // Root motion (from the base layer).
+    SceneObject& object = Object();
+    mDeltaRotation = AngleAxis(turnDegrees, Axis::Up);
+    mDeltaPosition = object.Rotation() * localMove;
+    if (applyRootMotion) {
+        if (mRootMotionReceiver) {
+            const auto& components = object.Components();
+            for (std::size_t i = 0; i < components.size(); ++i) {
+                Component& c = *components[i];
+                if (c.IsActiveAndEnabled()) c.OnAnimatorMove();
+                if (!Alive(generation)) return;
+            }
+        } else {
+            object.SetPositionAndRotation(object.Position() + mDeltaPosition,
+                                          object.Rotation() * mDeltaRotation);
+        }
+    }
+
+    // The IK pass: goals are set afresh every frame.
+    if (!anyIK) return;
+    for (IKGoalState& goal : mIK) goal.positionWeight = goal.rotationWeight = 0;
+    for (int layer = 0; layer < static_cast<int>(definition->Layers().size()); ++layer) {
+        if (!definition->Layers()[layer].ikPass) continue;
+        mInIKPass = true;
+        const auto& components = object.Components();
+        for (std::size_t i = 0; i < components.size(); ++i) {
+            Component& c = *components[i];
+            if (c.IsActiveAndEnabled()) c.OnAnimatorIK(layer);
+            if (!Alive(generation)) {
+                mInIKPass = false;
+                return;
+            }
+        }
+        mInIKPass = false;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,188 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/animation/AnimatorController.h"
+#include "engine/animation/StateBehaviour.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class AnimationSystem;
+
+/// The hand and foot goals of the IK pass.
+enum class AvatarIKGoal { LeftFoot, RightFoot, LeftHand, RightHand };
+
+/// Plays an AnimatorController on its object. The AnimationSystem of the scene updates every
+/// active, enabled animator once per frame in the animation phase, in scene order: pending
+/// Play requests, playback time, clip events, transitions with state-behaviour exit and enter,
+/// then root motion and the IK pass.
+///
+/// Root motion: with `applyRootMotion` on, the frame's displacement is applied to the
+/// transform, unless a component of the object asked for it with SetRootMotionReceiver(true);
+/// then every enabled component of the object gets OnAnimatorMove() instead and reads
+/// DeltaPosition()/DeltaRotation(). With `applyRootMotion` off nothing moves and no call is made.
+///
+/// Disabling the animator (or its object) exits the current states' behaviours and resets the
+/// playback and the parameters; enabling it again starts from the default states.
+class Animator : public Component {
+public:
+    /// Controller file, relative to the content directory; loaded (once per path) at creation.
+    std::string controller;
+    /// Playback speed multiplier of every layer; negative counts as 0.
+    float speed = 1;
+    /// Whether root motion moves the object (see the class comment).
+    bool applyRootMotion = false;
+
+    Animator();
+    ~Animator() override;
+
+    void OnCreate() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    /// Takes the controller at a content-relative path (cached); false with an error line when it
+    /// cannot be loaded, and then the animator has no controller.
+    bool SetController(std::string_view relativePath);
+    /// Takes a definition directly (tests, code-made controllers); null drops the controller.
+    /// Resets the playback, the parameters and the state behaviours.
+    void SetController(std::shared_ptr<const AnimatorController> definition);
+    /// Drops the controller (the current states' behaviours are left first).
+    void SetController(std::nullptr_t) {
+        SetController(std::shared_ptr<const AnimatorController>());
+    }
+    /// The definition in use, or null.
+    const AnimatorController* Controller() const { return mDefinition.get(); }
+
+    // Parameters. An unknown name or a wrong type is an error line and changes nothing; without a
+    // controller the calls do nothing.
+    void SetFloat(std::string_view name, float value);
+    /// Moves the float toward `value` with critically damped smoothing: `dampTime` seconds is
+    /// the smoothing time, `deltaTime` the seconds this call stands for (the frame or step time).
+    void SetFloat(std::string_view name, float value, float dampTime, float deltaTime);
+    float GetFloat(std::string_view name) const;
+    void SetInteger(std::string_view name, int value);
+    int GetInteger(std::string_view name) const;
+    void SetBool(std::string_view name, bool value);
+    bool GetBool(std::string_view name) const;
+    /// Sets a trigger; it stays set until a transition that tests it fires (which clears it) or
+    /// ResetTrigger.
+    void SetTrigger(std::string_view name);
+    void ResetTrigger(std::string_view name);
+    /// Whether the trigger is set and not yet used.
+    bool GetTrigger(std::string_view name) const;
+
+    /// Switches the layer to `state` at its start at the next animation update. Leaves the state
+    /// playing when it is already the current one. An unknown state or layer is an error line.
+    void Play(std::string_view state, int layer = 0);
+    /// The same, starting at `normalizedTime` (0..1 of a pass) even when it is the current state.
+    void Play(std::string_view state, int layer, float normalizedTime);
+
+    /// Number of layers of the controller (0 without one).
+    int LayerCount() const;
+    /// Index of the layer of that name, or -1.
+    int LayerIndex(std::string_view name) const;
+    /// The current state of a layer (the destination during a cross-fade).
+    AnimatorStateInfo GetCurrentStateInfo(int layer = 0) const;
+    /// Name of the current state of a layer; empty without a controller or for a bad layer.
+    std::string_view CurrentStateName(int layer = 0) const;
+    /// Normalised time of the current state of a layer (see AnimatorStateInfo).
+    float NormalizedTime(int layer = 0) const;
+    /// Clips playing on a layer: the current state's clip count, plus the fading state's
+    /// during a cross-fade.
+    int ClipCount(int layer = 0) const;
+    /// Whether a layer is cross-fading between two states.
+    bool IsInTransition(int layer = 0) const;
+
+    /// World-space displacement of this frame's root motion; valid from the animation phase on.
+    Vec3 DeltaPosition() const { return mDeltaPosition; }
+    /// This frame's root-motion turn, applied as rotation = rotation * DeltaRotation().
+    Quat DeltaRotation() const { return mDeltaRotation; }
+    /// A component of this object handles root motion in OnAnimatorMove (see the class comment).
+    void SetRootMotionReceiver(bool receives) { mRootMotionReceiver = receives; }
+    bool HasRootMotionReceiver() const { return mRootMotionReceiver; }
+
+    // Hand and foot IK goals. Setters work only inside OnAnimatorIK (otherwise an error line);
+    // weights are limited to 0..1 and go back to 0 at the start of each frame's IK pass.
+    void SetIKPosition(AvatarIKGoal goal, const Vec3& position);
+    void SetIKRotation(AvatarIKGoal goal, const Quat& rotation);
+    void SetIKPositionWeight(AvatarIKGoal goal, float weight);
+    void SetIKRotationWeight(AvatarIKGoal goal, float weight);
+    Vec3 GetIKPosition(AvatarIKGoal goal) const;
+    Quat GetIKRotation(AvatarIKGoal goal) const;
+    float GetIKPositionWeight(AvatarIKGoal goal) const;
+    float GetIKRotationWeight(AvatarIKGoal goal) const;
+    /// Whether the IK pass is running (inside OnAnimatorIK).
+    bool InIKPass() const { return mInIKPass; }
+
+    /// One animation update of `deltaTime` game seconds; the AnimationSystem calls it.
+    void Advance(float deltaTime);
+    /// Creation order, for keeping animators of one object in the order they were added.
+    std::uint64_t Order() const { return mOrder; }
+
+private:
+    struct ParameterValue {
+        float f = 0;
+        int i = 0;
+        bool b = false;
+        float velocity = 0;  // of the damped float
+    };
+    struct LayerPlayback {
+        int state = -1;  // -1 until the default state is entered
+        double time = 0;  // seconds of state time since entry
+        double eventCursor = 0;  // state time up to which clip events have fired
+        int fading = -1;  // state fading out during a cross-fade
+        double fadingTime = 0;
+        double fadingCursor = 0;
+        float fadeElapsed = 0;
+        float fadeDuration = 0;
+        int pendingPlay = -1;
+        float pendingTime = -1;  // normalised start; below 0: keep a current state playing
+    };
+    struct IKGoalState {
+        Vec3 position{0};
+        Quat rotation{1, 0, 0, 0};
+        float positionWeight = 0;
+        float rotationWeight = 0;
+    };
+
+    void ExitAll();
+    void ResetPlayback();
+    void ResetParameters();
+    void MakeBehaviours();
+    /// Index of a parameter of that type, or -1 after an error line.
+    int Parameter(std::string_view name, ParameterType type, const char* call) const;
+    AnimatorStateInfo Info(int layer, int state, double time) const;
+    // The update's steps return false once a callback disabled the animator or replaced its
+    // playback; the update then stops.
+    bool Alive(std::uint64_t generation) const;
+    bool Enter(int layer, int state, std::uint64_t generation);
+    bool Exit(int layer, int state, double time, std::uint64_t generation);
+    bool FireEvents(const StateDef& state, double from, double to, std::uint64_t generation);
+    bool Conditions(const TransitionDef& t) const;
+    bool ExitTimeMet(const TransitionDef& t, const StateDef& state, double before,
+                     double after) const;
+    bool StartTransition(int layer, const TransitionDef& t, std::uint64_t generation);
+    bool IKGoalIndex(AvatarIKGoal goal, const char* call, std::size_t& index) const;
+    bool CheckLayer(int layer, const char* call) const;
+
+    std::shared_ptr<const AnimatorController> mDefinition;
+    std::vector<ParameterValue> mParameters;
+    std::vector<LayerPlayback> mLayers;
+    std::vector<std::unique_ptr<StateBehaviour>> mBehaviours;  // flat, as in the definition
+    std::array<IKGoalState, 4> mIK;
+    Vec3 mDeltaPosition{0};
+    Quat mDeltaRotation{1, 0, 0, 0};
+    std::uint64_t mGeneration = 0;  // changes when playback is reset under a running update
+    std::uint64_t mOrder = 0;
+    AnimationSystem* mSystem = nullptr;  // while enabled
+    bool mRootMotionReceiver = false;
+    bool mInIKPass = false;
+};
+
+}  // namespace engine

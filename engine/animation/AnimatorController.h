@@ -1,0 +1,134 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Json.h"
+#include "engine/core/Math.h"
+#include "engine/core/Result.h"
+
+namespace engine {
+
+/// The kind of an animator parameter.
+enum class ParameterType { Float, Int, Bool, Trigger };
+
+/// "float", "int", "bool" or "trigger".
+std::string_view ParameterTypeName(ParameterType type);
+
+/// A parameter of a controller, with its starting value.
+struct ParameterDef {
+    std::string name;
+    ParameterType type = ParameterType::Float;
+    float defaultFloat = 0;  ///< for Float
+    int defaultInt = 0;  ///< for Int
+    bool defaultBool = false;  ///< for Bool (triggers always start unset)
+};
+
+/// How a condition compares its parameter.
+enum class ConditionMode { If, IfNot, Greater, Less, Equals, NotEqual };
+
+/// One condition of a transition; every condition of a transition must hold.
+struct ConditionDef {
+    int parameter = 0;  ///< index into AnimatorController::Parameters()
+    ConditionMode mode = ConditionMode::If;
+    float threshold = 0;  ///< compared with float and int parameters
+};
+
+/// An operation called by name on the animated object when playback passes `time`.
+struct ClipEventDef {
+    float time = 0;  ///< seconds into the state's clip, 0 to its length
+    std::string function;  ///< the message name
+};
+
+/// A state behaviour to create, by registered type name, for every animator using the state.
+struct BehaviourDef {
+    std::string type;
+    Json fields = Json::object();  ///< field values, read through the behaviour's registration
+};
+
+/// A transition out of one state (or out of any state).
+struct TransitionDef {
+    int from = -1;  ///< source state index in the layer; -1 for "any state"
+    int to = 0;  ///< destination state index in the layer
+    std::vector<ConditionDef> conditions;
+    bool hasExitTime = false;
+    /// Normalised time of the source at which the transition may fire (needs hasExitTime).
+    float exitTime = 1;
+    /// Cross-fade length in seconds of animation time; 0 switches at once.
+    float duration = 0;
+    /// Only for "any state" transitions: whether they may restart the current state.
+    bool canTransitionToSelf = false;
+};
+
+/// A named state of a layer.
+struct StateDef {
+    std::string name;
+    /// Clips played together by the state (a blend has several; an empty state has 0).
+    int clipCount = 1;
+    /// Seconds of one pass of the state's clips at speed 1.
+    float length = 1;
+    bool loop = true;
+    /// Playback speed multiplier of this state.
+    float speed = 1;
+    /// Root-motion velocity in the object's local space, world units per second at speed 1.
+    Vec3 rootVelocity{0};
+    /// Root-motion turn rate about the object's up axis, degrees per second at speed 1.
+    float rootTurnSpeed = 0;
+    /// Clip events in ascending time order.
+    std::vector<ClipEventDef> events;
+    std::vector<BehaviourDef> behaviours;
+    /// Index of the first of this state's behaviours in the controller's flat behaviour list.
+    std::size_t firstBehaviour = 0;
+    /// Transitions out of this state, in the order they are checked.
+    std::vector<TransitionDef> transitions;
+};
+
+/// A layer: an independent state machine.
+struct LayerDef {
+    std::string name;
+    /// Whether the animator runs an IK pass (OnAnimatorIK) for this layer.
+    bool ikPass = false;
+    int defaultState = 0;
+    std::vector<StateDef> states;
+    /// Transitions from any state, checked before the current state's own.
+    std::vector<TransitionDef> anyStateTransitions;
+};
+
+/// A state machine definition read from a controller file. Immutable once loaded and shared by
+/// every animator using it; the per-object playback state lives in the Animator.
+class AnimatorController {
+public:
+    /// Reads a definition from JSON; `source` names it in error messages.
+    static Result<std::shared_ptr<const AnimatorController>> FromJson(const Json& json,
+                                                                      std::string source);
+    /// Reads a file relative to the content directory, once: later calls with the same path
+    /// return the same definition. Failed loads are not kept.
+    static Result<std::shared_ptr<const AnimatorController>> Load(std::string_view relativePath);
+    /// Forgets every loaded definition (animators keep the ones they hold).
+    static void ClearCache();
+
+    /// The file or name it was read from.
+    const std::string& Source() const { return mSource; }
+    const std::vector<ParameterDef>& Parameters() const { return mParameters; }
+    const std::vector<LayerDef>& Layers() const { return mLayers; }
+    /// Index of the parameter of that name, or -1.
+    int FindParameter(std::string_view name) const;
+    /// Index of the layer of that name, or -1.
+    int FindLayer(std::string_view name) const;
+    /// Index of the state of that name in a layer, or -1 (also for a bad layer).
+    int FindState(int layer, std::string_view name) const;
+    /// Number of state behaviours over all states and layers.
+    std::size_t BehaviourCount() const { return mBehaviourCount; }
+
+private:
+    std::string mSource;
+    std::vector<ParameterDef> mParameters;
+    std::vector<LayerDef> mLayers;
+    std::size_t mBehaviourCount = 0;
+
+    friend class ControllerReader;
+};
+
+}  // namespace engine
