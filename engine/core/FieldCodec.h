@@ -285,9 +285,20 @@ bool ReadFields(Owner& owner, const std::vector<const FieldInfo<Owner>*>& fields
     return true;
 }
 
+namespace detail {
+// Lists and references have codecs of their own; without this they would match the record codec
+// too and every such field would be ambiguous.
+template <class T>
+struct HasOwnCodec : std::false_type {};
+template <class T>
+struct HasOwnCodec<std::vector<T>> : std::true_type {};
+template <class T>
+struct HasOwnCodec<Ref<T>> : std::true_type {};
+}  // namespace detail
+
 /// Any other class type is a plain record registered with Registry::Record.
 template <class R>
-struct FieldCodec<R, std::enable_if_t<std::is_class_v<R>>> {
+struct FieldCodec<R, std::enable_if_t<std::is_class_v<R> && !detail::HasOwnCodec<R>::value>> {
     static Json Write(const R& r, WriteContext& ctx) {
         Json o = Json::object();
         for (const FieldInfo<R>& f : RecordInfo<R>::Fields()) o[f.name] = f.write(r, ctx);
