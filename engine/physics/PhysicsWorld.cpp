@@ -23,8 +23,8 @@ namespace {
 const bool kRegistered = RegisterSceneSystem(
     [](Scene& scene) -> std::unique_ptr<SceneSystem> { return std::make_unique<PhysicsWorld>(scene); });
 
-// A pair starts touching at zero separation; it stays touching while Bullet keeps any contact
-// point for it, so resting contacts do not flicker between entry and exit.
+// A trigger pair starts touching at zero separation; any pair stays touching while Bullet keeps
+// a contact point for it, so resting contacts do not flicker between entry and exit.
 constexpr btScalar kEnterSeparation = 0;
 // Overlap queries accept points this far apart, metres (Bullet reports near misses too).
 constexpr btScalar kOverlapSlop = 1e-5f;
@@ -645,6 +645,14 @@ struct PhysicsWorld::Impl {
         btScalar separation;
     };
 
+    // Solid contacts count from the first point Bullet's solver acts on (it may still be a
+    // hair apart); triggers only once the shapes actually meet.
+    static btScalar EnterSeparation(const Candidate& c) {
+        const ProxyInfo* a = InfoOf(c.manifold->getBody0());
+        const ProxyInfo* b = InfoOf(c.manifold->getBody1());
+        return a->trigger || b->trigger ? kEnterSeparation : BT_LARGE_FLOAT;
+    }
+
     static Ref<Collider> SideCollider(const ProxyInfo& info, const btCollisionObject* object,
                                       const btPersistentManifold& m, bool body0) {
         if (info.kind == ProxyKind::Collider) return info.collider;
@@ -699,7 +707,7 @@ struct PhysicsWorld::Impl {
             if (wasTouching) {
                 next.push_back(touching[old]);
                 ++old;
-            } else if (separation <= kEnterSeparation) {
+            } else if (separation <= EnterSeparation(candidates[i])) {
                 AddEnter(events, next, candidates, i, end);
             }
             i = end;

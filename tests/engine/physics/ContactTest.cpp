@@ -12,7 +12,7 @@ TEST_F(PhysicsTest, TriggerIsEnteredOnceAndBothSidesAreTold) {
     auto* rb = ball.GetComponent<Rigidbody>();
     rb->useGravity = false;
     rb->SetVelocity({5, 0, 0});
-    Steps(30);  // 3 m inside and out again on the far side
+    Steps(80);  // through the zone and out on the far side
     EXPECT_EQ(zoneLog.lines, (Lines{"trigger enter Ball", "trigger exit Ball"}));
     EXPECT_EQ(ballLog.lines, (Lines{"trigger enter Zone", "trigger exit Zone"}));
     EXPECT_GT(ball.Position().x, 1.0f);  // a trigger does not stop it

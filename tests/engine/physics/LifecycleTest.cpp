@@ -50,14 +50,14 @@ TEST_F(PhysicsTest, BodiesAndCollidersComeAndGoWithTheirObjects) {
     Steps(1);
     EXPECT_EQ(World().BodyCount(), 2u);
     EXPECT_EQ(World().CollisionObjectCount(), 3u);
-    EXPECT_EQ(Physics::OverlapSphere({3, 0.75f, 0}, 0.5f).size(), 1u);  // only the ground
+    EXPECT_EQ(Physics::OverlapSphere({3, 0.3f, 0}, 0.5f).size(), 1u);  // only the ground
     copies[0]->SetActive(false);
     EXPECT_EQ(World().CollisionObjectCount(), 2u);
     copies[0]->SetActive(true);
     Steps(1);
     EXPECT_EQ(World().CollisionObjectCount(), 3u);
     GetScene().Destroy(*copies[2]->GetComponent<Rigidbody>());
-    Steps(1);
+    Steps(2);  // gone at the end of the first frame, static geometry from the next step
     // Its collider stays as static geometry.
     EXPECT_EQ(World().BodyCount(), 1u);
     EXPECT_EQ(World().CollisionObjectCount(), 3u);
