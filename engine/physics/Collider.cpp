@@ -10,7 +10,8 @@
 namespace engine {
 
 namespace {
-const bool kRegistered = Registry::Component<Collider>("Collider").Field("isTrigger", &Collider::isTrigger);
+const bool kRegistered =
+    Registry::Component<Collider>("Collider").Field("isTrigger", &Collider::isTrigger);
 }
 
 Collider::Collider() = default;

@@ -51,8 +51,8 @@ std::optional<RaycastHit> Physics::SphereCast(const Vec3& origin, float radius,
                  : std::nullopt;
 }
 
-std::vector<Ref<Collider>> Physics::OverlapSphere(const Vec3& center, float radius,
-                                                  LayerMask mask, QueryTriggers triggers) {
+std::vector<Ref<Collider>> Physics::OverlapSphere(const Vec3& center, float radius, LayerMask mask,
+                                                  QueryTriggers triggers) {
     PhysicsWorld* world = ActiveWorld();
     return world ? world->OverlapSphere(center, radius, mask, triggers)
                  : std::vector<Ref<Collider>>{};

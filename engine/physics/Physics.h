@@ -65,9 +65,9 @@ public:
                                                 QueryTriggers triggers = QueryTriggers::Collide);
     /// Colliders touching or inside the sphere, ordered by their object's scene order, then by
     /// their place among the object's components.
-    static std::vector<Ref<Collider>> OverlapSphere(const Vec3& center, float radius,
-                                                    LayerMask mask = kAllLayers,
-                                                    QueryTriggers triggers = QueryTriggers::Collide);
+    static std::vector<Ref<Collider>> OverlapSphere(
+        const Vec3& center, float radius, LayerMask mask = kAllLayers,
+        QueryTriggers triggers = QueryTriggers::Collide);
     /// The same into `out` (cleared first); returns the count.
     static std::size_t OverlapSphere(const Vec3& center, float radius,
                                      std::vector<Ref<Collider>>& out, LayerMask mask = kAllLayers,
@@ -87,9 +87,7 @@ public:
     static std::uint64_t LayerMatrixVersion();
 
     /// The mask of one layer (0..31), 0 for a layer outside that range.
-    static LayerMask LayerBit(int layer) {
-        return layer >= 0 && layer < 32 ? (1u << layer) : 0u;
-    }
+    static LayerMask LayerBit(int layer) { return layer >= 0 && layer < 32 ? (1u << layer) : 0u; }
 };
 
 }  // namespace engine

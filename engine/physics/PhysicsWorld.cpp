@@ -20,8 +20,9 @@ using namespace physics_detail;
 
 namespace {
 
-const bool kRegistered = RegisterSceneSystem(
-    [](Scene& scene) -> std::unique_ptr<SceneSystem> { return std::make_unique<PhysicsWorld>(scene); });
+const bool kRegistered = RegisterSceneSystem([](Scene& scene) -> std::unique_ptr<SceneSystem> {
+    return std::make_unique<PhysicsWorld>(scene);
+});
 
 // A trigger pair starts touching at zero separation; any pair stays touching while Bullet keeps
 // a contact point for it, so resting contacts do not flicker between entry and exit.
@@ -86,7 +87,7 @@ Collider* ResolveCollider(const btCollisionObject* object, const btCollisionShap
         if (child >= 0 && child < compound->getNumChildShapes())
             return ColliderOfShape(compound->getChildShape(child));
         return compound->getNumChildShapes() > 0 ? ColliderOfShape(compound->getChildShape(0))
-                                                  : nullptr;
+                                                 : nullptr;
     }
     return ColliderOfShape(own);
 }
@@ -195,8 +196,7 @@ struct PhysicsWorld::Impl {
     }
 
     btTransform ChildPose(const BodyState& b, const Collider& c, const ColliderState& s) {
-        const btTransform offset(btQuaternion::getIdentity(),
-                                 ToBt(s.built.center * s.built.scale));
+        const btTransform offset(btQuaternion::getIdentity(), ToBt(s.built.center * s.built.scale));
         const SceneObject& bodyObject = b.self->Object();
         if (&c.Object() == &bodyObject) return offset;
         return PoseOf(bodyObject).inverse() * PoseOf(c.Object()) * offset;
@@ -236,8 +236,8 @@ struct PhysicsWorld::Impl {
     }
 
     void ApplySettings(Rigidbody& rb, BodyState& b, bool force) {
-        BodySettings now{rb.mass, rb.drag, rb.angularDrag, rb.useGravity, rb.isKinematic,
-                         rb.constraints};
+        BodySettings now{rb.mass,       rb.drag,        rb.angularDrag,
+                         rb.useGravity, rb.isKinematic, rb.constraints};
         if (!force && now == b.applied) return;
         if (now.mass != b.applied.mass && now.mass <= 0)
             Log::Error("Rigidbody on \"" + rb.Object().Name() + "\": mass " +
@@ -247,7 +247,8 @@ struct PhysicsWorld::Impl {
         btRigidBody& body = *b.body;
         const float mass = std::max(now.mass, kMinimumMass);
         if (now.isKinematic) {
-            body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+            body.setCollisionFlags(body.getCollisionFlags() |
+                                   btCollisionObject::CF_KINEMATIC_OBJECT);
             body.setMassProps(0, btVector3(0, 0, 0));
             body.setLinearVelocity(btVector3(0, 0, 0));
             body.setAngularVelocity(btVector3(0, 0, 0));
@@ -275,7 +276,9 @@ struct PhysicsWorld::Impl {
             body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
             body.setGravity(btVector3(0, 0, 0));
         }
-        auto axis = [&](RigidbodyConstraints flag) { return HasFlag(now.constraints, flag) ? 0.f : 1.f; };
+        auto axis = [&](RigidbodyConstraints flag) {
+            return HasFlag(now.constraints, flag) ? 0.f : 1.f;
+        };
         body.setLinearFactor(btVector3(axis(RigidbodyConstraints::FreezePositionX),
                                        axis(RigidbodyConstraints::FreezePositionY),
                                        axis(RigidbodyConstraints::FreezePositionZ)));
@@ -420,7 +423,8 @@ struct PhysicsWorld::Impl {
             if (Rigidbody* rb = s.owner.Get(); rb && rb->mState && rb->mState->world) {
                 BodyState& b = *rb->mState;
                 DetachBodyShape(b);
-                std::erase_if(b.solids, [&](const Ref<Collider>& r) { return r.Get() == s.self.Get(); });
+                std::erase_if(b.solids,
+                              [&](const Ref<Collider>& r) { return r.Get() == s.self.Get(); });
             }
         }
         RemoveColliderObject(s);
@@ -430,8 +434,8 @@ struct PhysicsWorld::Impl {
 
     void Attach(Collider& c, ColliderState& s, Rigidbody* owner) {
         const ShapeType type = s.built.type;
-        const bool part = owner && !c.isTrigger && s.shape && type != ShapeType::Mesh &&
-                          type != ShapeType::Plane;
+        const bool part =
+            owner && !c.isTrigger && s.shape && type != ShapeType::Mesh && type != ShapeType::Plane;
         s.owner = owner ? Ref<Rigidbody>(owner) : Ref<Rigidbody>();
         s.info.trigger = c.isTrigger;
         if (part) {
@@ -545,8 +549,8 @@ struct PhysicsWorld::Impl {
             ColliderState& s = *c->mState;
             if (!s.objectInWorld) continue;
             const SceneObject& o = c->Object();
-            const bool moved = o.Parent() ? !(PoseOf(o) == s.syncedPose)
-                                          : o.TransformVersion() != s.syncedVersion;
+            const bool moved =
+                o.Parent() ? !(PoseOf(o) == s.syncedPose) : o.TransformVersion() != s.syncedVersion;
             if (moved) {
                 PlaceColliderObject(*c, s);
                 world.updateSingleAabb(s.object.get());
@@ -656,9 +660,9 @@ struct PhysicsWorld::Impl {
     static Ref<Collider> SideCollider(const ProxyInfo& info, const btCollisionObject* object,
                                       const btPersistentManifold& m, bool body0) {
         if (info.kind == ProxyKind::Collider) return info.collider;
-        const int child = m.getNumContacts() > 0
-                              ? (body0 ? m.getContactPoint(0).m_index0 : m.getContactPoint(0).m_index1)
-                              : -1;
+        const int child = m.getNumContacts() > 0 ? (body0 ? m.getContactPoint(0).m_index0
+                                                          : m.getContactPoint(0).m_index1)
+                                                 : -1;
         return Ref<Collider>(ResolveCollider(object, nullptr, child));
     }
 
@@ -677,8 +681,8 @@ struct PhysicsWorld::Impl {
             for (int p = 1; p < points; ++p)
                 separation = std::min(separation, m->getContactPoint(p).getDistance());
             const bool loIsBody0 = a->id < b->id;
-            candidates.push_back({loIsBody0 ? a->id : b->id, loIsBody0 ? b->id : a->id, m,
-                                  loIsBody0, separation});
+            candidates.push_back(
+                {loIsBody0 ? a->id : b->id, loIsBody0 ? b->id : a->id, m, loIsBody0, separation});
         }
         std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
             return x.lo != y.lo ? x.lo < y.lo : x.hi < y.hi;
@@ -865,11 +869,10 @@ struct PhysicsWorld::Impl {
                             cp.normal = -cp.normal;
                             std::swap(cp.thisCollider, cp.otherCollider);
                         }
-                    const Vec3 relative = side == 0 ? e.velocityHi - e.velocityLo
-                                                    : e.velocityLo - e.velocityHi;
-                    const Collision col =
-                        MakeCollision(otherRef, side == 0 ? r.bodyHi : r.bodyLo,
-                                      std::move(contacts), relative);
+                    const Vec3 relative =
+                        side == 0 ? e.velocityHi - e.velocityLo : e.velocityLo - e.velocityHi;
+                    const Collision col = MakeCollision(otherRef, side == 0 ? r.bodyHi : r.bodyLo,
+                                                        std::move(contacts), relative);
                     const bool enter = e.enter;
                     ForReceivers(*self, selfBody, [&](Component& comp) {
                         if (enter)
@@ -883,7 +886,8 @@ struct PhysicsWorld::Impl {
     }
 
     void SyncForQuery() {
-        if (changed || topologyDirty || needsCompact || syncedEpoch != SceneObject::TransformEpoch() ||
+        if (changed || topologyDirty || needsCompact ||
+            syncedEpoch != SceneObject::TransformEpoch() ||
             matrixVersion != Physics::LayerMatrixVersion())
             Sync();
     }
@@ -903,7 +907,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return QueryAccepts(InfoOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)),
-                           mask, triggers);
+                            mask, triggers);
     }
 
     // A ray that starts inside a collider does not hit it.
@@ -917,8 +921,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
             const btCollisionShape* part;
             bool inside = false;
             btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int,
-                                     int, const btCollisionObjectWrapper* w1, int,
-                                     int) override {
+                                     int, const btCollisionObjectWrapper* w1, int, int) override {
                 const btCollisionObjectWrapper* other =
                     w0->getCollisionObject() == target ? w0 : w1;
                 if (cp.getDistance() < 0 &&
@@ -933,7 +936,8 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
         return cb.inside;
     }
 
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r,
+                             bool normalInWorldSpace) override {
         const btCollisionObject* object = r.m_collisionObject;
         const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         const btCollisionShape* own = object->getCollisionShape();
@@ -969,8 +973,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
 };
 
 bool ValidCast(const Vec3& direction, float maxDistance) {
-    return maxDistance > 0 && glm::dot(direction, direction) > 1e-12f &&
-           std::isfinite(maxDistance);
+    return maxDistance > 0 && glm::dot(direction, direction) > 1e-12f && std::isfinite(maxDistance);
 }
 
 }  // namespace
@@ -1064,7 +1067,7 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return QueryAccepts(InfoOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)),
-                           mask, triggers);
+                            mask, triggers);
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
                              const btCollisionObjectWrapper* w1, int, int i1) override {
@@ -1073,7 +1076,8 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
         const btCollisionObjectWrapper* other = firstIsProbe ? w1 : w0;
         const btCollisionObject* object = other->getCollisionObject();
         if (colliders) {
-            Collider* c = ResolveCollider(object, other->getCollisionShape(), firstIsProbe ? i1 : i0);
+            Collider* c =
+                ResolveCollider(object, other->getCollisionShape(), firstIsProbe ? i1 : i0);
             if (c && std::find(colliders->begin(), colliders->end(), c) == colliders->end())
                 colliders->push_back(c);
         } else {
@@ -1092,7 +1096,7 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return QueryAccepts(InfoOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)),
-                           mask, triggers);
+                            mask, triggers);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
                              bool normalInWorldSpace) override {

@@ -30,12 +30,9 @@ struct ForceCase {
 
 TEST_F(PhysicsTest, ForceModesGiveThePromisedSpeedChange) {
     const ForceCase cases[] = {
-        {ForceMode::Force, 2, 10, 10 * kStep / 2},
-        {ForceMode::Acceleration, 2, 10, 10 * kStep},
-        {ForceMode::Impulse, 2, 10, 10.0f / 2},
-        {ForceMode::VelocityChange, 2, 10, 10},
-        {ForceMode::Force, 0.5f, 3, 3 * kStep / 0.5f},
-        {ForceMode::Impulse, 4, 2, 2.0f / 4},
+        {ForceMode::Force, 2, 10, 10 * kStep / 2},     {ForceMode::Acceleration, 2, 10, 10 * kStep},
+        {ForceMode::Impulse, 2, 10, 10.0f / 2},        {ForceMode::VelocityChange, 2, 10, 10},
+        {ForceMode::Force, 0.5f, 3, 3 * kStep / 0.5f}, {ForceMode::Impulse, 4, 2, 2.0f / 4},
     };
     for (const ForceCase& c : cases) {
         SceneObject& o = Ball("Body", {0, 10, 0});
@@ -139,7 +136,8 @@ TEST_F(PhysicsTest, KinematicBodyIsCarriedByItsTransformAndPushes) {
 TEST_F(PhysicsTest, ConstraintsFreezeAxes) {
     SceneObject& o = Ball("Body", {0, 10, 0});
     auto* rb = o.GetComponent<Rigidbody>();
-    rb->SetConstraints(RigidbodyConstraints::FreezePositionY | RigidbodyConstraints::FreezeRotation);
+    rb->SetConstraints(RigidbodyConstraints::FreezePositionY |
+                       RigidbodyConstraints::FreezeRotation);
     rb->AddForce({100, 100, 0}, ForceMode::Impulse);
     rb->AddTorque({5, 5, 5}, ForceMode::Impulse);
     Steps(10);
@@ -179,7 +177,8 @@ TEST_F(PhysicsTest, DragSlowsAndKinematicIgnoresForces) {
 TEST_F(PhysicsTest, NonPositiveMassIsAConfigurationError) {
     SceneObject& o = Ball("Body", {0, 10, 0});
     o.GetComponent<Rigidbody>()->SetMass(0);
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "Rigidbody on \"Body\": mass 0.000000 is not positive"));
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Error, "Rigidbody on \"Body\": mass 0.000000 is not positive"));
     Steps(5);
     EXPECT_LT(o.Position().y, 10);  // still simulated
 }

@@ -38,7 +38,8 @@ TEST_F(PhysicsTest, BodiesAndCollidersComeAndGoWithTheirObjects) {
     EXPECT_EQ(World().CollisionObjectCount(), 1u);  // the ground only
     std::vector<SceneObject*> copies;
     for (int i = 0; i < 3; ++i) {
-        SceneObject* copy = GetScene().Instantiate(original, Vec3(i * 3.0f, 2, 0), Quat(1, 0, 0, 0));
+        SceneObject* copy =
+            GetScene().Instantiate(original, Vec3(i * 3.0f, 2, 0), Quat(1, 0, 0, 0));
         copy->SetActive(true);
         copies.push_back(copy);
     }
@@ -94,8 +95,8 @@ TEST_F(PhysicsTest, CapsuleResizedAtRunTime) {
 
 TEST_F(PhysicsTest, MeshColliderIsStaticGround) {
     SceneObject& floor = GetScene().CreateObject("Floor");
-    floor.AddComponent<MeshCollider>().SetMesh(
-        {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}}, {0, 2, 1, 0, 3, 2});
+    floor.AddComponent<MeshCollider>().SetMesh({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}},
+                                               {0, 2, 1, 0, 3, 2});
     SceneObject& ball = Ball("Ball", {0, 2, 0});
     Steps(100);
     EXPECT_NEAR(ball.Position().y, 0.5f, 0.03f);

@@ -73,8 +73,8 @@ TEST_F(PhysicsTest, RaycastIgnoresTriggersWhenAsked) {
     EXPECT_EQ(ignoring->collider->Object().Name(), "Wall");
     EXPECT_EQ(Names(Physics::OverlapSphere({0, 0, 3}, 0.5f, kAllLayers, QueryTriggers::Ignore)),
               std::vector<std::string>{});
-    auto sphere = Physics::SphereCast({0, 0, -2}, 0.3f, {0, 0, 1}, 20, kAllLayers,
-                                      QueryTriggers::Ignore);
+    auto sphere =
+        Physics::SphereCast({0, 0, -2}, 0.3f, {0, 0, 1}, 20, kAllLayers, QueryTriggers::Ignore);
     ASSERT_TRUE(sphere);
     EXPECT_EQ(sphere->collider->Object().Name(), "Wall");
 }
