@@ -142,8 +142,17 @@ std::string SceneObject::Path() const {
     return mParent ? mParent->Path() + "/" + mName : mName;
 }
 
+namespace {
+std::uint64_t gTransformEpoch = 0;
+}
+
+std::uint64_t SceneObject::TransformEpoch() {
+    return gTransformEpoch;
+}
+
 void SceneObject::TouchTransform() {
     ++mTransformVersion;
+    ++gTransformEpoch;
 }
 
 void SceneObject::SetLocalPosition(const Vec3& p) {

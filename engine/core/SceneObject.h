@@ -108,6 +108,8 @@ public:
     void Rotate(const Vec3& degrees) { SetLocalRotation(mLocalRotation * Euler(degrees)); }
     /// Changes whenever this object's local transform changes.
     std::uint64_t TransformVersion() const { return mTransformVersion; }
+    /// Changes whenever any object's local transform changes (services use it to skip work).
+    static std::uint64_t TransformEpoch();
 
     // Components.
     template <class T>

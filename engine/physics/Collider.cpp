@@ -1,0 +1,54 @@
+#include "engine/physics/Collider.h"
+
+#include "engine/core/Registry.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/detail/BulletState.h"
+
+namespace engine {
+
+namespace {
+const bool kRegistered =
+    Registry::Component<Collider>("Collider").Field("isTrigger", &Collider::isTrigger);
+}
+
+Collider::Collider() = default;
+
+Collider::~Collider() {
+    if (mState && mState->world) mState->world->RemoveCollider(*this);
+}
+
+Ref<Rigidbody> Collider::AttachedRigidbody() const {
+    for (const SceneObject* o = &Object(); o; o = o->Parent())
+        for (Rigidbody* rb : o->GetComponents<Rigidbody>())
+            if (rb->IsActiveAndEnabled()) return Ref<Rigidbody>(rb);
+    return {};
+}
+
+bool Collider::InWorld() const {
+    return mState && mState->world && (mState->inCompound || mState->objectInWorld);
+}
+
+Vec3 Collider::ObjectScale() const {
+    return Object().LossyScale();
+}
+
+void Collider::MarkShapeChanged() {
+    if (mState && mState->world) mState->world->MarkChanged();
+}
+
+void Collider::OnEnable() {
+    if (PhysicsWorld* world = PhysicsWorld::Of(GetScene())) world->AddCollider(*this);
+}
+
+void Collider::OnDisable() {
+    if (mState && mState->world) mState->world->RemoveCollider(*this);
+}
+
+void Collider::OnDestroy() {
+    OnDisable();
+}
+
+}  // namespace engine

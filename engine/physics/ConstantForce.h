@@ -1,0 +1,19 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+
+/// Pushes the rigid body of its object every physics step while enabled.
+class ConstantForce : public Component {
+public:
+    Vec3 force{0};  ///< newtons, world frame
+    Vec3 relativeForce{0};  ///< newtons, the body's local frame
+    Vec3 torque{0};  ///< newton-metres, world frame
+    Vec3 relativeTorque{0};  ///< newton-metres, the body's local frame
+
+    void OnFixedUpdate() override;
+};
+
+}  // namespace engine

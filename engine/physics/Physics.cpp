@@ -1,0 +1,104 @@
+#include "engine/physics/Physics.h"
+
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/physics/PhysicsWorld.h"
+
+namespace engine {
+
+namespace {
+struct LayerMatrix {
+    std::array<LayerMask, 32> masks;
+    std::uint64_t version = 1;
+    LayerMatrix() { masks.fill(kAllLayers); }
+};
+LayerMatrix& Matrix() {
+    static LayerMatrix matrix;
+    return matrix;
+}
+bool ValidLayer(int layer) {
+    return layer >= 0 && layer < 32;
+}
+}  // namespace
+
+PhysicsWorld* Physics::ActiveWorld() {
+    if (!Engine::Exists()) return nullptr;
+    return PhysicsWorld::Of(Engine::Get().ActiveScene());
+}
+
+std::optional<RaycastHit> Physics::Raycast(const Vec3& origin, const Vec3& direction,
+                                           float maxDistance, LayerMask mask,
+                                           QueryTriggers triggers) {
+    PhysicsWorld* world = ActiveWorld();
+    return world ? world->Raycast(origin, direction, maxDistance, mask, triggers) : std::nullopt;
+}
+
+std::vector<RaycastHit> Physics::RaycastAll(const Vec3& origin, const Vec3& direction,
+                                            float maxDistance, LayerMask mask,
+                                            QueryTriggers triggers) {
+    PhysicsWorld* world = ActiveWorld();
+    return world ? world->RaycastAll(origin, direction, maxDistance, mask, triggers)
+                 : std::vector<RaycastHit>{};
+}
+
+std::optional<RaycastHit> Physics::SphereCast(const Vec3& origin, float radius,
+                                              const Vec3& direction, float maxDistance,
+                                              LayerMask mask, QueryTriggers triggers) {
+    PhysicsWorld* world = ActiveWorld();
+    return world ? world->SphereCast(origin, radius, direction, maxDistance, mask, triggers)
+                 : std::nullopt;
+}
+
+std::vector<Ref<Collider>> Physics::OverlapSphere(const Vec3& center, float radius, LayerMask mask,
+                                                  QueryTriggers triggers) {
+    PhysicsWorld* world = ActiveWorld();
+    return world ? world->OverlapSphere(center, radius, mask, triggers)
+                 : std::vector<Ref<Collider>>{};
+}
+
+std::size_t Physics::OverlapSphere(const Vec3& center, float radius,
+                                   std::vector<Ref<Collider>>& out, LayerMask mask,
+                                   QueryTriggers triggers) {
+    out.clear();
+    PhysicsWorld* world = ActiveWorld();
+    return world ? world->OverlapSphere(center, radius, out, mask, triggers) : 0;
+}
+
+void Physics::SetLayerCollision(int a, int b, bool collide) {
+    if (!ValidLayer(a) || !ValidLayer(b)) {
+        Log::Error("layer collision " + std::to_string(a) + ", " + std::to_string(b) +
+                   ": layers are 0..31");
+        return;
+    }
+    LayerMatrix& m = Matrix();
+    if (collide) {
+        m.masks[a] |= LayerBit(b);
+        m.masks[b] |= LayerBit(a);
+    } else {
+        m.masks[a] &= ~LayerBit(b);
+        m.masks[b] &= ~LayerBit(a);
+    }
+    ++m.version;
+}
+
+bool Physics::LayerCollision(int a, int b) {
+    if (!ValidLayer(a) || !ValidLayer(b)) return false;
+    return (Matrix().masks[a] & LayerBit(b)) != 0;
+}
+
+LayerMask Physics::LayerCollisionMask(int layer) {
+    return ValidLayer(layer) ? Matrix().masks[layer] : 0;
+}
+
+void Physics::ResetLayerCollisions() {
+    Matrix().masks.fill(kAllLayers);
+    ++Matrix().version;
+}
+
+std::uint64_t Physics::LayerMatrixVersion() {
+    return Matrix().version;
+}
+
+}  // namespace engine

@@ -1,0 +1,1311 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/detail/BulletState.h"
+
+namespace engine {
+
+using namespace physics_detail;
+
+namespace {
+
+const bool kRegistered = RegisterSceneSystem([](Scene& scene) -> std::unique_ptr<SceneSystem> {
+    return std::make_unique<PhysicsWorld>(scene);
+});
+
+// A trigger pair starts touching at zero separation; any pair stays touching while Bullet keeps
+// a contact point for it, so resting contacts do not flicker between entry and exit.
+constexpr btScalar kEnterSeparation = 0;
+// Overlap queries accept points this far apart, metres (Bullet reports near misses too).
+constexpr btScalar kOverlapSlop = 1e-5f;
+constexpr float kMinimumMass = 1e-7f;
+
+ProxyInfo* InfoOf(const btCollisionObject* object) {
+    return object ? static_cast<ProxyInfo*>(object->getUserPointer()) : nullptr;
+}
+
+btTransform PoseOf(const SceneObject& o) {
+    return btTransform(ToBt(glm::normalize(o.Rotation())), ToBt(o.Position()));
+}
+
+bool PairAllowed(const ProxyInfo& a, const ProxyInfo& b) {
+    if (!a.hasShape || !b.hasShape) return false;
+    if (!(a.collidesWith & b.layerBit) || !(b.collidesWith & a.layerBit)) return false;
+    if (a.bodyKey && a.bodyKey == b.bodyKey) return false;
+    if (a.trigger || b.trigger) return a.attached || b.attached;
+    return a.dynamic || b.dynamic;
+}
+
+bool QueryAccepts(const ProxyInfo* info, LayerMask mask, QueryTriggers triggers) {
+    if (!info || !info->hasShape) return false;
+    if (!(mask & info->layerBit)) return false;
+    return !(info->trigger && triggers == QueryTriggers::Ignore);
+}
+
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        const ProxyInfo* a = InfoOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
+        const ProxyInfo* b = InfoOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
+        return a && b && PairAllowed(*a, *b);
+    }
+};
+
+// The shape that identifies a collider: the compound child, else the object's own shape.
+const btCollisionShape* KeyShape(const btCollisionObject* object, const btCollisionShape* part) {
+    const btCollisionShape* own = object->getCollisionShape();
+    return own->isCompound() ? part : own;
+}
+
+Collider* ColliderOfShape(const btCollisionShape* shape) {
+    if (!shape || !shape->getUserPointer()) return nullptr;
+    return static_cast<ColliderState*>(shape->getUserPointer())->self.Get();
+}
+
+// The collider behind a hit on `object`; `part` is the shape Bullet reports (may be null) and
+// `child` the compound child index (-1 when unknown).
+Collider* ResolveCollider(const btCollisionObject* object, const btCollisionShape* part,
+                          int child) {
+    const ProxyInfo* info = InfoOf(object);
+    if (!info) return nullptr;
+    if (info->kind == ProxyKind::Collider) return info->collider.Get();
+    const btCollisionShape* own = object->getCollisionShape();
+    if (own->isCompound()) {
+        const auto* compound = static_cast<const btCompoundShape*>(own);
+        if (part && part != own)
+            if (Collider* c = ColliderOfShape(part)) return c;
+        if (child >= 0 && child < compound->getNumChildShapes())
+            return ColliderOfShape(compound->getChildShape(child));
+        return compound->getNumChildShapes() > 0 ? ColliderOfShape(compound->getChildShape(0))
+                                                 : nullptr;
+    }
+    return ColliderOfShape(own);
+}
+
+std::size_t ComponentIndex(const Component& c) {
+    const auto& list = c.Object().Components();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == &c) return i;
+    return list.size();
+}
+
+// Scene order of colliders: object sequence, then place among the object's components.
+struct ColliderOrder {
+    std::uint64_t sequence = 0;
+    std::size_t index = 0;
+    friend auto operator<=>(const ColliderOrder&, const ColliderOrder&) = default;
+};
+ColliderOrder OrderOf(const Collider& c) {
+    return {c.Object().Sequence(), ComponentIndex(c)};
+}
+
+void SortColliders(std::vector<Ref<Collider>>& list) {
+    std::vector<std::pair<ColliderOrder, Ref<Collider>>> keyed;
+    for (const Ref<Collider>& r : list)
+        if (Collider* c = r.Get()) keyed.emplace_back(OrderOf(*c), r);
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    list.clear();
+    for (auto& k : keyed) list.push_back(k.second);
+}
+
+}  // namespace
+
+/// A pair of proxies that touch, keyed by their ids (lo < hi).
+struct PairRecord {
+    std::uint64_t lo = 0, hi = 0;
+    bool trigger = false;
+    Ref<Collider> colliderLo, colliderHi;
+    Ref<Rigidbody> bodyLo, bodyHi;
+};
+
+struct PairEvent {
+    PairRecord record;
+    bool enter = true;
+    std::vector<ContactPoint> contactsLo;  // seen from the lo side
+    Vec3 velocityLo{0}, velocityHi{0};
+    ColliderOrder orderA, orderB;  // sorted
+};
+
+struct PhysicsWorld::Impl {
+    Scene* scene = nullptr;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    PairFilter filter;
+    Vec3 gravity = Physics::kDefaultGravity;
+
+    std::vector<Ref<Rigidbody>> bodies;  // registration order; empty slots until compacted
+    std::vector<Ref<Collider>> colliders;
+    bool needsCompact = false;
+    bool topologyDirty = true;
+    bool changed = true;  // something a query must see was changed through a setter
+    std::uint64_t nextId = 1;
+    std::uint64_t syncedEpoch = ~std::uint64_t{0};
+    std::uint64_t matrixVersion = 0;
+    std::uint64_t steps = 0;
+    std::vector<PairRecord> touching;  // sorted by (lo, hi)
+
+    Impl() {
+        world.setGravity(ToBt(gravity));
+        broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+        matrixVersion = Physics::LayerMatrixVersion();
+    }
+
+    void SetLayer(ProxyInfo& info, int layer) {
+        info.layer = layer;
+        info.layerBit = Physics::LayerBit(layer);
+        info.collidesWith = Physics::LayerCollisionMask(layer);
+    }
+
+    void Purge(std::uint64_t id) {
+        std::erase_if(touching, [id](const PairRecord& p) { return p.lo == id || p.hi == id; });
+    }
+
+    // ---- bodies ----
+
+    void RemoveBodyFromWorld(BodyState& b) {
+        if (b.inWorld && b.body) world.removeRigidBody(b.body.get());
+        b.inWorld = false;
+    }
+    void AddBodyToWorld(BodyState& b) {
+        if (b.inWorld || !b.body) return;
+        world.addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter,
+                           btBroadphaseProxy::AllFilter);
+        b.inWorld = true;
+    }
+
+    // Takes the body's shape apart (its parts are about to change); rebuilt at the next sync.
+    void DetachBodyShape(BodyState& b) {
+        RemoveBodyFromWorld(b);
+        if (b.body) b.body->setCollisionShape(&b.empty);
+        b.compound.reset();
+        b.shapeDirty = true;
+    }
+
+    btTransform ChildPose(const BodyState& b, const Collider& c, const ColliderState& s) {
+        const btTransform offset(btQuaternion::getIdentity(), ToBt(s.built.center * s.built.scale));
+        const SceneObject& bodyObject = b.self->Object();
+        if (&c.Object() == &bodyObject) return offset;
+        return PoseOf(bodyObject).inverse() * PoseOf(c.Object()) * offset;
+    }
+
+    void RebuildBodyShape(Rigidbody& rb, BodyState& b) {
+        RemoveBodyFromWorld(b);
+        b.compound.reset();
+        std::erase_if(b.solids, [](const Ref<Collider>& r) { return !r; });
+        btCollisionShape* shape = &b.empty;
+        if (b.solids.size() == 1) {
+            Collider& c = *b.solids[0];
+            ColliderState& s = *c.mState;
+            s.childPose = ChildPose(b, c, s);
+            if (s.childPose == btTransform::getIdentity()) shape = s.shape.get();
+        }
+        if (shape == &b.empty && !b.solids.empty()) {
+            b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.solids.size()));
+            for (const Ref<Collider>& r : b.solids) {
+                ColliderState& s = *r->mState;
+                s.childPose = ChildPose(b, *r, s);
+                b.compound->addChildShape(s.childPose, s.shape.get());
+            }
+            shape = b.compound.get();
+        }
+        b.body->setCollisionShape(shape);
+        b.info.hasShape = shape != &b.empty;
+        if (b.info.hasShape) {
+            b.localInertia = btVector3(0, 0, 0);
+            shape->calculateLocalInertia(1, b.localInertia);
+        } else {
+            b.localInertia = btVector3(1, 1, 1) / 6;
+        }
+        b.shapeDirty = false;
+        ApplySettings(rb, b, true);
+        AddBodyToWorld(b);
+    }
+
+    void ApplySettings(Rigidbody& rb, BodyState& b, bool force) {
+        BodySettings now{rb.mass,       rb.drag,        rb.angularDrag,
+                         rb.useGravity, rb.isKinematic, rb.constraints};
+        if (!force && now == b.applied) return;
+        if (now.mass != b.applied.mass && now.mass <= 0)
+            Log::Error("Rigidbody on \"" + rb.Object().Name() + "\": mass " +
+                       std::to_string(now.mass) + " is not positive");
+        const bool reAdd = b.inWorld && (now.isKinematic != b.applied.isKinematic);
+        if (reAdd) RemoveBodyFromWorld(b);
+        btRigidBody& body = *b.body;
+        const float mass = std::max(now.mass, kMinimumMass);
+        if (now.isKinematic) {
+            body.setCollisionFlags(body.getCollisionFlags() |
+                                   btCollisionObject::CF_KINEMATIC_OBJECT);
+            body.setMassProps(0, btVector3(0, 0, 0));
+            body.setLinearVelocity(btVector3(0, 0, 0));
+            body.setAngularVelocity(btVector3(0, 0, 0));
+            body.forceActivationState(DISABLE_DEACTIVATION);
+        } else {
+            body.setCollisionFlags(body.getCollisionFlags() &
+                                   ~btCollisionObject::CF_KINEMATIC_OBJECT);
+            body.setMassProps(mass, b.localInertia * mass);
+            if (b.applied.isKinematic || force) body.forceActivationState(ACTIVE_TAG);
+            body.activate(true);
+        }
+        body.updateInertiaTensor();
+        // Per-step drag factor 1 / (1 + drag × dt) expressed as Bullet's damping per second.
+        const float dt = Time::FixedDelta() > 0 ? Time::FixedDelta() : 0.02f;
+        auto damping = [dt](float drag) {
+            if (drag <= 0) return btScalar(0);
+            const double perStep = 1.0 / (1.0 + static_cast<double>(drag) * dt);
+            return static_cast<btScalar>(1.0 - std::pow(perStep, 1.0 / dt));
+        };
+        body.setDamping(damping(now.drag), damping(now.angularDrag));
+        if (now.useGravity) {
+            body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            body.setGravity(ToBt(gravity));
+        } else {
+            body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            body.setGravity(btVector3(0, 0, 0));
+        }
+        auto axis = [&](RigidbodyConstraints flag) {
+            return HasFlag(now.constraints, flag) ? 0.f : 1.f;
+        };
+        body.setLinearFactor(btVector3(axis(RigidbodyConstraints::FreezePositionX),
+                                       axis(RigidbodyConstraints::FreezePositionY),
+                                       axis(RigidbodyConstraints::FreezePositionZ)));
+        body.setAngularFactor(btVector3(axis(RigidbodyConstraints::FreezeRotationX),
+                                        axis(RigidbodyConstraints::FreezeRotationY),
+                                        axis(RigidbodyConstraints::FreezeRotationZ)));
+        b.info.dynamic = !now.isKinematic;
+        b.applied = now;
+        if (reAdd) AddBodyToWorld(b);
+    }
+
+    // ---- colliders ----
+
+    void RemoveColliderObject(ColliderState& s) {
+        if (s.objectInWorld) {
+            world.removeCollisionObject(s.object.get());
+            Purge(s.info.id);
+        }
+        s.objectInWorld = false;
+    }
+
+    void AddColliderObject(Collider& c, ColliderState& s) {
+        if (!s.shape) return;
+        if (!s.object) {
+            s.object = std::make_unique<btCollisionObject>();
+            s.object->setUserPointer(&s.info);
+        }
+        s.object->setCollisionShape(s.shape.get());
+        int flags = btCollisionObject::CF_STATIC_OBJECT;
+        if (s.info.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        s.object->setCollisionFlags(flags);
+        PlaceColliderObject(c, s);
+        world.addCollisionObject(s.object.get(), btBroadphaseProxy::StaticFilter,
+                                 btBroadphaseProxy::AllFilter);
+        s.objectInWorld = true;
+    }
+
+    void PlaceColliderObject(Collider& c, ColliderState& s) {
+        const SceneObject& o = c.Object();
+        const btTransform pose = PoseOf(o);
+        const btTransform offset(btQuaternion::getIdentity(), ToBt(s.built.center * s.built.scale));
+        s.object->setWorldTransform(pose * offset);
+        s.syncedVersion = o.TransformVersion();
+        s.syncedPose = pose;
+    }
+
+    void BuildShape(Collider& c, ColliderState& s, const ShapeDesc& d) {
+        s.shape.reset();
+        s.mesh.reset();
+        const Vec3 scale = glm::abs(d.scale);
+        const float maxScale = std::max(scale.x, std::max(scale.y, scale.z));
+        switch (d.type) {
+            case ShapeType::Box:
+                s.shape = std::make_unique<btBoxShape>(ToBt(glm::abs(d.size) * scale * 0.5f));
+                break;
+            case ShapeType::Sphere:
+                s.shape = std::make_unique<btSphereShape>(std::abs(d.radius) * maxScale);
+                break;
+            case ShapeType::Capsule: {
+                const int axis = d.direction >= 0 && d.direction <= 2 ? d.direction : 1;
+                if (axis != d.direction)
+                    Log::Error("CapsuleCollider on \"" + c.Object().Name() + "\": direction " +
+                               std::to_string(d.direction) + " is not 0, 1 or 2");
+                const float axisScale = scale[axis];
+                const float other = axis == 0   ? std::max(scale.y, scale.z)
+                                    : axis == 1 ? std::max(scale.x, scale.z)
+                                                : std::max(scale.x, scale.y);
+                const float radius = std::abs(d.radius) * other;
+                const float cylinder = std::max(0.0f, std::abs(d.height) * axisScale - 2 * radius);
+                if (axis == 0)
+                    s.shape = std::make_unique<btCapsuleShapeX>(radius, cylinder);
+                else if (axis == 1)
+                    s.shape = std::make_unique<btCapsuleShape>(radius, cylinder);
+                else
+                    s.shape = std::make_unique<btCapsuleShapeZ>(radius, cylinder);
+                break;
+            }
+            case ShapeType::Mesh: {
+                const auto* mc = dynamic_cast<const MeshCollider*>(&c);
+                if (!mc) break;
+                const std::size_t n = mc->vertices.size();
+                auto mesh = std::make_unique<btTriangleMesh>();
+                bool bad = mc->triangles.size() % 3 != 0;
+                for (std::size_t i = 0; !bad && i + 2 < mc->triangles.size(); i += 3) {
+                    const int ia = mc->triangles[i], ib = mc->triangles[i + 1],
+                              ic = mc->triangles[i + 2];
+                    if (ia < 0 || ib < 0 || ic < 0 || static_cast<std::size_t>(ia) >= n ||
+                        static_cast<std::size_t>(ib) >= n || static_cast<std::size_t>(ic) >= n) {
+                        bad = true;
+                        break;
+                    }
+                    mesh->addTriangle(ToBt(mc->vertices[ia] * d.scale),
+                                      ToBt(mc->vertices[ib] * d.scale),
+                                      ToBt(mc->vertices[ic] * d.scale));
+                }
+                if (bad) {
+                    Log::Error("MeshCollider on \"" + c.Object().Name() +
+                               "\": triangle indices are not triples of vertex indices");
+                    break;
+                }
+                if (mesh->getNumTriangles() == 0) {
+                    Log::Warning("MeshCollider on \"" + c.Object().Name() + "\" has no triangles");
+                    break;
+                }
+                s.mesh = std::move(mesh);
+                s.shape = std::make_unique<btBvhTriangleMeshShape>(s.mesh.get(), true);
+                break;
+            }
+            case ShapeType::Plane:
+                s.shape = std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0);
+                break;
+        }
+        if (s.shape) s.shape->setUserPointer(&s);
+        s.built = d;
+        s.hasBuilt = true;
+    }
+
+    // Replaces a collider's shape, first taking the old one out of every Bullet structure.
+    void RefreshShape(Collider& c, ColliderState& s, const ShapeDesc& d) {
+        BodyState* owner = s.inCompound && s.owner ? s.owner->mState.get() : nullptr;
+        if (owner) DetachBodyShape(*owner);
+        const bool hadObject = s.objectInWorld;
+        if (hadObject) {
+            world.removeCollisionObject(s.object.get());
+            s.objectInWorld = false;
+        }
+        if (s.object) s.object->setCollisionShape(nullptr);
+        BuildShape(c, s, d);
+        if (hadObject) AddColliderObject(c, s);
+        if (!s.shape && s.inCompound) topologyDirty = true;
+    }
+
+    static Rigidbody* FindOwner(const Collider& c) {
+        for (const SceneObject* o = &c.Object(); o; o = o->Parent())
+            for (Rigidbody* rb : o->GetComponents<Rigidbody>())
+                if (rb->InWorld()) return rb;
+        return nullptr;
+    }
+
+    void Detach(ColliderState& s) {
+        if (s.inCompound) {
+            if (Rigidbody* rb = s.owner.Get(); rb && rb->mState && rb->mState->world) {
+                BodyState& b = *rb->mState;
+                DetachBodyShape(b);
+                std::erase_if(b.solids,
+                              [&](const Ref<Collider>& r) { return r.Get() == s.self.Get(); });
+            }
+        }
+        RemoveColliderObject(s);
+        s.inCompound = false;
+        s.owner.Reset();
+    }
+
+    void Attach(Collider& c, ColliderState& s, Rigidbody* owner) {
+        const ShapeType type = s.built.type;
+        const bool part =
+            owner && !c.isTrigger && s.shape && type != ShapeType::Mesh && type != ShapeType::Plane;
+        s.owner = owner ? Ref<Rigidbody>(owner) : Ref<Rigidbody>();
+        s.info.trigger = c.isTrigger;
+        if (part) {
+            BodyState& b = *owner->mState;
+            DetachBodyShape(b);
+            b.solids.push_back(c);
+            SortColliders(b.solids);
+            s.inCompound = true;
+            return;
+        }
+        s.info.kind = ProxyKind::Collider;
+        s.info.collider = c;
+        s.info.body = s.owner;
+        s.info.attached = owner != nullptr;
+        s.info.dynamic = false;
+        s.info.bodyKey = owner ? owner->mState.get() : nullptr;
+        s.info.hasShape = s.shape != nullptr;
+        SetLayer(s.info, c.Object().Layer());
+        if (s.info.id == 0) s.info.id = nextId++;
+        AddColliderObject(c, s);
+    }
+
+    void ResolveOwners() {
+        for (const Ref<Collider>& r : colliders) {
+            Collider* c = r.Get();
+            if (!c) continue;
+            ColliderState& s = *c->mState;
+            Rigidbody* want = FindOwner(*c);
+            const SceneObject* parent = c->Object().Parent();
+            s.parent = parent ? parent->GetHandle() : Handle{};
+            const bool attachedNow = s.inCompound || s.objectInWorld;
+            if (attachedNow && want == s.owner.Get() && c->isTrigger == s.info.trigger &&
+                (s.inCompound || s.info.attached == (want != nullptr)))
+                continue;
+            Detach(s);
+            Attach(*c, s, want);
+        }
+        topologyDirty = false;
+    }
+
+    void Compact() {
+        if (!needsCompact) return;
+        std::erase_if(bodies, [](const Ref<Rigidbody>& r) { return !r; });
+        std::erase_if(colliders, [](const Ref<Collider>& r) { return !r; });
+        for (std::size_t i = 0; i < bodies.size(); ++i) bodies[i]->mState->listIndex = i;
+        for (std::size_t i = 0; i < colliders.size(); ++i) colliders[i]->mState->listIndex = i;
+        needsCompact = false;
+    }
+
+    void Sync() {
+        Compact();
+        const bool matrixChanged = Physics::LayerMatrixVersion() != matrixVersion;
+        matrixVersion = Physics::LayerMatrixVersion();
+
+        // Colliders: shapes, hierarchy, layers.
+        for (const Ref<Collider>& r : colliders) {
+            Collider* c = r.Get();
+            if (!c) continue;
+            ColliderState& s = *c->mState;
+            const SceneObject* parent = c->Object().Parent();
+            if ((parent ? parent->GetHandle() : Handle{}) != s.parent) topologyDirty = true;
+            if (c->isTrigger != s.info.trigger) topologyDirty = true;
+            const ShapeDesc d = c->Describe();
+            if (!s.hasBuilt || !(d == s.built)) {
+                const bool hadShape = s.shape != nullptr;
+                RefreshShape(*c, s, d);
+                if (hadShape != (s.shape != nullptr)) topologyDirty = true;
+            }
+            if (s.objectInWorld && (matrixChanged || c->Object().Layer() != s.info.layer)) {
+                world.removeCollisionObject(s.object.get());
+                SetLayer(s.info, c->Object().Layer());
+                world.addCollisionObject(s.object.get(), btBroadphaseProxy::StaticFilter,
+                                         btBroadphaseProxy::AllFilter);
+            }
+        }
+        if (topologyDirty) ResolveOwners();
+
+        // Bodies: fields, shapes, layers, poses.
+        for (const Ref<Rigidbody>& r : bodies) {
+            Rigidbody* rb = r.Get();
+            if (!rb) continue;
+            BodyState& b = *rb->mState;
+            ApplySettings(*rb, b, false);
+            if (b.shapeDirty) RebuildBodyShape(*rb, b);
+            const SceneObject& o = rb->Object();
+            if (matrixChanged || o.Layer() != b.info.layer) {
+                RemoveBodyFromWorld(b);
+                SetLayer(b.info, o.Layer());
+                AddBodyToWorld(b);
+            }
+            if (b.compound) {
+                // Colliders on objects below the body may have moved relative to it.
+                for (int i = 0; i < b.compound->getNumChildShapes(); ++i) {
+                    Collider* c = b.solids[static_cast<std::size_t>(i)].Get();
+                    if (!c || &c->Object() == &o) continue;
+                    ColliderState& s = *c->mState;
+                    const btTransform pose = ChildPose(b, *c, s);
+                    if (!(pose == s.childPose)) {
+                        s.childPose = pose;
+                        b.compound->updateChildTransform(i, pose, true);
+                    }
+                }
+            }
+            PushBodyPose(*rb, b);
+        }
+
+        // Separate colliders follow their objects.
+        for (const Ref<Collider>& r : colliders) {
+            Collider* c = r.Get();
+            if (!c) continue;
+            ColliderState& s = *c->mState;
+            if (!s.objectInWorld) continue;
+            const SceneObject& o = c->Object();
+            const bool moved =
+                o.Parent() ? !(PoseOf(o) == s.syncedPose) : o.TransformVersion() != s.syncedVersion;
+            if (moved) {
+                PlaceColliderObject(*c, s);
+                world.updateSingleAabb(s.object.get());
+            }
+        }
+        syncedEpoch = SceneObject::TransformEpoch();
+        changed = false;
+    }
+
+    bool ObjectMoved(const SceneObject& o, const BodyState& b) const {
+        return o.Parent() ? !(PoseOf(o) == b.syncedPose) : o.TransformVersion() != b.syncedVersion;
+    }
+
+    void PushBodyPose(Rigidbody& rb, BodyState& b) {
+        SceneObject& o = rb.Object();
+        btRigidBody& body = *b.body;
+        btTransform target;
+        if (b.movePosition || b.moveRotation) {
+            target = body.getWorldTransform();
+            if (ObjectMoved(o, b)) target = PoseOf(o);
+            if (b.movePosition) target.setOrigin(ToBt(*b.movePosition));
+            if (b.moveRotation) target.setRotation(ToBt(glm::normalize(*b.moveRotation)));
+            b.movePosition.reset();
+            b.moveRotation.reset();
+            // The object catches up after the step (write-back compares against this).
+            b.syncedVersion = o.TransformVersion();
+            b.syncedPose = o.Parent() ? PoseOf(o) : body.getWorldTransform();
+        } else if (ObjectMoved(o, b)) {
+            target = PoseOf(o);
+            b.syncedVersion = o.TransformVersion();
+            b.syncedPose = target;
+        } else {
+            return;
+        }
+        body.setWorldTransform(target);
+        if (!b.applied.isKinematic) {
+            // A placed simulated body jumps there; a kinematic one travels during the step.
+            body.setInterpolationWorldTransform(target);
+            body.activate(true);
+        }
+        if (b.inWorld) world.updateSingleAabb(&body);
+    }
+
+    void WriteBack() {
+        for (const Ref<Rigidbody>& r : bodies) {
+            Rigidbody* rb = r.Get();
+            if (!rb) continue;
+            BodyState& b = *rb->mState;
+            const btTransform& t = b.body->getWorldTransform();
+            SceneObject& o = rb->Object();
+            if (t == b.syncedPose) continue;
+            o.SetPositionAndRotation(FromBt(t.getOrigin()), FromBt(t.getRotation()));
+            b.syncedVersion = o.TransformVersion();
+            b.syncedPose = o.Parent() ? PoseOf(o) : t;
+        }
+    }
+
+    Vec3 StartVelocity(const Ref<Rigidbody>& r) const {
+        const Rigidbody* rb = r.Get();
+        if (!rb || !rb->mState || !rb->mState->body) return Vec3(0);
+        const BodyState& b = *rb->mState;
+        if (b.applied.isKinematic) return FromBt(b.body->getLinearVelocity());
+        return FromBt(b.stepStartVelocity);
+    }
+
+    void Step(float dt) {
+        Sync();
+        for (const Ref<Rigidbody>& r : bodies) {
+            Rigidbody* rb = r.Get();
+            if (!rb) continue;
+            BodyState& b = *rb->mState;
+            btRigidBody& body = *b.body;
+            if (b.pendingAngularAcceleration != Vec3(0)) {
+                body.setAngularVelocity(body.getAngularVelocity() +
+                                        ToBt(b.pendingAngularAcceleration * dt) *
+                                            body.getAngularFactor());
+                body.activate(true);
+                b.pendingAngularAcceleration = Vec3(0);
+            }
+            b.stepStartVelocity = body.getLinearVelocity();
+        }
+        world.stepSimulation(dt, 0, dt);
+        ++steps;
+        WriteBack();
+        syncedEpoch = SceneObject::TransformEpoch();
+        std::vector<PairEvent> events = CollectEvents();
+        Deliver(events);
+    }
+
+    // ---- contacts ----
+
+    struct Candidate {
+        std::uint64_t lo, hi;
+        const btPersistentManifold* manifold;
+        bool loIsBody0;
+        btScalar separation;
+    };
+
+    // Solid contacts count from the first point Bullet's solver acts on (it may still be a
+    // hair apart); triggers only once the shapes actually meet.
+    static btScalar EnterSeparation(const Candidate& c) {
+        const ProxyInfo* a = InfoOf(c.manifold->getBody0());
+        const ProxyInfo* b = InfoOf(c.manifold->getBody1());
+        return a->trigger || b->trigger ? kEnterSeparation : BT_LARGE_FLOAT;
+    }
+
+    static Ref<Collider> SideCollider(const ProxyInfo& info, const btCollisionObject* object,
+                                      const btPersistentManifold& m, bool body0) {
+        if (info.kind == ProxyKind::Collider) return info.collider;
+        const int child = m.getNumContacts() > 0 ? (body0 ? m.getContactPoint(0).m_index0
+                                                          : m.getContactPoint(0).m_index1)
+                                                 : -1;
+        return Ref<Collider>(ResolveCollider(object, nullptr, child));
+    }
+
+    std::vector<PairEvent> CollectEvents() {
+        std::vector<Candidate> candidates;
+        const int count = dispatcher.getNumManifolds();
+        candidates.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            const int points = m->getNumContacts();
+            if (points == 0) continue;
+            const ProxyInfo* a = InfoOf(m->getBody0());
+            const ProxyInfo* b = InfoOf(m->getBody1());
+            if (!a || !b) continue;
+            btScalar separation = m->getContactPoint(0).getDistance();
+            for (int p = 1; p < points; ++p)
+                separation = std::min(separation, m->getContactPoint(p).getDistance());
+            const bool loIsBody0 = a->id < b->id;
+            candidates.push_back(
+                {loIsBody0 ? a->id : b->id, loIsBody0 ? b->id : a->id, m, loIsBody0, separation});
+        }
+        std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
+            return x.lo != y.lo ? x.lo < y.lo : x.hi < y.hi;
+        });
+
+        std::vector<PairEvent> events;
+        std::vector<PairRecord> next;
+        next.reserve(touching.size() + 8);
+        std::size_t old = 0;
+        auto key = [](std::uint64_t lo, std::uint64_t hi) { return std::pair(lo, hi); };
+        for (std::size_t i = 0; i < candidates.size();) {
+            std::size_t end = i;
+            btScalar separation = candidates[i].separation;
+            while (end < candidates.size() && candidates[end].lo == candidates[i].lo &&
+                   candidates[end].hi == candidates[i].hi) {
+                separation = std::min(separation, candidates[end].separation);
+                ++end;
+            }
+            const auto k = key(candidates[i].lo, candidates[i].hi);
+            while (old < touching.size() && key(touching[old].lo, touching[old].hi) < k) {
+                AddExit(events, touching[old]);
+                ++old;
+            }
+            const bool wasTouching =
+                old < touching.size() && key(touching[old].lo, touching[old].hi) == k;
+            if (wasTouching) {
+                next.push_back(touching[old]);
+                ++old;
+            } else if (separation <= EnterSeparation(candidates[i])) {
+                AddEnter(events, next, candidates, i, end);
+            }
+            i = end;
+        }
+        for (; old < touching.size(); ++old) AddExit(events, touching[old]);
+        touching = std::move(next);
+
+        std::sort(events.begin(), events.end(), [](const PairEvent& x, const PairEvent& y) {
+            if (x.orderA != y.orderA) return x.orderA < y.orderA;
+            if (x.orderB != y.orderB) return x.orderB < y.orderB;
+            return x.enter < y.enter;  // an exit before an entry of the same pair
+        });
+        return events;
+    }
+
+    static void SetOrders(PairEvent& e) {
+        const Collider* a = e.record.colliderLo.Get();
+        const Collider* b = e.record.colliderHi.Get();
+        ColliderOrder oa = a ? OrderOf(*a) : ColliderOrder{};
+        ColliderOrder ob = b ? OrderOf(*b) : ColliderOrder{};
+        if (ob < oa) std::swap(oa, ob);
+        e.orderA = oa;
+        e.orderB = ob;
+    }
+
+    void AddExit(std::vector<PairEvent>& events, const PairRecord& record) {
+        PairEvent e;
+        e.record = record;
+        e.enter = false;
+        e.velocityLo = StartVelocity(record.bodyLo);
+        e.velocityHi = StartVelocity(record.bodyHi);
+        SetOrders(e);
+        events.push_back(std::move(e));
+    }
+
+    void AddEnter(std::vector<PairEvent>& events, std::vector<PairRecord>& next,
+                  const std::vector<Candidate>& group, std::size_t begin, std::size_t end) {
+        const Candidate& first = group[begin];
+        const btPersistentManifold& m = *first.manifold;
+        const btCollisionObject* loObject = first.loIsBody0 ? m.getBody0() : m.getBody1();
+        const btCollisionObject* hiObject = first.loIsBody0 ? m.getBody1() : m.getBody0();
+        const ProxyInfo& lo = *InfoOf(loObject);
+        const ProxyInfo& hi = *InfoOf(hiObject);
+        PairRecord record;
+        record.lo = first.lo;
+        record.hi = first.hi;
+        record.trigger = lo.trigger || hi.trigger;
+        record.colliderLo = SideCollider(lo, loObject, m, first.loIsBody0);
+        record.colliderHi = SideCollider(hi, hiObject, m, !first.loIsBody0);
+        record.bodyLo = lo.body;
+        record.bodyHi = hi.body;
+        next.push_back(record);
+        if (!record.colliderLo || !record.colliderHi) return;
+
+        PairEvent e;
+        e.record = record;
+        e.enter = true;
+        e.velocityLo = StartVelocity(record.bodyLo);
+        e.velocityHi = StartVelocity(record.bodyHi);
+        if (!record.trigger) {
+            for (std::size_t g = begin; g < end; ++g) {
+                const btPersistentManifold& gm = *group[g].manifold;
+                const bool loIs0 = group[g].loIsBody0;
+                for (int p = 0; p < gm.getNumContacts(); ++p) {
+                    const btManifoldPoint& pt = gm.getContactPoint(p);
+                    ContactPoint cp;
+                    cp.point = FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+                    // Bullet's normal points from body 1 toward body 0.
+                    const Vec3 n = FromBt(pt.m_normalWorldOnB);
+                    cp.normal = loIs0 ? n : -n;
+                    cp.separation = pt.getDistance();
+                    const btCollisionObject* o0 = gm.getBody0();
+                    const btCollisionObject* o1 = gm.getBody1();
+                    Collider* c0 = InfoOf(o0)->kind == ProxyKind::Collider
+                                       ? InfoOf(o0)->collider.Get()
+                                       : ResolveCollider(o0, nullptr, pt.m_index0);
+                    Collider* c1 = InfoOf(o1)->kind == ProxyKind::Collider
+                                       ? InfoOf(o1)->collider.Get()
+                                       : ResolveCollider(o1, nullptr, pt.m_index1);
+                    cp.thisCollider = loIs0 ? c0 : c1;
+                    cp.otherCollider = loIs0 ? c1 : c0;
+                    e.contactsLo.push_back(std::move(cp));
+                }
+            }
+        }
+        SetOrders(e);
+        events.push_back(std::move(e));
+    }
+
+    static bool Live(const Collider* c) {
+        return c && c->InWorld() && c->Object().ActiveInHierarchy();
+    }
+
+    template <class Fn>
+    static void ForReceivers(Collider& c, const Ref<Rigidbody>& body, Fn&& fn) {
+        Ref<SceneObject> own(&c.Object());
+        Ref<SceneObject> bodyObject = body ? Ref<SceneObject>(&body->Object()) : Ref<SceneObject>();
+        auto call = [&](const Ref<SceneObject>& target) {
+            SceneObject* o = target.Get();
+            if (!o || !o->ActiveInHierarchy()) return;
+            // Index loop with checked references: a callback may add or destroy components.
+            std::vector<Ref<Component>> list;
+            for (const auto& comp : o->Components()) list.emplace_back(comp.get());
+            for (const Ref<Component>& r : list)
+                if (Component* comp = r.Get(); comp && comp->IsActiveAndEnabled()) fn(*comp);
+        };
+        call(own);
+        if (bodyObject && bodyObject.Get() != own.Get()) call(bodyObject);
+    }
+
+    static Collision MakeCollision(const Ref<Collider>& other, const Ref<Rigidbody>& otherBody,
+                                   std::vector<ContactPoint> contacts, const Vec3& relative) {
+        Collision col;
+        col.collider = other;
+        col.rigidbody = otherBody;
+        if (Rigidbody* rb = otherBody.Get())
+            col.object = Ref<SceneObject>(&rb->Object());
+        else if (Collider* c = other.Get())
+            col.object = Ref<SceneObject>(&c->Object());
+        col.contacts = std::move(contacts);
+        col.relativeVelocity = relative;
+        return col;
+    }
+
+    void Deliver(std::vector<PairEvent>& events) {
+        for (PairEvent& e : events) {
+            const PairRecord& r = e.record;
+            const Collider* lo = r.colliderLo.Get();
+            const Collider* hi = r.colliderHi.Get();
+            if (!lo || !hi) continue;
+            // The side whose collider comes first in scene order hears first.
+            const int firstSide = OrderOf(*hi) < OrderOf(*lo) ? 1 : 0;
+            for (int turn = 0; turn < 2; ++turn) {
+                const int side = turn == 0 ? firstSide : 1 - firstSide;
+                Collider* self = (side == 0 ? r.colliderLo : r.colliderHi).Get();
+                Collider* other = (side == 0 ? r.colliderHi : r.colliderLo).Get();
+                // Earlier callbacks may have switched either collider off.
+                if (!Live(self) || !Live(other)) break;
+                const Ref<Rigidbody>& selfBody = side == 0 ? r.bodyLo : r.bodyHi;
+                const Ref<Collider> otherRef = side == 0 ? r.colliderHi : r.colliderLo;
+                if (r.trigger) {
+                    const bool enter = e.enter;
+                    ForReceivers(*self, selfBody, [&](Component& comp) {
+                        if (Collider* o = otherRef.Get()) {
+                            if (enter)
+                                comp.OnTriggerEnter(*o);
+                            else
+                                comp.OnTriggerExit(*o);
+                        }
+                    });
+                } else {
+                    std::vector<ContactPoint> contacts = e.contactsLo;
+                    if (side == 1)
+                        for (ContactPoint& cp : contacts) {
+                            cp.normal = -cp.normal;
+                            std::swap(cp.thisCollider, cp.otherCollider);
+                        }
+                    const Vec3 relative =
+                        side == 0 ? e.velocityHi - e.velocityLo : e.velocityLo - e.velocityHi;
+                    const Collision col = MakeCollision(otherRef, side == 0 ? r.bodyHi : r.bodyLo,
+                                                        std::move(contacts), relative);
+                    const bool enter = e.enter;
+                    ForReceivers(*self, selfBody, [&](Component& comp) {
+                        if (enter)
+                            comp.OnCollisionEnter(col);
+                        else
+                            comp.OnCollisionExit(col);
+                    });
+                }
+            }
+        }
+    }
+
+    void SyncForQuery() {
+        if (changed || topologyDirty || needsCompact ||
+            syncedEpoch != SceneObject::TransformEpoch() ||
+            matrixVersion != Physics::LayerMatrixVersion())
+            Sync();
+    }
+};
+
+// ---- queries ----
+
+namespace {
+
+struct RayCallback : btCollisionWorld::RayResultCallback {
+    LayerMask mask = kAllLayers;
+    QueryTriggers triggers = QueryTriggers::Collide;
+    bool all = false;
+    btVector3 from, to;
+    btCollisionWorld* world = nullptr;
+    std::vector<RaycastHit> hits;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return QueryAccepts(InfoOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)),
+                            mask, triggers);
+    }
+
+    // A ray that starts inside a collider does not hit it.
+    bool StartsInside(const btCollisionObject* object, const btCollisionShape* part) const {
+        btSphereShape point(1e-4f);
+        btCollisionObject probe;
+        probe.setCollisionShape(&point);
+        probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), from));
+        struct Inside : btCollisionWorld::ContactResultCallback {
+            const btCollisionObject* target;
+            const btCollisionShape* part;
+            bool inside = false;
+            btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int,
+                                     int, const btCollisionObjectWrapper* w1, int, int) override {
+                const btCollisionObjectWrapper* other =
+                    w0->getCollisionObject() == target ? w0 : w1;
+                if (cp.getDistance() < 0 &&
+                    (!part || KeyShape(target, other->getCollisionShape()) == part))
+                    inside = true;
+                return 0;
+            }
+        } cb;
+        cb.target = object;
+        cb.part = part;
+        world->contactPairTest(&probe, const_cast<btCollisionObject*>(object), cb);
+        return cb.inside;
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r,
+                             bool normalInWorldSpace) override {
+        const btCollisionObject* object = r.m_collisionObject;
+        const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        const btCollisionShape* own = object->getCollisionShape();
+        const btCollisionShape* part =
+            own->isCompound() && child >= 0 &&
+                    child < static_cast<const btCompoundShape*>(own)->getNumChildShapes()
+                ? static_cast<const btCompoundShape*>(own)->getChildShape(child)
+                : own;
+        if (r.m_hitFraction <= 1e-6f && !own->isConcave() && StartsInside(object, part))
+            return m_closestHitFraction;
+        RaycastHit hit;
+        const btVector3 point = from.lerp(to, r.m_hitFraction);
+        btVector3 normal = normalInWorldSpace
+                               ? r.m_hitNormalLocal
+                               : object->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (normal.length2() > 0) normal.normalize();
+        hit.point = FromBt(point);
+        hit.normal = FromBt(normal);
+        hit.distance = (to - from).length() * r.m_hitFraction;
+        Collider* c = ResolveCollider(object, part, child);
+        hit.collider = c;
+        if (const ProxyInfo* info = InfoOf(object)) hit.rigidbody = info->body;
+        if (all) {
+            hits.push_back(hit);
+            m_collisionObject = object;
+            return m_closestHitFraction;
+        }
+        hits.assign(1, hit);
+        m_collisionObject = object;
+        m_closestHitFraction = r.m_hitFraction;
+        return r.m_hitFraction;
+    }
+};
+
+bool ValidCast(const Vec3& direction, float maxDistance) {
+    return maxDistance > 0 && glm::dot(direction, direction) > 1e-12f && std::isfinite(maxDistance);
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(Scene& scene) : mImpl(std::make_unique<Impl>()) {
+    mImpl->scene = &scene;
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (const Ref<Rigidbody>& r : std::vector<Ref<Rigidbody>>(mImpl->bodies))
+        if (Rigidbody* rb = r.Get()) RemoveBody(*rb);
+    for (const Ref<Collider>& r : std::vector<Ref<Collider>>(mImpl->colliders))
+        if (Collider* c = r.Get()) RemoveCollider(*c);
+}
+
+PhysicsWorld* PhysicsWorld::Of(const Scene& scene) {
+    return scene.GetSystem<PhysicsWorld>();
+}
+
+void PhysicsWorld::FixedStep(float dt) {
+    Step(dt);
+}
+
+void PhysicsWorld::Step(float dt) {
+    if (dt <= 0) return;
+    mImpl->Step(dt);
+}
+
+void PhysicsWorld::SyncTransforms() {
+    mImpl->Sync();
+}
+
+Vec3 PhysicsWorld::Gravity() const {
+    return mImpl->gravity;
+}
+
+void PhysicsWorld::SetGravity(const Vec3& g) {
+    mImpl->gravity = g;
+    mImpl->world.setGravity(ToBt(g));
+    // Bullet only updates awake bodies; sleeping ones would keep the old gravity.
+    for (const Ref<Rigidbody>& r : mImpl->bodies)
+        if (Rigidbody* rb = r.Get(); rb && rb->mState->applied.useGravity)
+            rb->mState->body->setGravity(ToBt(g));
+}
+
+std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction,
+                                                float maxDistance, LayerMask mask,
+                                                QueryTriggers triggers) {
+    if (!ValidCast(direction, maxDistance)) return std::nullopt;
+    mImpl->SyncForQuery();
+    RayCallback cb;
+    cb.mask = mask;
+    cb.triggers = triggers;
+    cb.world = &mImpl->world;
+    cb.from = ToBt(origin);
+    cb.to = ToBt(origin + glm::normalize(direction) * std::min(maxDistance, kUnlimitedDistance));
+    mImpl->world.rayTest(cb.from, cb.to, cb);
+    if (cb.hits.empty()) return std::nullopt;
+    return cb.hits.front();
+}
+
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction,
+                                                 float maxDistance, LayerMask mask,
+                                                 QueryTriggers triggers) {
+    if (!ValidCast(direction, maxDistance)) return {};
+    mImpl->SyncForQuery();
+    RayCallback cb;
+    cb.all = true;
+    cb.mask = mask;
+    cb.triggers = triggers;
+    cb.world = &mImpl->world;
+    cb.from = ToBt(origin);
+    cb.to = ToBt(origin + glm::normalize(direction) * std::min(maxDistance, kUnlimitedDistance));
+    mImpl->world.rayTest(cb.from, cb.to, cb);
+    std::vector<RaycastHit> hits = std::move(cb.hits);
+    std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+        return a.distance < b.distance;
+    });
+    return hits;
+}
+
+namespace {
+
+// The (object, shape) pairs that a sphere overlaps; casts skip them.
+struct OverlapCollector : btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* probe = nullptr;
+    LayerMask mask = kAllLayers;
+    QueryTriggers triggers = QueryTriggers::Collide;
+    std::vector<std::pair<const btCollisionObject*, const btCollisionShape*>> parts;
+    std::vector<Collider*>* colliders = nullptr;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return QueryAccepts(InfoOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)),
+                            mask, triggers);
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                             const btCollisionObjectWrapper* w1, int, int i1) override {
+        if (cp.getDistance() > kOverlapSlop) return 0;
+        const bool firstIsProbe = w0->getCollisionObject() == probe;
+        const btCollisionObjectWrapper* other = firstIsProbe ? w1 : w0;
+        const btCollisionObject* object = other->getCollisionObject();
+        if (colliders) {
+            Collider* c =
+                ResolveCollider(object, other->getCollisionShape(), firstIsProbe ? i1 : i0);
+            if (c && std::find(colliders->begin(), colliders->end(), c) == colliders->end())
+                colliders->push_back(c);
+        } else {
+            parts.emplace_back(object, KeyShape(object, other->getCollisionShape()));
+        }
+        return 0;
+    }
+};
+
+struct SweepCallback : btCollisionWorld::ConvexResultCallback {
+    LayerMask mask = kAllLayers;
+    QueryTriggers triggers = QueryTriggers::Collide;
+    const std::vector<std::pair<const btCollisionObject*, const btCollisionShape*>>* skip = nullptr;
+    std::optional<RaycastHit> hit;
+    float length = 0;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return QueryAccepts(InfoOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)),
+                            mask, triggers);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
+                             bool normalInWorldSpace) override {
+        const btCollisionObject* object = r.m_hitCollisionObject;
+        const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        const btCollisionShape* own = object->getCollisionShape();
+        const btCollisionShape* part =
+            own->isCompound() && child >= 0 &&
+                    child < static_cast<const btCompoundShape*>(own)->getNumChildShapes()
+                ? static_cast<const btCompoundShape*>(own)->getChildShape(child)
+                : own;
+        for (const auto& s : *skip)
+            if (s.first == object && s.second == part) return m_closestHitFraction;
+        btVector3 normal = normalInWorldSpace
+                               ? r.m_hitNormalLocal
+                               : object->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (normal.length2() > 0) normal.normalize();
+        RaycastHit h;
+        h.point = FromBt(r.m_hitPointLocal);
+        h.normal = FromBt(normal);
+        h.distance = length * r.m_hitFraction;
+        h.collider = ResolveCollider(object, part, child);
+        if (const ProxyInfo* info = InfoOf(object)) h.rigidbody = info->body;
+        hit = h;
+        m_closestHitFraction = r.m_hitFraction;
+        return r.m_hitFraction;
+    }
+};
+
+}  // namespace
+
+std::optional<RaycastHit> PhysicsWorld::SphereCast(const Vec3& origin, float radius,
+                                                   const Vec3& direction, float maxDistance,
+                                                   LayerMask mask, QueryTriggers triggers) {
+    if (!ValidCast(direction, maxDistance) || !(radius > 0)) return std::nullopt;
+    mImpl->SyncForQuery();
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
+    probe.setWorldTransform(from);
+    OverlapCollector start;
+    start.probe = &probe;
+    start.mask = mask;
+    start.triggers = triggers;
+    mImpl->world.contactTest(&probe, start);
+
+    const float length = std::min(maxDistance, kUnlimitedDistance);
+    const btTransform to(btQuaternion::getIdentity(),
+                         ToBt(origin + glm::normalize(direction) * length));
+    SweepCallback cb;
+    cb.mask = mask;
+    cb.triggers = triggers;
+    cb.skip = &start.parts;
+    cb.length = length;
+    mImpl->world.convexSweepTest(&sphere, from, to, cb, 0);
+    return cb.hit;
+}
+
+std::vector<Ref<Collider>> PhysicsWorld::OverlapSphere(const Vec3& center, float radius,
+                                                       LayerMask mask, QueryTriggers triggers) {
+    std::vector<Ref<Collider>> out;
+    OverlapSphere(center, radius, out, mask, triggers);
+    return out;
+}
+
+std::size_t PhysicsWorld::OverlapSphere(const Vec3& center, float radius,
+                                        std::vector<Ref<Collider>>& out, LayerMask mask,
+                                        QueryTriggers triggers) {
+    out.clear();
+    if (!(radius >= 0) || !std::isfinite(radius)) return 0;
+    mImpl->SyncForQuery();
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+    std::vector<Collider*> found;
+    OverlapCollector cb;
+    cb.probe = &probe;
+    cb.mask = mask;
+    cb.triggers = triggers;
+    cb.colliders = &found;
+    mImpl->world.contactTest(&probe, cb);
+    std::vector<std::pair<ColliderOrder, Collider*>> keyed;
+    keyed.reserve(found.size());
+    for (Collider* c : found) keyed.emplace_back(OrderOf(*c), c);
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    out.reserve(keyed.size());
+    for (const auto& k : keyed) out.emplace_back(k.second);
+    return out.size();
+}
+
+std::size_t PhysicsWorld::CollisionObjectCount() const {
+    return static_cast<std::size_t>(mImpl->world.getNumCollisionObjects());
+}
+
+std::size_t PhysicsWorld::BodyCount() const {
+    std::size_t n = 0;
+    for (const Ref<Rigidbody>& r : mImpl->bodies)
+        if (r) ++n;
+    return n;
+}
+
+std::size_t PhysicsWorld::ColliderCount() const {
+    std::size_t n = 0;
+    for (const Ref<Collider>& r : mImpl->colliders)
+        if (Collider* c = r.Get(); c && (c->mState->inCompound || c->mState->objectInWorld)) ++n;
+    return n;
+}
+
+std::uint64_t PhysicsWorld::StepCount() const {
+    return mImpl->steps;
+}
+
+void PhysicsWorld::AddBody(Rigidbody& rb) {
+    if (!rb.mState) rb.mState = std::make_unique<BodyState>();
+    BodyState& b = *rb.mState;
+    if (b.world) return;
+    b.world = this;
+    b.self = rb;
+    const btTransform pose = PoseOf(rb.Object());
+    btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &b.empty, btVector3(1, 1, 1) / 6);
+    info.m_startWorldTransform = pose;
+    b.body = std::make_unique<btRigidBody>(info);
+    b.info = ProxyInfo{};
+    b.info.kind = ProxyKind::Body;
+    b.info.id = mImpl->nextId++;
+    b.info.attached = true;
+    b.info.bodyKey = &b;
+    b.info.body = rb;
+    b.info.hasShape = false;
+    mImpl->SetLayer(b.info, rb.Object().Layer());
+    b.body->setUserPointer(&b.info);
+    b.applied = BodySettings{};
+    b.syncedVersion = rb.Object().TransformVersion();
+    b.syncedPose = pose;
+    b.shapeDirty = true;
+    b.solids.clear();
+    b.movePosition.reset();
+    b.moveRotation.reset();
+    b.pendingAngularAcceleration = Vec3(0);
+    mImpl->ApplySettings(rb, b, true);
+    mImpl->AddBodyToWorld(b);
+    b.listIndex = mImpl->bodies.size();
+    mImpl->bodies.emplace_back(rb);
+    mImpl->topologyDirty = true;
+}
+
+void PhysicsWorld::RemoveBody(Rigidbody& rb) {
+    if (!rb.mState || rb.mState->world != this) return;
+    BodyState& b = *rb.mState;
+    mImpl->RemoveBodyFromWorld(b);
+    mImpl->Purge(b.info.id);
+    for (const Ref<Collider>& r : b.solids)
+        if (Collider* c = r.Get()) {
+            c->mState->inCompound = false;
+            c->mState->owner.Reset();
+        }
+    b.solids.clear();
+    b.compound.reset();
+    b.body.reset();
+    b.world = nullptr;
+    if (b.listIndex < mImpl->bodies.size() && mImpl->bodies[b.listIndex].Get() == &rb)
+        mImpl->bodies[b.listIndex].Reset();
+    mImpl->needsCompact = true;
+    mImpl->topologyDirty = true;
+}
+
+void PhysicsWorld::AddCollider(Collider& c) {
+    if (!c.mState) c.mState = std::make_unique<ColliderState>();
+    ColliderState& s = *c.mState;
+    if (s.world) return;
+    s.world = this;
+    s.self = c;
+    s.hasBuilt = false;
+    s.owner.Reset();
+    s.inCompound = false;
+    s.info = ProxyInfo{};
+    s.info.trigger = c.isTrigger;
+    s.parent = Handle{};
+    s.listIndex = mImpl->colliders.size();
+    mImpl->colliders.emplace_back(c);
+    mImpl->topologyDirty = true;
+}
+
+void PhysicsWorld::RemoveCollider(Collider& c) {
+    if (!c.mState || c.mState->world != this) return;
+    ColliderState& s = *c.mState;
+    mImpl->Detach(s);
+    if (s.object) s.object->setCollisionShape(nullptr);
+    s.object.reset();
+    s.shape.reset();
+    s.mesh.reset();
+    s.hasBuilt = false;
+    s.world = nullptr;
+    if (s.listIndex < mImpl->colliders.size() && mImpl->colliders[s.listIndex].Get() == &c)
+        mImpl->colliders[s.listIndex].Reset();
+    mImpl->needsCompact = true;
+    mImpl->topologyDirty = true;
+}
+
+void PhysicsWorld::MarkChanged() {
+    mImpl->changed = true;
+}
+
+void PhysicsWorld::ApplyBodySettings(Rigidbody& rb) {
+    if (!rb.mState || rb.mState->world != this) return;
+    mImpl->ApplySettings(rb, *rb.mState, false);
+}
+
+}  // namespace engine

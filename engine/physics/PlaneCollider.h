@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/physics/Collider.h"
+
+namespace engine {
+
+/// An endless ground plane through the object's position, facing its local up. Always static
+/// geometry.
+class PlaneCollider : public Collider {
+public:
+    ShapeDesc Describe() const override;
+};
+
+}  // namespace engine

@@ -1,0 +1,162 @@
+#include "PhysicsFixture.h"
+
+#include <algorithm>
+
+namespace physics_test {
+
+namespace {
+std::vector<std::string> Names(const std::vector<Ref<Collider>>& list) {
+    std::vector<std::string> out;
+    for (const Ref<Collider>& c : list) out.push_back(c->Object().Name());
+    return out;
+}
+}  // namespace
+
+TEST_F(PhysicsTest, EveryQueryHonoursLayerMasks) {
+    SceneObject& three = Box("Three", {0, 0, 5}, {1, 1, 1});
+    three.SetLayer(3);
+    SceneObject& five = Box("Five", {0, 0, 10}, {1, 1, 1});
+    five.SetLayer(5);
+    struct Case {
+        LayerMask mask;
+        std::string nearest;  // empty: nothing
+        std::vector<std::string> overlap;
+    };
+    const Case cases[] = {
+        {kAllLayers, "Three", {"Three", "Five"}},
+        {Physics::LayerBit(3), "Three", {"Three"}},
+        {Physics::LayerBit(5), "Five", {"Five"}},
+        {Physics::LayerBit(3) | Physics::LayerBit(5), "Three", {"Three", "Five"}},
+        {Physics::LayerBit(0), "", {}},
+        {0, "", {}},
+    };
+    for (const Case& c : cases) {
+        auto ray = Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, c.mask);
+        auto sphere = Physics::SphereCast({0, 0, 0}, 0.2f, {0, 0, 1}, 100, c.mask);
+        const auto overlap = Physics::OverlapSphere({0, 0, 7.5f}, 3, c.mask);
+        if (c.nearest.empty()) {
+            EXPECT_FALSE(ray) << c.mask;
+            EXPECT_FALSE(sphere) << c.mask;
+        } else {
+            ASSERT_TRUE(ray) << c.mask;
+            ASSERT_TRUE(sphere) << c.mask;
+            EXPECT_EQ(ray->collider->Object().Name(), c.nearest);
+            EXPECT_EQ(sphere->collider->Object().Name(), c.nearest);
+        }
+        EXPECT_EQ(Names(overlap), c.overlap) << c.mask;
+    }
+}
+
+TEST_F(PhysicsTest, RaycastReportsPointNormalDistanceAndBody) {
+    SceneObject& target = Box("Target", {0, 0, 5}, {2, 2, 2});
+    auto& rb = target.AddComponent<Rigidbody>();
+    rb.isKinematic = true;
+    auto hit = Physics::Raycast({0, 0.5f, 0}, {0, 0, 2}, 10);
+    ASSERT_TRUE(hit);
+    ExpectNear(hit->point, {0, 0.5f, 4});
+    ExpectNear(hit->normal, {0, 0, -1});
+    EXPECT_NEAR(hit->distance, 4, 1e-3f);
+    EXPECT_EQ(hit->rigidbody.Get(), &rb);
+    EXPECT_EQ(hit->collider.Get(), target.GetComponent<BoxCollider>());
+    EXPECT_FALSE(Physics::Raycast({0, 0.5f, 0}, {0, 0, 1}, 3.9f));  // too short
+    EXPECT_FALSE(Physics::Raycast({0, 0.5f, 0}, {0, 0, 0}, 10));  // no direction
+}
+
+TEST_F(PhysicsTest, RaycastIgnoresTriggersWhenAsked) {
+    Box("Zone", {0, 0, 3}, {2, 2, 2}, true);
+    Box("Wall", {0, 0, 8}, {2, 2, 2});
+    auto counting = Physics::Raycast({0, 0, 0}, {0, 0, 1}, 20, kAllLayers, QueryTriggers::Collide);
+    ASSERT_TRUE(counting);
+    EXPECT_EQ(counting->collider->Object().Name(), "Zone");
+    auto ignoring = Physics::Raycast({0, 0, 0}, {0, 0, 1}, 20, kAllLayers, QueryTriggers::Ignore);
+    ASSERT_TRUE(ignoring);
+    EXPECT_EQ(ignoring->collider->Object().Name(), "Wall");
+    EXPECT_EQ(Names(Physics::OverlapSphere({0, 0, 3}, 0.5f, kAllLayers, QueryTriggers::Ignore)),
+              std::vector<std::string>{});
+    auto sphere =
+        Physics::SphereCast({0, 0, -2}, 0.3f, {0, 0, 1}, 20, kAllLayers, QueryTriggers::Ignore);
+    ASSERT_TRUE(sphere);
+    EXPECT_EQ(sphere->collider->Object().Name(), "Wall");
+}
+
+TEST_F(PhysicsTest, RaycastAllListsEveryHitNearestFirst) {
+    Box("Far", {0, 0, 9}, {1, 1, 1});
+    Box("Near", {0, 0, 3}, {1, 1, 1});
+    const auto hits = Physics::RaycastAll({0, 0, 0}, {0, 0, 1}, 20);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].collider->Object().Name(), "Near");
+    EXPECT_EQ(hits[1].collider->Object().Name(), "Far");
+}
+
+TEST_F(PhysicsTest, CastsSkipCollidersTheyStartInside) {
+    SceneObject& self = GetScene().CreateObject("Self");
+    auto& capsule = self.AddComponent<CapsuleCollider>();
+    capsule.center = {0, 1, 0};
+    Ground();
+    // A ground probe from inside the capsule reaches the ground under it.
+    auto probe = Physics::SphereCast({0, 0.6f, 0}, 0.25f, {0, -1, 0}, 1);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->collider->Object().Name(), "Ground");
+    EXPECT_NEAR(probe->distance, 0.35f, 1e-3f);
+    auto ray = Physics::Raycast({0, 1, 0}, {0, -1, 0}, 5);
+    ASSERT_TRUE(ray);
+    EXPECT_EQ(ray->collider->Object().Name(), "Ground");
+}
+
+TEST_F(PhysicsTest, SphereCastOntoASlopeReportsTheSlopeNormal) {
+    SceneObject& slope = Box("Slope", {0, 0, 0}, {20, 1, 20});
+    slope.SetRotation(Euler(0, 0, 30));
+    auto hit = Physics::SphereCast({0, 5, 0}, 0.5f, {0, -1, 0}, 10);
+    ASSERT_TRUE(hit);
+    const Vec3 expected = slope.Up();
+    ExpectNear(hit->normal, expected, 1e-3f);
+    EXPECT_NEAR(Angle(hit->normal, Axis::Up), 30, 0.05f);
+    // The sphere rests on the face: its centre is one radius off the plane.
+    const Vec3 centre = Vec3(0, 5, 0) + Vec3(0, -1, 0) * hit->distance;
+    EXPECT_NEAR(Dot(centre - slope.Position(), expected), 0.5f + 0.5f, 1e-2f);
+    EXPECT_FALSE(Physics::SphereCast({0, 5, 0}, 0.5f, {0, 1, 0}, 10));
+}
+
+TEST_F(PhysicsTest, OverlapOrderFollowsSceneOrderAndIsStable) {
+    // Created in an order unrelated to their places; several colliders on one object.
+    const Vec3 places[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {0.5f, 0.5f, 0}};
+    std::vector<std::string> expected;
+    for (int i = 0; i < 5; ++i) {
+        SceneObject& o = Ball("O" + std::to_string(i), places[i], 0.3f, i % 2 == 0);
+        expected.push_back(o.Name());
+        if (i == 2) {
+            o.AddComponent<BoxCollider>().size = {0.2f, 0.2f, 0.2f};
+            expected.push_back(o.Name());
+        }
+    }
+    Steps(0);
+    const auto first = Names(Physics::OverlapSphere({0, 0, 0}, 2));
+    EXPECT_EQ(first, expected);
+    const auto colliders = Physics::OverlapSphere({0, 0, 0}, 2);
+    EXPECT_EQ(colliders[2].Get(), GetScene().Find("O2")->GetComponent<SphereCollider>());
+    EXPECT_EQ(colliders[3].Get(), GetScene().Find("O2")->GetComponent<BoxCollider>());
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Names(Physics::OverlapSphere({0, 0, 0}, 2)), first);
+    // Only what reaches into the sphere.
+    EXPECT_EQ(Names(Physics::OverlapSphere({1.5f, 0, 0}, 0.3f)), std::vector<std::string>{"O0"});
+}
+
+TEST_F(PhysicsTest, OverlapOrderIsTheSameInAnotherRun) {
+    auto run = [this](std::vector<std::string>& out) {
+        Scene& s = engine.NewScene("Run");
+        for (int i = 0; i < 12; ++i) {
+            SceneObject& o = s.CreateObject("N" + std::to_string((i * 7) % 12));
+            o.SetPosition({std::sin(i * 1.3f), std::cos(i * 0.7f), 0});
+            o.AddComponent<SphereCollider>().radius = 0.2f;
+            if (i % 3 == 0) o.AddComponent<Rigidbody>().useGravity = false;
+        }
+        engine.StepFrames(3);
+        out = Names(Physics::OverlapSphere({0, 0, 0}, 1.5f));
+    };
+    std::vector<std::string> a, b;
+    run(a);
+    run(b);
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+}
+
+}  // namespace physics_test
