@@ -95,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fault("a written scene does not read back",
               again.Error() + "\ninput:\n" + std::string(text) + "\nwritten:\n" + written);
     const std::string rewritten = SceneManager::WriteSceneText(*again.Value());
-    if (rewritten != written) Fault("write, read, write changed the text", written + "\n" + rewritten);
+    if (rewritten != written)
+        Fault("write, read, write changed the text", written + "\n" + rewritten);
     return 0;
 }

@@ -21,13 +21,49 @@ constexpr std::size_t kMaxLength = 16384;
 
 // Pieces of scene files, so that mutations keep reaching past the JSON parser.
 const char* const kTokens[] = {
-    "{",        "}",        "[",          "]",           ",",         ":",
-    "\"",       "null",     "true",       "false",       "0",         "-1",
-    "1e9",      "0.5",      "\"id\"",     "\"name\"",    "\"parent\"", "\"objects\"",
-    "\"tag\"",  "\"layer\"", "\"active\"", "\"position\"", "\"rotation\"", "\"scale\"",
-    "\"components\"", "\"type\"", "\"enabled\"", "\"fields\"", "\"FuzzFields\"", "\"FuzzTarget\"", "\"object\"",
-    "\"component\"", "\"records\"", "\"objects\"", "\"kind\"", "\"Two\"", "\"list\"",
-    "\"v3\"", "\"rotation\"", "\"color\"", "\"wide\"", "9223372036854775807", "[1,2,3]",
+    "{",
+    "}",
+    "[",
+    "]",
+    ",",
+    ":",
+    "\"",
+    "null",
+    "true",
+    "false",
+    "0",
+    "-1",
+    "1e9",
+    "0.5",
+    "\"id\"",
+    "\"name\"",
+    "\"parent\"",
+    "\"objects\"",
+    "\"tag\"",
+    "\"layer\"",
+    "\"active\"",
+    "\"position\"",
+    "\"rotation\"",
+    "\"scale\"",
+    "\"components\"",
+    "\"type\"",
+    "\"enabled\"",
+    "\"fields\"",
+    "\"FuzzFields\"",
+    "\"FuzzTarget\"",
+    "\"object\"",
+    "\"component\"",
+    "\"records\"",
+    "\"objects\"",
+    "\"kind\"",
+    "\"Two\"",
+    "\"list\"",
+    "\"v3\"",
+    "\"rotation\"",
+    "\"color\"",
+    "\"wide\"",
+    "9223372036854775807",
+    "[1,2,3]",
 };
 
 std::string ReadFile(const fs::path& p) {
@@ -127,7 +163,7 @@ int main(int argc, char** argv) {
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
         ++runs;
     }
-    std::printf("standalone fuzz driver: %lld runs from %zu seeds, seed %llu\n", runs,
-                seeds.size(), static_cast<unsigned long long>(seed));
+    std::printf("standalone fuzz driver: %lld runs from %zu seeds, seed %llu\n", runs, seeds.size(),
+                static_cast<unsigned long long>(seed));
     return 0;
 }

@@ -159,8 +159,8 @@ bool FieldCodec<Quat>::Read(Quat& q, const Json& j, ReadContext& ctx) {
     }
     float v[4];
     if (!detail::ExpectNumbers(j, ctx, 4, v)) return false;
-    const double length2 = double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2] +
-                           double(v[3]) * v[3];
+    const double length2 =
+        double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2] + double(v[3]) * v[3];
     if (!(length2 > 1e-12) || !std::isfinite(length2))
         return ctx.Fail("a rotation needs a quaternion of non-zero length");
     q = Quat(v[3], v[0], v[1], v[2]);

@@ -302,8 +302,7 @@ struct HasTemplateCodec<Ref<T>> : std::true_type {};
 
 /// Any other class type is a plain record registered with Registry::Record.
 template <class R>
-struct FieldCodec<R,
-                  std::enable_if_t<std::is_class_v<R> && !detail::HasTemplateCodec<R>::value>> {
+struct FieldCodec<R, std::enable_if_t<std::is_class_v<R> && !detail::HasTemplateCodec<R>::value>> {
     static Json Write(const R& r, WriteContext& ctx) {
         Json o = Json::object();
         for (const FieldInfo<R>& f : RecordInfo<R>::Fields()) o[f.name] = f.write(r, ctx);

@@ -36,17 +36,17 @@ protected:
 TEST(CommandLine, HelpListsEveryOption) {
     app::CommandLine options;
     const std::string help = app::MakeCommandLineParser(options)->help();
-    for (const char* option : {"--headless", "--scenario", "--frames", "--seconds", "--frame-time",
-                               "--data-dir", "--scene", "--scene-file", "--platform",
-                               "--log-file", "--help"})
+    for (const char* option :
+         {"--headless", "--scenario", "--frames", "--seconds", "--frame-time", "--data-dir",
+          "--scene", "--scene-file", "--platform", "--log-file", "--help"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
 TEST(CommandLine, ParsesOptionsAndRefusesBadValues) {
     app::CommandLine o;
     auto parser = app::MakeCommandLineParser(o);
-    parser->parse(std::vector<std::string>{"2", "--frames", "android", "--platform",
-                                           "0.02", "--frame-time", "--headless"});
+    parser->parse(std::vector<std::string>{"2", "--frames", "android", "--platform", "0.02",
+                                           "--frame-time", "--headless"});
     EXPECT_TRUE(o.headless);
     EXPECT_DOUBLE_EQ(o.frameTime, 0.02);
     EXPECT_EQ(o.platform, "android");
@@ -54,10 +54,12 @@ TEST(CommandLine, ParsesOptionsAndRefusesBadValues) {
     EXPECT_EQ(*o.frames, 2);
     EXPECT_FALSE(o.seconds);
 
-    const std::vector<std::vector<std::string>> bad = {
-        {"ios", "--platform"},          {"0", "--frame-time"},
-        {"-3", "--frames"},             {"x", "--seconds"},
-        {"B", "--scene-file", "A", "--scene"}, {"--unknown"}};
+    const std::vector<std::vector<std::string>> bad = {{"ios", "--platform"},
+                                                       {"0", "--frame-time"},
+                                                       {"-3", "--frames"},
+                                                       {"x", "--seconds"},
+                                                       {"B", "--scene-file", "A", "--scene"},
+                                                       {"--unknown"}};
     for (auto args : bad) {
         app::CommandLine fresh;
         EXPECT_THROW(app::MakeCommandLineParser(fresh)->parse(args), CLI::ParseError)
@@ -70,7 +72,8 @@ TEST_F(ProgramTest, HeadlessDemoRunsItsFramesAndLogs) {
     EXPECT_TRUE(Logged(LogLevel::Info, "Beacon: started in scene \"Demo\""));
     EXPECT_TRUE(Logged(LogLevel::Info, "DemoTarget: \"Target\" hit for 7, health 13"));
     EXPECT_TRUE(Logged(LogLevel::Info, "headless run ended after 60 frames (1.000 s)"));
-    EXPECT_FALSE(Logged(LogLevel::Info, "robotruck: no window in this build yet, running headless"));
+    EXPECT_FALSE(
+        Logged(LogLevel::Info, "robotruck: no window in this build yet, running headless"));
     EXPECT_TRUE(mLog.Texts(LogLevel::Error).empty());
     EXPECT_EQ(DataFiles::Directory(), mData.Path());
 }
@@ -85,19 +88,23 @@ TEST_F(ProgramTest, WithoutHeadlessItSaysSoAndRunsUntilTheSceneQuits) {
 
 TEST_F(ProgramTest, ScenarioAndLogFile) {
     const std::string scenario = mData.Write(
-        "play.json", R"([{"at": 0.1, "step": "call", "path": "Target", "operation": "Hit", "value": 3}])");
+        "play.json",
+        R"([{"at": 0.1, "step": "call", "path": "Target", "operation": "Hit", "value": 3}])");
     const std::string logFile = mData.PathOf("run.log");
-    EXPECT_EQ(Run({"--headless", "--scenario", scenario, "--seconds", "0.5", "--log-file", logFile}),
-              app::kExitOk);
+    EXPECT_EQ(
+        Run({"--headless", "--scenario", scenario, "--seconds", "0.5", "--log-file", logFile}),
+        app::kExitOk);
     EXPECT_TRUE(Logged(LogLevel::Info, "DemoTarget: \"Target\" hit for 3, health 17"));
     const std::string written = TempDir::Read(logFile);
-    EXPECT_NE(written.find("info: scenario at 0.100 s: call \"Target\" Hit(3)\n"), std::string::npos);
-    EXPECT_NE(written.find("info: headless run ended after 30 frames (0.500 s)\n"), std::string::npos);
+    EXPECT_NE(written.find("info: scenario at 0.100 s: call \"Target\" Hit(3)\n"),
+              std::string::npos);
+    EXPECT_NE(written.find("info: headless run ended after 30 frames (0.500 s)\n"),
+              std::string::npos);
 }
 
 TEST_F(ProgramTest, SceneFileOutsideTheBuildList) {
-    const std::string scene = mData.Write(
-        "Try.json", R"({"name": "Try", "objects": [{"id": 1, "name": "Lone",
+    const std::string scene =
+        mData.Write("Try.json", R"({"name": "Try", "objects": [{"id": 1, "name": "Lone",
             "components": [{"type": "Beacon", "fields": {"greeting": "", "countdown": 0}}]}]})");
     EXPECT_EQ(Run({"--headless", "--scene-file", scene, "--frames", "3"}), app::kExitOk);
     EXPECT_TRUE(Logged(LogLevel::Info, "Beacon: started in scene \"Try\""));

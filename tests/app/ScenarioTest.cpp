@@ -101,17 +101,16 @@ TEST_F(ScenarioTest, KeysAndCalls) {
     EXPECT_TRUE(player.ApplyDue(10));
     EXPECT_FALSE(Application::IsKeyHeld("C"));
     EXPECT_TRUE(player.Finished());
-    EXPECT_EQ(mLog.Texts(LogLevel::Info),
-              (std::vector<std::string>{
-                  "scenario at 0.100 s: key \"C\" held",
-                  "scenario at 0.200 s: call \"Target\" Hit(5)",
-                  "DemoTarget: \"Target\" hit for 5, health 15",
-                  "scenario at 0.200 s: call \"Target\" Heal",
-                  "DemoTarget: \"Target\" healed",
-                  "scenario at 0.300 s: call \"Target\" Hit(2)",
-                  "DemoTarget: \"Target\" hit for 2, health 18",
-                  "scenario at 0.400 s: key \"C\" released",
-              }));
+    EXPECT_EQ(mLog.Texts(LogLevel::Info), (std::vector<std::string>{
+                                              "scenario at 0.100 s: key \"C\" held",
+                                              "scenario at 0.200 s: call \"Target\" Hit(5)",
+                                              "DemoTarget: \"Target\" hit for 5, health 15",
+                                              "scenario at 0.200 s: call \"Target\" Heal",
+                                              "DemoTarget: \"Target\" healed",
+                                              "scenario at 0.300 s: call \"Target\" Hit(2)",
+                                              "DemoTarget: \"Target\" hit for 2, health 18",
+                                              "scenario at 0.400 s: key \"C\" released",
+                                          }));
 }
 
 TEST_F(ScenarioTest, BadStepsAreRefusedWhenRead) {
@@ -124,7 +123,8 @@ TEST_F(ScenarioTest, BadStepsAreRefusedWhenRead) {
         {R"([{"at": 0, "step": "jump", "button": "A"}])",
          "play.json: step 1: unknown step kind \"jump\" (axis, press, hold, release, key, click, "
          "call)"},
-        {R"([{"at": 0, "button": "A"}])", "play.json: step 1: member \"step\" must name the step kind"},
+        {R"([{"at": 0, "button": "A"}])",
+         "play.json: step 1: member \"step\" must name the step kind"},
         {R"([{"step": "press", "button": "A"}])",
          "play.json: step 1: member \"at\" must be a number of seconds"},
         {R"([{"at": -1, "step": "press", "button": "A"}])",
@@ -143,9 +143,10 @@ TEST_F(ScenarioTest, BadStepsAreRefusedWhenRead) {
          "play.json: step 1: member \"value\" must be a number, a text or a boolean"},
         {R"([{"at": 0, "step": "call", "path": "Target", "operation": "Hit", "value": 9999999999}])",
          "play.json: step 1: member \"value\" is outside the integer range"},
-        {"[\n{\"at\": 0,\n \"step\" \"press\"}]", "play.json: line 3: malformed JSON: syntax error "
-                                                  "while parsing object separator - unexpected "
-                                                  "string literal; expected ':'"},
+        {"[\n{\"at\": 0,\n \"step\" \"press\"}]",
+         "play.json: line 3: malformed JSON: syntax error "
+         "while parsing object separator - unexpected "
+         "string literal; expected ':'"},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseError(c.text, mHooks), c.error) << c.text;
 }
@@ -172,12 +173,14 @@ TEST_F(ScenarioTest, BadPathsStopThePlayWithAMessage) {
         {R"([{"at": 0.2, "step": "call", "path": "Nobody", "operation": "Hit", "value": 1}])",
          "play.json: step 1 (\"call\" at 0.200 s): no active object at \"Nobody\""},
         {R"([{"at": 0.2, "step": "call", "path": "Target/Child", "operation": "Hit", "value": 1}])",
-         "play.json: step 1 (\"call\" at 0.200 s): object \"Target/Child\" has no operation \"Hit\""},
+         "play.json: step 1 (\"call\" at 0.200 s): object \"Target/Child\" has no operation "
+         "\"Hit\""},
         {R"([{"at": 0.2, "step": "call", "path": "Target", "operation": "Hit", "value": "lots"}])",
          "play.json: step 1 (\"call\" at 0.200 s): operation \"Hit\" of object \"Target\" does not "
          "take the value \"lots\""},
         {R"([{"at": 0.2, "step": "click", "path": "Canvas/Missing"}])",
-         "play.json: step 1 (\"click\" at 0.200 s): no button can be pressed at \"Canvas/Missing\""},
+         "play.json: step 1 (\"click\" at 0.200 s): no button can be pressed at "
+         "\"Canvas/Missing\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -192,7 +195,8 @@ TEST_F(ScenarioTest, BadPathsStopThePlayWithAMessage) {
         EXPECT_EQ(result.error, c.error);
         EXPECT_EQ(player.Error(), c.error);
         EXPECT_LT(result.frames, 10) << "the run stops at the failing step";
-        for (const std::string& call : mCalls) EXPECT_EQ(call.find("press Late"), std::string::npos);
+        for (const std::string& call : mCalls)
+            EXPECT_EQ(call.find("press Late"), std::string::npos);
         EXPECT_EQ(mTarget->health, 20);
     }
 }

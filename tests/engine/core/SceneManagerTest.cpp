@@ -214,8 +214,8 @@ TEST_F(SceneManagerTest, AsynchronousLoadReportsProgressAndSwitchesWhenDone) {
     EXPECT_EQ(SceneManager::ActiveSceneName(), "Second") << "switched at the end of that frame";
     EXPECT_EQ(SceneManager::ActiveBuildIndex(), 1);
     // The waiting routine saw the load done in the frame that completed it, before the switch.
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"S started in Start", "late in Start",
-                                                 "load done", "S destroyed", "B created"}));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"S started in Start", "late in Start", "load done",
+                                                 "S destroyed", "B created"}));
 }
 
 TEST_F(SceneManagerTest, FailedAsynchronousLoadsAreDoneAndKeepTheScene) {
