@@ -46,7 +46,8 @@ public:
     /// Loads a scene file outside the build list (a level designer trying one).
     static void LoadFile(const std::string& path);
     /// Starts an asynchronous load; the returned handle tells progress. Await it in a routine
-    /// with Wait::Until([load] { return load->IsDone(); }).
+    /// that keeps the handle with Wait::Until([p = load.get()] { return p->IsDone(); }): g++ 12
+    /// destroys a lambda temporary inside co_await twice, so capture no shared_ptr there.
     static std::shared_ptr<AsyncLoad> LoadAsync(std::string_view name);
 
     /// Reads a scene file into a new scene, not yet active (activation held) — for tests and

@@ -14,6 +14,9 @@ using testing_support::TempDir;
 
 namespace {
 
+// The last asynchronous load a Switcher started.
+std::shared_ptr<AsyncLoad> gLastLoad;
+
 // Logs its life and, when asked, loads another scene from its per-frame call.
 class Switcher : public Component {
 public:
@@ -22,7 +25,6 @@ public:
     bool async = false;
     int onFrame = 1;
     static inline int starts = 0;  // class-wide: must survive scene changes
-    static inline std::shared_ptr<AsyncLoad> lastLoad;
 
     void OnCreate() override { Log::Info(Object().Name() + " created"); }
     void OnStart() override {
@@ -33,8 +35,8 @@ public:
     void OnUpdate() override {
         if (++mFrames != onFrame) return;
         if (async) {
-            lastLoad = SceneManager::LoadAsync(loadName);
-            StartRoutine(WaitForLoad(lastLoad));
+            gLastLoad = SceneManager::LoadAsync(loadName);
+            StartRoutine(WaitForLoad(gLastLoad));
         } else if (!loadName.empty()) {
             SceneManager::Load(loadName);
         } else if (loadIndex >= 0) {
@@ -47,7 +49,10 @@ public:
 
 private:
     Routine WaitForLoad(std::shared_ptr<AsyncLoad> load) {
-        co_await Wait::Until([load] { return load->IsDone(); });
+        // A plain pointer in the condition: g++ 12 destroys a lambda temporary inside co_await
+        // twice, which would drop a captured shared_ptr once too often.
+        const AsyncLoad* watched = load.get();
+        co_await Wait::Until([watched] { return watched->IsDone(); });
         Log::Info(std::string("load done") + (load->Failed() ? ", failed" : ""));
     }
     int mFrames = 0;
@@ -76,7 +81,7 @@ protected:
         mDir.Write("scenes/Misnamed.json", SceneText("Other", "M"));
         Content::SetDirectory(mDir.Path());
         Switcher::starts = 0;
-        Switcher::lastLoad.reset();
+        gLastLoad.reset();
     }
     void TearDown() override { Content::SetDirectory(mSavedContent); }
 
@@ -197,7 +202,7 @@ TEST_F(SceneManagerTest, SceneFilesOutsideTheBuildList) {
 TEST_F(SceneManagerTest, AsynchronousLoadReportsProgressAndSwitchesWhenDone) {
     StartWith(R"({"loadName": "Second", "async": true})");
     mEngine.Step(0.02f);  // the load starts in this frame's per-frame call
-    std::shared_ptr<AsyncLoad> load = Switcher::lastLoad;
+    std::shared_ptr<AsyncLoad> load = gLastLoad;
     ASSERT_TRUE(load);
     std::vector<float> progress{load->Progress()};
     while (!load->IsDone() && progress.size() < 10) {
@@ -223,10 +228,10 @@ TEST_F(SceneManagerTest, FailedAsynchronousLoadsAreDoneAndKeepTheScene) {
         SCOPED_TRACE(name);
         StartWith(std::string(R"({"async": true, "loadName": ")") + name + "\"}");
         mEngine.StepFrames(5);
-        ASSERT_TRUE(Switcher::lastLoad);
-        EXPECT_TRUE(Switcher::lastLoad->IsDone());
-        EXPECT_TRUE(Switcher::lastLoad->Failed());
-        EXPECT_LT(Switcher::lastLoad->Progress(), 1.0f);
+        ASSERT_TRUE(gLastLoad);
+        EXPECT_TRUE(gLastLoad->IsDone());
+        EXPECT_TRUE(gLastLoad->Failed());
+        EXPECT_LT(gLastLoad->Progress(), 1.0f);
         EXPECT_EQ(SceneManager::ActiveSceneName(), "Start");
         EXPECT_EQ(mLog.Texts(LogLevel::Error).size(), 1u);
         const auto lines = Lines();
