@@ -227,6 +227,11 @@ TEST_F(SceneFile, EachKindOfBadFileFailsWithOneMessage) {
         {"rotation of zero length",
          R"({"name": "S", "objects": [{"id": 1, "name": "A", "rotation": [0, 0, 0, 0]}]})",
          R"(bad.json: object 1 "A", field "rotation": a rotation needs a quaternion of non-zero length)"},
+        // Under the sanitizers this once read freed children while cleaning up.
+        {"error after the hierarchy is built",
+         R"({"name": "S", "objects": [{"id": 1, "name": "P"}, {"id": 2, "name": "C", "parent": 1},
+             {"id": 3, "name": "G", "parent": 2, "components": [{"type": "Nope"}]}]})",
+         R"(bad.json: object 3 "G", field "components[0]": unknown component type "Nope")"},
         {"parent that is missing",
          R"({"name": "S", "objects": [{"id": 1, "name": "A", "parent": 5}]})",
          R"(bad.json: object 1 "A", field "parent": reference to missing object 5)"},
