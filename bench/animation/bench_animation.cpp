@@ -11,75 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/CountingAllocator.h"
 #include "engine/animation/AnimationSystem.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
-
-// ---- Counting allocator: every global new and delete of the program goes through here ----
-
-namespace {
-std::atomic<long long> gAllocations{0};
-
-void* Allocate(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* AllocateAligned(std::size_t size, std::align_val_t align) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-    return AllocateAligned(size, align);
-}
-void* operator new[](std::size_t size, std::align_val_t align) {
-    return AllocateAligned(size, align);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
 
 using namespace engine;
 
@@ -341,15 +279,15 @@ int main(int argc, char** argv) {
     }
     constexpr int kCounted = 1200;
     const long long footstepsBefore = gFootsteps;
-    const long long before = gAllocations.load();
+    const long long before = bench::AllocationCount();
     for (int i = 0; i < kCounted; ++i) engineWorld.Frame();
-    const long long animationAllocations = gAllocations.load() - before;
+    const long long animationAllocations = bench::AllocationCount() - before;
     const long long footsteps = gFootsteps - footstepsBefore;
 
     // The same over whole engine frames, for information: the core's phases are counted too.
-    const long long beforeFrames = gAllocations.load();
+    const long long beforeFrames = bench::AllocationCount();
     for (int i = 0; i < kCounted; ++i) engineWorld.engine.Step(kFrame);
-    const long long frameAllocations = gAllocations.load() - beforeFrames;
+    const long long frameAllocations = bench::AllocationCount() - beforeFrames;
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,0 +1,10 @@
+#pragma once
+
+// Every global new and delete of a benchmark program that links CountingAllocator.cpp goes
+// through a counter, so a benchmark can show that a steady-state frame allocates nothing.
+namespace bench {
+
+/// Heap allocations made by the program so far.
+long long AllocationCount();
+
+}  // namespace bench
