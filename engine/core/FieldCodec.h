@@ -258,7 +258,17 @@ struct FieldCodec<Ref<C>, std::enable_if_t<!std::is_same_v<C, SceneObject>>> {
     static bool Read(Ref<C>& r, const Json& j, ReadContext& ctx) {
         Component* component = nullptr;
         if (!detail::ReadComponentRef(
-                j, ctx, [](Component& c) { return dynamic_cast<C*>(&c) != nullptr; }, component))
+                j, ctx,
+                [](Component& c) {
+                    // A reference to any component matches every one (and a cast to the base
+                    // would be a null test of a reference).
+                    if constexpr (std::is_same_v<C, Component>) {
+                        return true;
+                    } else {
+                        return dynamic_cast<C*>(&c) != nullptr;
+                    }
+                },
+                component))
             return false;
         r = Ref<C>(component ? dynamic_cast<C*>(component) : nullptr);
         return true;
@@ -285,9 +295,19 @@ bool ReadFields(Owner& owner, const std::vector<const FieldInfo<Owner>*>& fields
     return true;
 }
 
+namespace detail {
+/// Class types that have codecs of their own above, so the record codec must not match them.
+template <class T>
+struct HasOwnCodec : std::false_type {};
+template <class T>
+struct HasOwnCodec<std::vector<T>> : std::true_type {};
+template <class T>
+struct HasOwnCodec<Ref<T>> : std::true_type {};
+}  // namespace detail
+
 /// Any other class type is a plain record registered with Registry::Record.
 template <class R>
-struct FieldCodec<R, std::enable_if_t<std::is_class_v<R>>> {
+struct FieldCodec<R, std::enable_if_t<std::is_class_v<R> && !detail::HasOwnCodec<R>::value>> {
     static Json Write(const R& r, WriteContext& ctx) {
         Json o = Json::object();
         for (const FieldInfo<R>& f : RecordInfo<R>::Fields()) o[f.name] = f.write(r, ctx);
