@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,9 @@ namespace engine {
 /// The platform the program behaves as.
 enum class Platform { Desktop, Android };
 
+/// "desktop" or "android".
+std::string_view PlatformName(Platform platform);
+
 /// Application services: addresses, quitting, identity, platform, frame rate, held keys.
 class Application {
 public:
@@ -17,6 +21,9 @@ public:
     static void OpenURL(std::string_view url);
     /// Every address opened so far, in order (tests).
     static const std::vector<std::string>& OpenedURLs();
+    /// Hands every opened address on (the window sets the desktop's opener); null: only
+    /// recorded and logged.
+    static void SetURLOpener(std::function<void(const std::string&)> opener);
     /// Ends the program after the current frame.
     static void Quit();
     static bool QuitRequested();

@@ -18,11 +18,13 @@ public:
     /// From 0 to 1; 1 once the scene is ready to switch.
     float Progress() const { return mProgress; }
     bool IsDone() const { return mDone; }
-    /// Whether it failed (bad file, unknown scene); the message is in the log.
+    /// Whether it failed (bad file, unknown scene); the message is in the log. A failed load
+    /// is also done, so that a routine waiting for it goes on.
     bool Failed() const { return mFailed; }
 
 private:
     friend class SceneManager;
+    friend struct AsyncLoadAccess;
     float mProgress = 0;
     bool mDone = false;
     bool mFailed = false;
@@ -50,6 +52,12 @@ public:
     /// Reads a scene file into a new scene, not yet active (activation held) — for tests and
     /// tools. The error names the file, the object and the field.
     static Result<std::unique_ptr<Scene>> ReadSceneFile(const std::string& path);
+    /// The same from a scene file's text; `file` names it in messages. Malformed JSON reports
+    /// its line.
+    static Result<std::unique_ptr<Scene>> ReadSceneText(std::string_view text,
+                                                        const std::string& file);
+    /// The path of a build-list scene's file: content/scenes/<name>.json.
+    static std::string ScenePath(std::string_view name);
     /// Writes a scene as a scene file's JSON text.
     static std::string WriteSceneText(const Scene& scene);
 

@@ -1,0 +1,160 @@
+#include "engine/core/DataFiles.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "engine/core/Log.h"
+#include "engine/core/PersistentStore.h"
+
+namespace engine {
+
+namespace {
+namespace fs = std::filesystem;
+
+struct DirectoryState {
+    std::optional<std::string> directory;
+    bool created = false;
+};
+
+DirectoryState& State() {
+    static DirectoryState state;
+    return state;
+}
+
+std::string DefaultDirectory() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return (fs::path(xdg) / "robotruck").string();
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return (fs::path(home) / ".local" / "share" / "robotruck").string();
+    return (fs::path(".local") / "share" / "robotruck").string();
+}
+
+std::string ErrnoText(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+// Writes every byte, retrying short writes and interruptions.
+bool WriteAll(int fd, std::string_view content) {
+    const char* p = content.data();
+    std::size_t left = content.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+}  // namespace
+
+const std::string& DataFiles::Directory() {
+    DirectoryState& s = State();
+    if (!s.directory) s.directory = DefaultDirectory();
+    if (!s.created) {
+        std::error_code ec;
+        fs::create_directories(*s.directory, ec);
+        if (ec)
+            Log::Error("cannot create the data directory " + *s.directory + ": " + ec.message());
+        s.created = true;
+    }
+    return *s.directory;
+}
+
+void DataFiles::SetDirectory(std::string directory) {
+    DirectoryState& s = State();
+    s.directory = std::move(directory);
+    s.created = false;
+    PersistentStore::Reload();
+}
+
+std::string DataFiles::PathOf(std::string_view fileName) {
+    return (fs::path(Directory()) / fs::path(fileName)).string();
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+Result<std::string> ReadTextFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Result<std::string>::Failure(ErrnoText("cannot open", path));
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return Result<std::string>::Failure(ErrnoText("cannot read", path));
+    return text.str();
+}
+
+Status WriteFileAtomic(const std::string& path, std::string_view content) {
+    // A unique temporary beside the target, so the rename stays on one file system and two
+    // writers never share a temporary.
+    std::string temp = path + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return Status::Failure(ErrnoText("cannot create a temporary file for", path));
+    const bool written = WriteAll(fd, content);
+    const bool synced = written && ::fsync(fd) == 0;
+    const std::string failure = written ? ErrnoText("cannot flush", temp)
+                                        : ErrnoText("cannot write", temp);
+    if (::close(fd) != 0 || !synced) {
+        ::unlink(temp.c_str());
+        return Status::Failure(synced ? ErrnoText("cannot close", temp) : failure);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const std::string message = ErrnoText("cannot replace", path);
+        ::unlink(temp.c_str());
+        return Status::Failure(message);
+    }
+    // The rename itself reaches the disk with the directory's entry.
+    const std::string dir = fs::path(path).parent_path().string();
+    const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return {};
+}
+
+Status DeleteFile(const std::string& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    if (ec) return Status::Failure("cannot delete " + path + ": " + ec.message());
+    return {};
+}
+
+std::string Sha256Hex(std::string_view bytes) {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(),
+                                                                 &EVP_MD_CTX_free);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    const bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1 &&
+                    EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size()) == 1 &&
+                    EVP_DigestFinal_ex(ctx.get(), digest, &length) == 1;
+    if (!ok) {
+        Log::Error("SHA-256 digest failed");
+        return {};
+    }
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 0xF];
+    }
+    return hex;
+}
+
+}  // namespace engine

@@ -1,0 +1,111 @@
+#include "engine/core/PersistentStore.h"
+
+#include <limits>
+#include <optional>
+
+#include "engine/core/DataFiles.h"
+#include "engine/core/Json.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+constexpr const char* kFileName = "PersistentStore.json";
+
+struct StoreState {
+    std::optional<Json> values;  // loaded on first use
+    std::string path;
+};
+
+StoreState& State() {
+    static StoreState state;
+    return state;
+}
+
+Json& Values() {
+    StoreState& s = State();
+    if (s.values) return *s.values;
+    s.path = DataFiles::PathOf(kFileName);
+    s.values = Json::object();
+    if (!FileExists(s.path)) return *s.values;
+    auto text = ReadTextFile(s.path);
+    if (!text) {
+        Log::Error("persistent store: " + text.Error());
+        return *s.values;
+    }
+    Json parsed = Json::parse(text.Value(), nullptr, false);
+    if (!parsed.is_object()) {
+        // Keep the unreadable file for inspection instead of overwriting it with the next write.
+        const std::string aside = s.path + ".unreadable";
+        const Status kept = WriteFileAtomic(aside, text.Value());
+        Log::Error("persistent store " + s.path + " is not a JSON object; starting empty" +
+                   (kept ? " (kept as " + aside + ")" : ""));
+        return *s.values;
+    }
+    s.values = std::move(parsed);
+    return *s.values;
+}
+
+void Save() {
+    const std::string text = Values().dump(2) + "\n";
+    const Status written = WriteFileAtomic(State().path, text);
+    if (!written) Log::Error("persistent store: " + written.Error());
+}
+
+const Json* Lookup(std::string_view key) {
+    const Json& values = Values();
+    auto it = values.find(std::string(key));
+    return it == values.end() ? nullptr : &*it;
+}
+}  // namespace
+
+int PersistentStore::GetInt(std::string_view key, int fallback) {
+    const Json* v = Lookup(key);
+    if (!v || !v->is_number_integer()) return fallback;
+    // A hand-edited number outside the integer range reads as absent rather than wrapping.
+    if (v->is_number_unsigned()) {
+        const auto u = v->get<std::uint64_t>();
+        return u <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                   ? static_cast<int>(u)
+                   : fallback;
+    }
+    const auto i = v->get<std::int64_t>();
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
+        return fallback;
+    return static_cast<int>(i);
+}
+
+void PersistentStore::SetInt(std::string_view key, int value) {
+    Values()[std::string(key)] = value;
+    Save();
+}
+
+std::string PersistentStore::GetString(std::string_view key, std::string_view fallback) {
+    const Json* v = Lookup(key);
+    if (!v || !v->is_string()) return std::string(fallback);
+    return v->get<std::string>();
+}
+
+void PersistentStore::SetString(std::string_view key, std::string_view value) {
+    Values()[std::string(key)] = std::string(value);
+    Save();
+}
+
+bool PersistentStore::HasKey(std::string_view key) {
+    return Lookup(key) != nullptr;
+}
+
+void PersistentStore::DeleteKey(std::string_view key) {
+    if (Values().erase(std::string(key)) > 0) Save();
+}
+
+void PersistentStore::DeleteAll() {
+    Values() = Json::object();
+    Save();
+}
+
+void PersistentStore::Reload() {
+    State().values.reset();
+}
+
+}  // namespace engine

@@ -1,0 +1,347 @@
+#include "engine/core/SceneManager.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "engine/core/Content.h"
+#include "engine/core/DataFiles.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Json.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+// The loader's own access to a load's state.
+struct AsyncLoadAccess {
+    static void SetProgress(AsyncLoad& load, float progress) { load.mProgress = progress; }
+    static void Finish(AsyncLoad& load, bool failed) {
+        load.mFailed = failed;
+        load.mDone = true;
+        if (!failed) load.mProgress = 1;
+    }
+};
+
+namespace {
+namespace fs = std::filesystem;
+using SceneResult = Result<std::unique_ptr<Scene>>;
+
+struct BuildListCache {
+    std::optional<std::string> directory;  // the content directory it was read from
+    std::vector<std::string> names;
+};
+
+BuildListCache& Cache() {
+    static BuildListCache cache;
+    return cache;
+}
+
+// Build-list names become file names under scenes/, so they stay plain names.
+bool IsPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos;
+}
+
+std::vector<std::string> ReadBuildList(const std::string& path) {
+    std::vector<std::string> names;
+    auto text = ReadTextFile(path);
+    if (!text) {
+        Log::Error("build list: " + text.Error());
+        return names;
+    }
+    const Json doc = Json::parse(text.Value(), nullptr, false);
+    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
+        Log::Error(path + ": expected {\"scenes\": [names...]}");
+        return names;
+    }
+    for (const Json& entry : doc["scenes"]) {
+        if (!entry.is_string() || !IsPlainName(entry.get<std::string>())) {
+            Log::Error(path + ": scene name " + entry.dump() + " is not a plain file name");
+            return {};
+        }
+        names.push_back(entry.get<std::string>());
+    }
+    return names;
+}
+
+// The line of a byte offset, counted from 1.
+int LineOf(std::string_view text, std::size_t byte) {
+    const std::size_t end = std::min(text.size(), byte > 0 ? byte - 1 : 0);
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + end, '\n'));
+}
+
+// nlohmann's message without its prefix and its own position.
+std::string ParseErrorDetail(const std::string& what) {
+    const std::size_t column = what.find("column ");
+    if (column != std::string::npos) {
+        const std::size_t colon = what.find(": ", column);
+        if (colon != std::string::npos) return what.substr(colon + 2);
+    }
+    const std::size_t bracket = what.find("] ");
+    return bracket == std::string::npos ? what : what.substr(bracket + 2);
+}
+
+Result<Json> ParseSceneJson(std::string_view text, const std::string& file) {
+    try {
+        return Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& e) {
+        return Result<Json>::Failure(file + ": line " + std::to_string(LineOf(text, e.byte)) +
+                                     ": malformed JSON: " + ParseErrorDetail(e.what()));
+    } catch (const Json::exception& e) {
+        return Result<Json>::Failure(file + ": malformed JSON: " + ParseErrorDetail(e.what()));
+    }
+}
+
+SceneResult BuildScene(const Json& doc, const std::string& file) {
+    ReadContext ctx;
+    ctx.file = file;
+    if (!doc.is_object()) {
+        ctx.Fail("expected {\"name\": ..., \"objects\": [...]}, got " + JsonTypeName(doc));
+        return SceneResult::Failure(ctx.Error());
+    }
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        if (it.key() != "name" && it.key() != "objects") {
+            ReadScope scope(ctx, it.key());
+            ctx.Fail("unknown field");
+            return SceneResult::Failure(ctx.Error());
+        }
+    }
+    std::string name = fs::path(file).stem().string();
+    if (doc.contains("name")) {
+        ReadScope scope(ctx, "name");
+        if (!FieldCodec<std::string>::Read(name, doc["name"], ctx))
+            return SceneResult::Failure(ctx.Error());
+    }
+    if (!doc.contains("objects")) {
+        ReadScope scope(ctx, "objects");
+        ctx.Fail("missing");
+        return SceneResult::Failure(ctx.Error());
+    }
+    auto scene = std::make_unique<Scene>(name);
+    scene->SetPath(file);
+    // Held until the engine makes it active, so that no callback runs in a scene that is not.
+    scene->HoldActivation();
+    auto objects = scene->ReadObjects(doc["objects"], file, nullptr, true);
+    if (!objects) return SceneResult::Failure(objects.Error());
+    return SceneResult(std::move(scene));
+}
+
+SceneResult ReadBuildScene(int index) {
+    const std::vector<std::string>& list = SceneManager::BuildList();
+    const std::string& name = list[static_cast<std::size_t>(index)];
+    const std::string path = SceneManager::ScenePath(name);
+    auto scene = SceneManager::ReadSceneFile(path);
+    if (!scene) return scene;
+    if (scene.Value()->Name() != name)
+        return SceneResult::Failure(path + ": field \"name\": the file calls the scene \"" +
+                                    scene.Value()->Name() + "\", the build list \"" + name +
+                                    "\"");
+    scene.Value()->SetBuildIndex(index);
+    return scene;
+}
+
+bool CheckBuildIndex(int index) {
+    const int count = static_cast<int>(SceneManager::BuildList().size());
+    if (index >= 0 && index < count) return true;
+    Log::Error("scene build index " + std::to_string(index) + " is outside the build list (" +
+               std::to_string(count) + " scenes)");
+    return false;
+}
+
+bool CheckEngine() {
+    if (Engine::Exists()) return true;
+    Log::Error("scene load without a running engine");
+    return false;
+}
+
+// Switches at the end of the frame; std::function needs a copyable holder for the scene.
+void RequestSwitch(std::unique_ptr<Scene> scene) {
+    auto holder = std::make_shared<std::unique_ptr<Scene>>(std::move(scene));
+    Engine::Get().RequestSceneSwitch([holder] { return std::move(*holder); });
+}
+
+// Asynchronous loads advance one stage per frame, during input sampling, so the frame that
+// completes one sees it done and switches at its end.
+class SceneLoadService final : public FrameHooks {
+public:
+    struct Pending {
+        std::shared_ptr<AsyncLoad> handle;
+        int index = -1;
+        std::string path;
+        int stage = 0;
+        std::string text;
+        Json doc;
+    };
+
+    void Add(Pending pending) { mPending.push_back(std::move(pending)); }
+    void SampleInput() override {
+        std::vector<Pending> pending = std::move(mPending);
+        mPending.clear();
+        for (Pending& p : pending)
+            if (Advance(p)) mPending.push_back(std::move(p));
+    }
+    int Order() const override { return -1000; }
+
+private:
+    static constexpr float kStages = 3;
+
+    // Returns whether the load goes on.
+    bool Advance(Pending& p);
+    static void Finish(Pending& p, bool failed, const std::string& message = {}) {
+        if (failed) Log::Error(message);
+        AsyncLoadAccess::Finish(*p.handle, failed);
+    }
+
+    std::vector<Pending> mPending;
+};
+
+}  // namespace
+
+namespace {
+bool SceneLoadService::Advance(Pending& p) {
+    switch (p.stage) {
+        case 0: {
+            auto text = ReadTextFile(p.path);
+            if (!text) {
+                Finish(p, true, "scene " + text.Error());
+                return false;
+            }
+            p.text = std::move(text.Value());
+            break;
+        }
+        case 1: {
+            auto doc = ParseSceneJson(p.text, p.path);
+            if (!doc) {
+                Finish(p, true, doc.Error());
+                return false;
+            }
+            p.doc = std::move(doc.Value());
+            p.text.clear();
+            break;
+        }
+        default: {
+            auto scene = BuildScene(p.doc, p.path);
+            const std::string& name = SceneManager::BuildList()[static_cast<std::size_t>(p.index)];
+            if (scene && scene.Value()->Name() != name)
+                scene = SceneResult::Failure(p.path + ": field \"name\": the file calls the scene \"" +
+                                             scene.Value()->Name() + "\", the build list \"" +
+                                             name + "\"");
+            if (!scene) {
+                Finish(p, true, scene.Error());
+                return false;
+            }
+            scene.Value()->SetBuildIndex(p.index);
+            RequestSwitch(std::move(scene.Value()));
+            Finish(p, false);
+            return false;
+        }
+    }
+    ++p.stage;
+    AsyncLoadAccess::SetProgress(*p.handle, static_cast<float>(p.stage) / kStages);
+    return true;
+}
+
+const bool kServiceRegistered =
+    RegisterEngineService([] { return std::make_unique<SceneLoadService>(); });
+}  // namespace
+
+const std::vector<std::string>& SceneManager::BuildList() {
+    BuildListCache& cache = Cache();
+    const std::string& dir = Content::Directory();
+    if (!cache.directory || *cache.directory != dir) {
+        cache.directory = dir;
+        cache.names = ReadBuildList(Content::PathOf("build.json"));
+    }
+    return cache.names;
+}
+
+int SceneManager::BuildIndexOf(std::string_view name) {
+    const auto& list = BuildList();
+    auto it = std::find(list.begin(), list.end(), name);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+std::string SceneManager::ScenePath(std::string_view name) {
+    return Content::PathOf("scenes/" + std::string(name) + ".json");
+}
+
+void SceneManager::Load(std::string_view name) {
+    const int index = BuildIndexOf(name);
+    if (index < 0) {
+        Log::Error("scene \"" + std::string(name) + "\" is not in the build list");
+        return;
+    }
+    Load(index);
+}
+
+void SceneManager::Load(int buildIndex) {
+    if (!CheckEngine() || !CheckBuildIndex(buildIndex)) return;
+    auto scene = ReadBuildScene(buildIndex);
+    if (!scene) {
+        Log::Error(scene.Error());
+        return;
+    }
+    RequestSwitch(std::move(scene.Value()));
+}
+
+void SceneManager::LoadFile(const std::string& path) {
+    if (!CheckEngine()) return;
+    auto scene = ReadSceneFile(path);
+    if (!scene) {
+        Log::Error(scene.Error());
+        return;
+    }
+    RequestSwitch(std::move(scene.Value()));
+}
+
+std::shared_ptr<AsyncLoad> SceneManager::LoadAsync(std::string_view name) {
+    auto handle = std::make_shared<AsyncLoad>();
+    auto fail = [&](const std::string& message) {
+        if (!message.empty()) Log::Error(message);
+        AsyncLoadAccess::Finish(*handle, true);
+        return handle;
+    };
+    if (!CheckEngine()) return fail({});
+    const int index = BuildIndexOf(name);
+    if (index < 0) return fail("scene \"" + std::string(name) + "\" is not in the build list");
+    auto* service = Engine::Get().GetService<SceneLoadService>();
+    if (!service) return fail("scene loading is not available in this engine");
+    SceneLoadService::Pending pending;
+    pending.handle = handle;
+    pending.index = index;
+    pending.path = ScenePath(name);
+    service->Add(std::move(pending));
+    return handle;
+}
+
+SceneResult SceneManager::ReadSceneFile(const std::string& path) {
+    auto text = ReadTextFile(path);
+    if (!text) return SceneResult::Failure("scene " + text.Error());
+    return ReadSceneText(text.Value(), path);
+}
+
+SceneResult SceneManager::ReadSceneText(std::string_view text, const std::string& file) {
+    auto doc = ParseSceneJson(text, file);
+    if (!doc) return SceneResult::Failure(doc.Error());
+    return BuildScene(doc.Value(), file);
+}
+
+std::string SceneManager::WriteSceneText(const Scene& scene) {
+    Json doc = Json::object();
+    doc["name"] = scene.Name();
+    const std::vector<SceneObject*> roots = scene.RootObjects();
+    doc["objects"] = scene.WriteObjects({roots.begin(), roots.end()}, nullptr);
+    return doc.dump(2) + "\n";
+}
+
+const std::string& SceneManager::ActiveSceneName() {
+    static const std::string none;
+    return Engine::Exists() ? Engine::Get().ActiveScene().Name() : none;
+}
+
+int SceneManager::ActiveBuildIndex() {
+    return Engine::Exists() ? Engine::Get().ActiveScene().BuildIndex() : -1;
+}
+
+}  // namespace engine
