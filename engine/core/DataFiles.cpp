@@ -76,7 +76,10 @@ const std::string& DataFiles::Directory() {
 
 void DataFiles::SetDirectory(std::string directory) {
     DirectoryState& s = State();
-    s.directory = std::move(directory);
+    if (directory.empty())
+        s.directory.reset();
+    else
+        s.directory = std::move(directory);
     s.created = false;
     PersistentStore::Reload();
 }

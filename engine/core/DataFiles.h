@@ -13,7 +13,8 @@ public:
     /// The directory (created on first use). Default: $XDG_DATA_HOME/robotruck, else
     /// ~/.local/share/robotruck.
     static const std::string& Directory();
-    /// Changes the directory (the --data-dir option, tests); the store is reloaded from it.
+    /// Changes the directory (the --data-dir option, tests); the store is reloaded from it. An
+    /// empty text goes back to the default.
     static void SetDirectory(std::string directory);
     /// The directory joined with a file name.
     static std::string PathOf(std::string_view fileName);

@@ -296,18 +296,20 @@ bool ReadFields(Owner& owner, const std::vector<const FieldInfo<Owner>*>& fields
 }
 
 namespace detail {
-/// Class types that have codecs of their own above, so the record codec must not match them.
+// Class templates with codecs of their own, kept out of the record codec below so that the
+// two partial specialisations never both match.
 template <class T>
-struct HasOwnCodec : std::false_type {};
+struct HasTemplateCodec : std::false_type {};
 template <class T>
-struct HasOwnCodec<std::vector<T>> : std::true_type {};
+struct HasTemplateCodec<std::vector<T>> : std::true_type {};
 template <class T>
-struct HasOwnCodec<Ref<T>> : std::true_type {};
+struct HasTemplateCodec<Ref<T>> : std::true_type {};
 }  // namespace detail
 
 /// Any other class type is a plain record registered with Registry::Record.
 template <class R>
-struct FieldCodec<R, std::enable_if_t<std::is_class_v<R> && !detail::HasOwnCodec<R>::value>> {
+struct FieldCodec<R,
+                  std::enable_if_t<std::is_class_v<R> && !detail::HasTemplateCodec<R>::value>> {
     static Json Write(const R& r, WriteContext& ctx) {
         Json o = Json::object();
         for (const FieldInfo<R>& f : RecordInfo<R>::Fields()) o[f.name] = f.write(r, ctx);

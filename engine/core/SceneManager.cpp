@@ -8,6 +8,7 @@
 #include "engine/core/DataFiles.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Json.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 
@@ -65,32 +66,8 @@ std::vector<std::string> ReadBuildList(const std::string& path) {
     return names;
 }
 
-// The line of a byte offset, counted from 1.
-int LineOf(std::string_view text, std::size_t byte) {
-    const std::size_t end = std::min(text.size(), byte > 0 ? byte - 1 : 0);
-    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + end, '\n'));
-}
-
-// nlohmann's message without its prefix and its own position.
-std::string ParseErrorDetail(const std::string& what) {
-    const std::size_t column = what.find("column ");
-    if (column != std::string::npos) {
-        const std::size_t colon = what.find(": ", column);
-        if (colon != std::string::npos) return what.substr(colon + 2);
-    }
-    const std::size_t bracket = what.find("] ");
-    return bracket == std::string::npos ? what : what.substr(bracket + 2);
-}
-
 Result<Json> ParseSceneJson(std::string_view text, const std::string& file) {
-    try {
-        return Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
-        return Result<Json>::Failure(file + ": line " + std::to_string(LineOf(text, e.byte)) +
-                                     ": malformed JSON: " + ParseErrorDetail(e.what()));
-    } catch (const Json::exception& e) {
-        return Result<Json>::Failure(file + ": malformed JSON: " + ParseErrorDetail(e.what()));
-    }
+    return ParseJsonText(text, file);
 }
 
 SceneResult BuildScene(const Json& doc, const std::string& file) {
@@ -127,7 +104,7 @@ SceneResult BuildScene(const Json& doc, const std::string& file) {
     return SceneResult(std::move(scene));
 }
 
-SceneResult ReadBuildScene(int index) {
+SceneResult ReadBuildSceneChecked(int index) {
     const std::vector<std::string>& list = SceneManager::BuildList();
     const std::string& name = list[static_cast<std::size_t>(index)];
     const std::string path = SceneManager::ScenePath(name);
@@ -313,6 +290,15 @@ std::shared_ptr<AsyncLoad> SceneManager::LoadAsync(std::string_view name) {
     pending.path = ScenePath(name);
     service->Add(std::move(pending));
     return handle;
+}
+
+SceneResult SceneManager::ReadBuildScene(int buildIndex) {
+    const int count = static_cast<int>(BuildList().size());
+    if (buildIndex < 0 || buildIndex >= count)
+        return SceneResult::Failure("scene build index " + std::to_string(buildIndex) +
+                                    " is outside the build list (" + std::to_string(count) +
+                                    " scenes)");
+    return ReadBuildSceneChecked(buildIndex);
 }
 
 SceneResult SceneManager::ReadSceneFile(const std::string& path) {

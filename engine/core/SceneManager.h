@@ -52,6 +52,8 @@ public:
     /// Reads a scene file into a new scene, not yet active (activation held) — for tests and
     /// tools. The error names the file, the object and the field.
     static Result<std::unique_ptr<Scene>> ReadSceneFile(const std::string& path);
+    /// Reads the scene of a build index the same way, with its build index set.
+    static Result<std::unique_ptr<Scene>> ReadBuildScene(int buildIndex);
     /// The same from a scene file's text; `file` names it in messages. Malformed JSON reports
     /// its line.
     static Result<std::unique_ptr<Scene>> ReadSceneText(std::string_view text,

@@ -601,7 +601,9 @@ TEST_F(GameController, SpawningFollowsTheMenusAndTheLevel) {
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(Player(i)->ActiveSelf(), i == sc.active) << i;
             EXPECT_EQ(Shown(Controls(i)), i == sc.active) << i;
-            if (i != sc.active) EXPECT_TRUE(Hidden(Controls(i))) << i;
+            if (i != sc.active) {
+                EXPECT_TRUE(Hidden(Controls(i))) << i;
+            }
         }
         if (sc.active >= 0) {
             EXPECT_EQ(Player(sc.active)->Position(), sc.activePosition);

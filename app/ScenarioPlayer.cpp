@@ -1,0 +1,215 @@
+#include "app/ScenarioPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/Application.h"
+#include "engine/core/DataFiles.h"
+#include "engine/core/Engine.h"
+#include "engine/core/JsonText.h"
+#include "engine/core/Log.h"
+#include "engine/core/Registry.h"
+
+namespace app {
+
+using engine::Json;
+
+namespace {
+// A step counts as due a hair early, so that frame times summed in floating point still reach
+// the times written in the file.
+constexpr double kTimeTolerance = 1e-6;
+
+std::string Seconds(double s) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.3f", s);
+    return buffer;
+}
+
+struct StepShape {
+    const char* kind;
+    std::vector<const char*> required;
+    std::vector<const char*> optional;
+};
+
+const std::vector<StepShape>& Shapes() {
+    static const std::vector<StepShape> shapes = {
+        {"axis", {"name", "value"}, {}},  {"press", {"button"}, {}},
+        {"hold", {"button"}, {}},         {"release", {"button"}, {}},
+        {"key", {"key"}, {"held"}},       {"click", {"path"}, {}},
+        {"call", {"path", "operation"}, {"value"}},
+    };
+    return shapes;
+}
+
+engine::Arg ToArg(const Json& v) {
+    if (v.is_null()) return {};
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number_integer()) return v.get<int>();
+    if (v.is_number()) return v.get<float>();
+    return v.get<std::string>();
+}
+}  // namespace
+
+engine::Result<ScenarioPlayer> ScenarioPlayer::Parse(std::string_view text,
+                                                     const std::string& file,
+                                                     ScenarioHooks hooks) {
+    using R = engine::Result<ScenarioPlayer>;
+    auto doc = engine::ParseJsonText(text, file);
+    if (!doc) return R::Failure(doc.Error());
+    const Json& list = doc.Value();
+    if (!list.is_array())
+        return R::Failure(file + ": expected a list of steps, got " + engine::JsonTypeName(list));
+
+    ScenarioPlayer player;
+    player.mFile = file;
+    player.mHooks = std::move(hooks);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Json& j = list[i];
+        const std::string where = file + ": step " + std::to_string(i + 1);
+        auto fail = [&](const std::string& what) { return R::Failure(where + ": " + what); };
+        if (!j.is_object()) return fail("expected an object, got " + engine::JsonTypeName(j));
+        if (!j.contains("step") || !j["step"].is_string())
+            return fail("member \"step\" must name the step kind");
+        ScenarioStep step;
+        step.index = i + 1;
+        step.kind = j["step"].get<std::string>();
+        auto shape = std::find_if(Shapes().begin(), Shapes().end(),
+                                  [&](const StepShape& s) { return step.kind == s.kind; });
+        if (shape == Shapes().end())
+            return fail("unknown step kind \"" + step.kind +
+                        "\" (axis, press, hold, release, key, click, call)");
+        if (!j.contains("at") || !j["at"].is_number())
+            return fail("member \"at\" must be a number of seconds");
+        step.at = j["at"].get<double>();
+        if (!(step.at >= 0) || !std::isfinite(step.at))
+            return fail("member \"at\" must not be negative");
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& key = it.key();
+            const auto known = [&](const std::vector<const char*>& names) {
+                return std::any_of(names.begin(), names.end(),
+                                   [&](const char* n) { return key == n; });
+            };
+            if (key != "at" && key != "step" && !known(shape->required) && !known(shape->optional))
+                return fail("unknown member \"" + key + "\" for a \"" + step.kind + "\" step");
+        }
+        for (const char* member : shape->required)
+            if (!j.contains(member))
+                return fail("\"" + step.kind + "\" needs the member \"" + member + "\"");
+
+        const auto text = [&](const char* member, std::string& out) -> bool {
+            if (!j[member].is_string() || j[member].get<std::string>().empty()) return false;
+            out = j[member].get<std::string>();
+            return true;
+        };
+        const char* nameMember = step.kind == "axis"   ? "name"
+                                 : step.kind == "key"  ? "key"
+                                 : step.kind == "click" || step.kind == "call" ? "path"
+                                                                               : "button";
+        if (!text(nameMember, step.name))
+            return fail("member \"" + std::string(nameMember) + "\" must be a non-empty text");
+        if (step.kind == "axis") {
+            if (!j["value"].is_number()) return fail("member \"value\" must be a number");
+            step.value = j["value"].get<float>();
+        }
+        if (step.kind == "key" && j.contains("held")) {
+            if (!j["held"].is_boolean()) return fail("member \"held\" must be true or false");
+            step.held = j["held"].get<bool>();
+        }
+        if (step.kind == "call") {
+            if (!text("operation", step.operation))
+                return fail("member \"operation\" must be a non-empty text");
+            if (j.contains("value")) {
+                const Json& v = j["value"];
+                if (!v.is_null() && !v.is_boolean() && !v.is_number() && !v.is_string())
+                    return fail("member \"value\" must be a number, a text or a boolean");
+                if (v.is_number_integer() && !v.is_number_unsigned() &&
+                    (v.get<std::int64_t>() < INT32_MIN || v.get<std::int64_t>() > INT32_MAX))
+                    return fail("member \"value\" is outside the integer range");
+                if (v.is_number_unsigned() && v.get<std::uint64_t>() > INT32_MAX)
+                    return fail("member \"value\" is outside the integer range");
+                step.argument = v;
+            }
+        }
+
+        const auto& h = player.mHooks;
+        const bool wired = step.kind == "axis"                              ? bool(h.setAxis)
+                           : step.kind == "press"                           ? bool(h.pressButton)
+                           : step.kind == "hold" || step.kind == "release" ? bool(h.holdButton)
+                           : step.kind == "click"                           ? bool(h.clickButton)
+                                                                            : true;
+        if (!wired)
+            return fail("\"" + step.kind + "\" steps are not available in this build (no " +
+                        (step.kind == "click" ? "user interface" : "touch input") + ")");
+        player.mSteps.push_back(std::move(step));
+    }
+    std::stable_sort(player.mSteps.begin(), player.mSteps.end(),
+                     [](const ScenarioStep& a, const ScenarioStep& b) { return a.at < b.at; });
+    return player;
+}
+
+engine::Result<ScenarioPlayer> ScenarioPlayer::Load(const std::string& path,
+                                                    ScenarioHooks hooks) {
+    auto text = engine::ReadTextFile(path);
+    if (!text) return engine::Result<ScenarioPlayer>::Failure("scenario " + text.Error());
+    return Parse(text.Value(), path, std::move(hooks));
+}
+
+bool ScenarioPlayer::ApplyDue(double now) {
+    if (!mError.empty()) return false;
+    while (mNext < mSteps.size() && mSteps[mNext].at <= now + kTimeTolerance) {
+        if (!Apply(mSteps[mNext])) return false;
+        ++mNext;
+    }
+    return true;
+}
+
+bool ScenarioPlayer::Fail(const ScenarioStep& step, const std::string& what) {
+    mError = mFile + ": step " + std::to_string(step.index) + " (\"" + step.kind + "\" at " +
+             Seconds(step.at) + " s): " + what;
+    return false;
+}
+
+bool ScenarioPlayer::Apply(const ScenarioStep& step) {
+    const std::string quoted = "\"" + step.name + "\"";
+    std::string line = "scenario at " + Seconds(step.at) + " s: " + step.kind + " " + quoted;
+    if (step.kind == "axis") {
+        mHooks.setAxis(step.name, step.value);
+        line += " = " + engine::Json(step.value).dump();
+    } else if (step.kind == "press") {
+        mHooks.pressButton(step.name);
+    } else if (step.kind == "hold" || step.kind == "release") {
+        mHooks.holdButton(step.name, step.kind == "hold");
+    } else if (step.kind == "key") {
+        engine::Application::SetKeyHeld(step.name, step.held);
+        line += step.held ? " held" : " released";
+    } else if (step.kind == "click") {
+        if (!mHooks.clickButton(step.name))
+            return Fail(step, "no button can be pressed at " + quoted);
+    } else if (step.kind == "call") {
+        if (!engine::Engine::Exists()) return Fail(step, "no engine is running");
+        engine::SceneObject* object = engine::Engine::Get().ActiveScene().Find(step.name);
+        if (!object) return Fail(step, "no active object at " + quoted);
+        const engine::Arg arg = ToArg(step.argument);
+        bool named = false, matches = false;
+        for (const auto& c : object->Components()) {
+            named = named || c->Type().HasOperation(step.operation);
+            matches = matches || c->Type().FindOperation(step.operation, arg.Type()) ||
+                      c->Type().FindOperation(step.operation, typeid(void));
+        }
+        if (!named)
+            return Fail(step, "object " + quoted + " has no operation \"" + step.operation + "\"");
+        if (!matches)
+            return Fail(step, "operation \"" + step.operation + "\" of object " + quoted +
+                                  " does not take the value " + step.argument.dump());
+        line += " " + step.operation;
+        if (!step.argument.is_null()) line += "(" + step.argument.dump() + ")";
+        engine::Log::Info(line);
+        object->SendMessage(step.operation, arg, engine::SendMode::RequireReceiver);
+        return true;
+    }
+    engine::Log::Info(line);
+    return true;
+}
+
+}  // namespace app

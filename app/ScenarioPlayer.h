@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Json.h"
+#include "engine/core/Result.h"
+
+namespace app {
+
+/// Where the steps that drive input packages go; the program wires them to the touch
+/// controls and the user interface. A scenario that uses a step whose hook is empty is refused.
+struct ScenarioHooks {
+    /// Sets a touch axis to a value (-1..1).
+    std::function<void(const std::string& axis, float value)> setAxis;
+    /// Taps a touch button (down one frame, up the next).
+    std::function<void(const std::string& button)> pressButton;
+    /// Holds or releases a touch button.
+    std::function<void(const std::string& button, bool held)> holdButton;
+    /// Presses the UI button at an object path; false when there is none or it cannot be pressed.
+    std::function<bool(const std::string& path)> clickButton;
+};
+
+/// One timed step of a scenario.
+struct ScenarioStep {
+    double at = 0;  ///< seconds of unscaled time since the run began
+    std::string kind;  ///< "axis", "press", "hold", "release", "key", "click" or "call"
+    std::string name;  ///< axis, button, key or object path
+    float value = 0;  ///< axis value
+    bool held = true;  ///< for "key"
+    std::string operation;  ///< for "call"
+    engine::Json argument;  ///< for "call": null for none, else an integer, number, text or bool
+    std::size_t index = 0;  ///< position in the file, for messages
+};
+
+/// Plays a scenario: a JSON list of timed steps `{"at": seconds, "step": kind, ...}`:
+/// "axis" (name, value), "press"/"hold"/"release" (button), "key" (key, held = true),
+/// "click" (path), "call" (path, operation, value optional).
+class ScenarioPlayer {
+public:
+    /// Reads a scenario; unknown step kinds, missing or mistyped members and steps whose hook is
+    /// not wired fail with a message naming the file and the step.
+    static engine::Result<ScenarioPlayer> Parse(std::string_view text, const std::string& file,
+                                                ScenarioHooks hooks);
+    static engine::Result<ScenarioPlayer> Load(const std::string& path, ScenarioHooks hooks);
+
+    /// Applies, in time order, every step due at `now` (seconds of unscaled time). Returns false
+    /// at the first step that cannot be applied (a bad path, an unknown operation); Error() then
+    /// says why and no later step runs.
+    bool ApplyDue(double now);
+    /// Whether every step has been applied.
+    bool Finished() const { return mNext >= mSteps.size(); }
+    const std::string& Error() const { return mError; }
+    const std::vector<ScenarioStep>& Steps() const { return mSteps; }
+
+private:
+    bool Apply(const ScenarioStep& step);
+    bool Fail(const ScenarioStep& step, const std::string& what);
+
+    std::string mFile;
+    ScenarioHooks mHooks;
+    std::vector<ScenarioStep> mSteps;  // by time, file order among equal times
+    std::size_t mNext = 0;
+    std::string mError;
+};
+
+}  // namespace app

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Application.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+
+using namespace engine;
+
+namespace {
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override { Application::Reset(); }
+    void TearDown() override { Application::Reset(); }
+    CaptureSink mLog;
+    ScopedLogSink mAttach{mLog};
+};
+
+TEST_F(ApplicationTest, OpenedAddressesAreRecordedLoggedAndHandedOn) {
+    std::vector<std::string> handed;
+    Application::OpenURL("https://play.example.com/store/apps/details?id=com.orvan.robotruck");
+    Application::SetURLOpener([&](const std::string& url) { handed.push_back(url); });
+    Application::OpenURL("https://example.com/privacy policy");
+    EXPECT_EQ(Application::OpenedURLs(),
+              (std::vector<std::string>{
+                  "https://play.example.com/store/apps/details?id=com.orvan.robotruck",
+                  "https://example.com/privacy policy"}));
+    EXPECT_EQ(handed, (std::vector<std::string>{"https://example.com/privacy policy"}));
+    EXPECT_EQ(mLog.Texts(LogLevel::Info),
+              (std::vector<std::string>{
+                  "Open URL: https://play.example.com/store/apps/details?id=com.orvan.robotruck",
+                  "Open URL: https://example.com/privacy policy"}));
+}
+
+TEST_F(ApplicationTest, QuitEndsTheRunningEngineAfterTheFrame) {
+    EXPECT_FALSE(Application::QuitRequested());
+    Application::Quit();
+    EXPECT_TRUE(Application::QuitRequested());
+    Application::Reset();
+    Engine engine;
+    Application::Quit();
+    EXPECT_TRUE(engine.QuitRequested());
+    Application::Reset();
+    EXPECT_TRUE(Application::QuitRequested()) << "the engine's own request still counts";
+}
+
+TEST_F(ApplicationTest, SettingsAndTheirDefaults) {
+    EXPECT_EQ(Application::Identifier(), "com.orvan.robotruck");
+    EXPECT_EQ(Application::RunningPlatform(), Platform::Desktop);
+    EXPECT_EQ(Application::TargetFrameRate(), -1);
+    EXPECT_EQ(Application::VSyncCount(), 1);
+
+    Application::SetIdentifier("com.example.other");
+    Application::SetPlatform(Platform::Android);
+    Application::SetTargetFrameRate(300);
+    Application::SetVSyncCount(0);
+    EXPECT_EQ(Application::Identifier(), "com.example.other");
+    EXPECT_EQ(Application::RunningPlatform(), Platform::Android);
+    EXPECT_EQ(PlatformName(Application::RunningPlatform()), "android");
+    EXPECT_EQ(PlatformName(Platform::Desktop), "desktop");
+    EXPECT_EQ(Application::TargetFrameRate(), 300);
+    EXPECT_EQ(Application::VSyncCount(), 0);
+
+    Application::SetTargetFrameRate(0);
+    EXPECT_EQ(Application::TargetFrameRate(), -1);
+    Application::SetVSyncCount(7);
+    EXPECT_EQ(Application::VSyncCount(), 0) << "a bad count is refused";
+    EXPECT_EQ(mLog.Texts(LogLevel::Error),
+              (std::vector<std::string>{"vertical sync count 7 is outside 0..4"}));
+
+    Application::Reset();
+    EXPECT_EQ(Application::Identifier(), "com.orvan.robotruck");
+    EXPECT_EQ(Application::RunningPlatform(), Platform::Desktop);
+}
+
+TEST_F(ApplicationTest, HeldKeys) {
+    EXPECT_FALSE(Application::IsKeyHeld("Escape"));
+    Application::SetKeyHeld("Escape", true);
+    Application::SetKeyHeld("C", true);
+    Application::SetKeyHeld("C", true);
+    EXPECT_TRUE(Application::IsKeyHeld("Escape"));
+    EXPECT_TRUE(Application::IsKeyHeld("C"));
+    EXPECT_FALSE(Application::IsKeyHeld("c")) << "key names are exact";
+    Application::SetKeyHeld("C", false);
+    Application::SetKeyHeld("W", false);
+    EXPECT_FALSE(Application::IsKeyHeld("C"));
+    EXPECT_TRUE(Application::IsKeyHeld("Escape"));
+    Application::Reset();
+    EXPECT_FALSE(Application::IsKeyHeld("Escape"));
+}
+
+}  // namespace

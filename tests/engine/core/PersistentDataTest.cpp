@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "engine/core/DataFiles.h"
+#include "engine/core/Json.h"
+#include "engine/core/Log.h"
+#include "engine/core/PersistentStore.h"
+#include "tests/engine/core/TempDir.h"
+
+using namespace engine;
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PersistentData : public ::testing::Test {
+protected:
+    void SetUp() override { DataFiles::SetDirectory(mDir.Path()); }
+    void TearDown() override { DataFiles::SetDirectory(mDir.Path() + "/unused"); }
+    std::string StorePath() const { return mDir.PathOf("PersistentStore.json"); }
+    std::vector<std::string> Temporaries() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(mDir.Path()))
+            if (e.path().filename().string().find(".tmp-") != std::string::npos)
+                out.push_back(e.path().string());
+        return out;
+    }
+
+    TempDir mDir;
+    CaptureSink mLog;
+    ScopedLogSink mAttach{mLog};
+};
+
+TEST_F(PersistentData, DirectoryIsTheOneSetAndPathsJoinIt) {
+    EXPECT_EQ(DataFiles::Directory(), mDir.Path());
+    EXPECT_EQ(DataFiles::PathOf("SavedGame.json"), mDir.Path() + "/SavedGame.json");
+}
+
+TEST_F(PersistentData, DefaultDirectoryFollowsXdgThenHome) {
+    struct SavedEnv {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    SavedEnv saved[] = {{"XDG_DATA_HOME", {}}, {"HOME", {}}};
+    for (SavedEnv& s : saved)
+        if (const char* v = std::getenv(s.name)) s.value = v;
+
+    ::setenv("XDG_DATA_HOME", mDir.PathOf("xdg").c_str(), 1);
+    DataFiles::SetDirectory("");
+    EXPECT_EQ(DataFiles::Directory(), mDir.PathOf("xdg/robotruck"));
+    EXPECT_TRUE(fs::is_directory(mDir.PathOf("xdg/robotruck")));
+
+    ::unsetenv("XDG_DATA_HOME");
+    ::setenv("HOME", mDir.PathOf("home").c_str(), 1);
+    DataFiles::SetDirectory("");
+    EXPECT_EQ(DataFiles::Directory(), mDir.PathOf("home/.local/share/robotruck"));
+    EXPECT_TRUE(fs::is_directory(mDir.PathOf("home/.local/share/robotruck")));
+
+    for (SavedEnv& s : saved)
+        if (s.value)
+            ::setenv(s.name, s.value->c_str(), 1);
+        else
+            ::unsetenv(s.name);
+}
+
+TEST_F(PersistentData, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
+    const std::string path = DataFiles::PathOf("SavedGame.json");
+    ASSERT_TRUE(WriteFileAtomic(path, "first"));
+    ASSERT_TRUE(WriteFileAtomic(path, "second, longer"));
+    EXPECT_TRUE(FileExists(path));
+    auto text = ReadTextFile(path);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text.Value(), "second, longer");
+    EXPECT_TRUE(Temporaries().empty());
+}
+
+TEST_F(PersistentData, FailedWritesSayWhyAndKeepTheOldFile) {
+    // Into a folder that does not exist: the temporary cannot even be made.
+    const Status noFolder = WriteFileAtomic(mDir.PathOf("missing/SavedGame.json"), "x");
+    EXPECT_FALSE(noFolder);
+    EXPECT_NE(noFolder.Error().find(mDir.PathOf("missing/SavedGame.json")), std::string::npos);
+
+    // Over a folder: the rename fails, the folder stays and the temporary is cleaned up.
+    fs::create_directories(mDir.PathOf("folder/inside"));
+    const Status overFolder = WriteFileAtomic(mDir.PathOf("folder"), "x");
+    EXPECT_FALSE(overFolder);
+    EXPECT_NE(overFolder.Error().find("cannot replace"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(mDir.PathOf("folder/inside")));
+    EXPECT_TRUE(Temporaries().empty());
+}
+
+TEST_F(PersistentData, ReadAndDeleteFiles) {
+    const std::string path = mDir.Write("a.txt", "text\nwith lines\n");
+    auto text = ReadTextFile(path);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text.Value(), "text\nwith lines\n");
+    EXPECT_TRUE(DeleteFile(path));
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_TRUE(DeleteFile(path)) << "deleting what is not there is fine";
+    auto missing = ReadTextFile(path);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.Error(), "cannot open " + path + ": No such file or directory");
+}
+
+TEST(Sha256, MatchesKnownDigests) {
+    EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    const std::string million(1000000, 'a');
+    EXPECT_EQ(Sha256Hex(million),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    EXPECT_EQ(Sha256Hex(std::string_view("a\0b", 3)), Sha256Hex(std::string("a\0b", 3)));
+    EXPECT_NE(Sha256Hex(std::string_view("a\0b", 3)), Sha256Hex("a"));
+}
+
+TEST_F(PersistentData, StoreKeepsIntegersAndTextsByKey) {
+    PersistentStore::SetInt("ActivePlayerNo", 2);
+    PersistentStore::SetInt("Negative", -40);
+    PersistentStore::SetString("Name", "Robo");
+    EXPECT_EQ(PersistentStore::GetInt("ActivePlayerNo"), 2);
+    EXPECT_EQ(PersistentStore::GetInt("Negative"), -40);
+    EXPECT_EQ(PersistentStore::GetString("Name"), "Robo");
+    EXPECT_TRUE(PersistentStore::HasKey("Name"));
+
+    // Missing keys and keys of the other kind read as the fallback.
+    EXPECT_EQ(PersistentStore::GetInt("Bullets"), 0);
+    EXPECT_EQ(PersistentStore::GetInt("Bullets", 30), 30);
+    EXPECT_EQ(PersistentStore::GetInt("Name", 5), 5);
+    EXPECT_EQ(PersistentStore::GetString("ActivePlayerNo", "none"), "none");
+    EXPECT_FALSE(PersistentStore::HasKey("Bullets"));
+
+    // A key changes kind when written with the other one.
+    PersistentStore::SetString("ActivePlayerNo", "two");
+    EXPECT_EQ(PersistentStore::GetInt("ActivePlayerNo", -1), -1);
+    EXPECT_EQ(PersistentStore::GetString("ActivePlayerNo"), "two");
+    EXPECT_TRUE(mLog.Entries().empty());
+}
+
+TEST_F(PersistentData, StoreWritesEveryChangeAtOnce) {
+    PersistentStore::SetInt("IsFirsttime", 1);
+    PersistentStore::SetString("Text", "x");
+    const Json onDisk = Json::parse(TempDir::Read(StorePath()));
+    EXPECT_EQ(onDisk, Json::parse(R"({"IsFirsttime": 1, "Text": "x"})"));
+    EXPECT_TRUE(Temporaries().empty());
+
+    PersistentStore::Reload();
+    EXPECT_EQ(PersistentStore::GetInt("IsFirsttime"), 1);
+    EXPECT_EQ(PersistentStore::GetString("Text"), "x");
+}
+
+TEST_F(PersistentData, DeleteOneKeyAndDeleteAll) {
+    PersistentStore::SetInt("ActivePlayerNo", 1);
+    PersistentStore::SetInt("Bullets", 12);
+    PersistentStore::SetInt("IsFirsttime", 1);
+    PersistentStore::SetString("PackageKey", "kept by a package");
+
+    PersistentStore::DeleteKey("Bullets");
+    EXPECT_FALSE(PersistentStore::HasKey("Bullets"));
+    EXPECT_TRUE(PersistentStore::HasKey("ActivePlayerNo"));
+    PersistentStore::DeleteKey("NeverThere");
+
+    PersistentStore::DeleteAll();
+    for (const char* key : {"ActivePlayerNo", "Bullets", "IsFirsttime", "PackageKey"})
+        EXPECT_FALSE(PersistentStore::HasKey(key)) << key;
+    PersistentStore::Reload();
+    EXPECT_FALSE(PersistentStore::HasKey("ActivePlayerNo")) << "delete-all reached the disk";
+    EXPECT_EQ(Json::parse(TempDir::Read(StorePath())), Json::object());
+}
+
+TEST_F(PersistentData, CrashBetweenWriteAndRenameLeavesTheOldStore) {
+    PersistentStore::SetInt("Bullets", 12);
+    PersistentStore::SetString("Name", "old");
+    const std::string before = TempDir::Read(StorePath());
+    // What a crash after writing the temporary and before the rename leaves behind: a complete
+    // or torn temporary beside the untouched old file.
+    mDir.Write("PersistentStore.json.tmp-AbC123", R"({"Bullets": 99, "Name": "new"})");
+    mDir.Write("PersistentStore.json.tmp-XyZ789", R"({"Bullets": 9)");
+
+    PersistentStore::Reload();
+    EXPECT_EQ(PersistentStore::GetInt("Bullets"), 12);
+    EXPECT_EQ(PersistentStore::GetString("Name"), "old");
+    EXPECT_EQ(TempDir::Read(StorePath()), before);
+
+    // The next write goes through normally and leaves the stale temporaries alone.
+    PersistentStore::SetInt("Bullets", 11);
+    PersistentStore::Reload();
+    EXPECT_EQ(PersistentStore::GetInt("Bullets"), 11);
+    EXPECT_TRUE(mLog.Entries().empty());
+}
+
+TEST_F(PersistentData, UnreadableStoreIsKeptAsideAndStartsEmpty) {
+    mDir.Write("PersistentStore.json", "{\"Bullets\": 1");
+    PersistentStore::Reload();
+    EXPECT_FALSE(PersistentStore::HasKey("Bullets"));
+    ASSERT_EQ(mLog.Texts(LogLevel::Error).size(), 1u);
+    EXPECT_EQ(mLog.Texts(LogLevel::Error)[0],
+              "persistent store " + StorePath() + " is not a JSON object; starting empty (kept as " +
+                  StorePath() + ".unreadable)");
+    EXPECT_EQ(TempDir::Read(StorePath() + ".unreadable"), "{\"Bullets\": 1");
+    PersistentStore::SetInt("Bullets", 3);
+    PersistentStore::Reload();
+    EXPECT_EQ(PersistentStore::GetInt("Bullets"), 3);
+}
+
+TEST_F(PersistentData, IntegersOutsideTheRangeReadAsTheFallback) {
+    mDir.Write("PersistentStore.json",
+               R"({"Big": 5000000000, "Small": -5000000000, "Max": 2147483647, "Float": 1.5})");
+    PersistentStore::Reload();
+    EXPECT_EQ(PersistentStore::GetInt("Big", -1), -1);
+    EXPECT_EQ(PersistentStore::GetInt("Small", -1), -1);
+    EXPECT_EQ(PersistentStore::GetInt("Max", -1), 2147483647);
+    EXPECT_EQ(PersistentStore::GetInt("Float", -1), -1);
+    EXPECT_TRUE(PersistentStore::HasKey("Float"));
+}
+
+TEST_F(PersistentData, ChangingTheDirectoryReloadsTheStore) {
+    PersistentStore::SetInt("Bullets", 4);
+    TempDir other;
+    DataFiles::SetDirectory(other.Path());
+    EXPECT_FALSE(PersistentStore::HasKey("Bullets"));
+    PersistentStore::SetInt("Bullets", 8);
+    DataFiles::SetDirectory(mDir.Path());
+    EXPECT_EQ(PersistentStore::GetInt("Bullets"), 4);
+}
+
+}  // namespace
