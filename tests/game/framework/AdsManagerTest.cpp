@@ -29,8 +29,7 @@ TEST_F(AdsManager, EachRequestHasItsLine) {
     Orvan_AdsManager::ShowBanner(7, "Main Menu");
     Orvan_AdsManager::ShowRewardedVideo(9, "Rewarded Video");
     Orvan_AdsManager::HideBanner();
-    const std::vector<std::string> game = {
-        mLog.Texts()[0], mLog.Texts()[2], mLog.Texts()[4]};
+    const std::vector<std::string> game = {mLog.Texts()[0], mLog.Texts()[2], mLog.Texts()[4]};
     EXPECT_EQ(game, (std::vector<std::string>{
                         "Show Banner Called ----------> Sequence ID : 7 | Scene : Main Menu",
                         "Show Ad Called ----------> Sequence ID : 9 | Scene : Rewarded Video",
@@ -48,8 +47,8 @@ TEST_F(AdsManager, SessionAdSilencesInterstitialsAndBannersButNotRewardedVideos)
     EXPECT_TRUE(mLog.Entries().empty());
     EXPECT_TRUE(Local().Requests().empty());
     Orvan_AdsManager::ShowRewardedVideo(4, "Rewarded Video");
-    EXPECT_TRUE(mLog.Contains(LogLevel::Info,
-                              "Show Ad Called ----------> Sequence ID : 4 | Scene : Rewarded Video"));
+    EXPECT_TRUE(mLog.Contains(
+        LogLevel::Info, "Show Ad Called ----------> Sequence ID : 4 | Scene : Rewarded Video"));
     EXPECT_EQ(Local().Requests().size(), 1u);
 }
 
@@ -74,8 +73,7 @@ TEST_F(AdsManager, InitialisePassesTheConsent) {
     Orvan_AdsManager::Initialize(true);
     EXPECT_TRUE(Local().Initialized());
     EXPECT_TRUE(Local().UserConsent());
-    EXPECT_EQ(Local().Requests(),
-              (std::vector<AdRequest>{{AdRequestKind::Initialize, 0, true}}));
+    EXPECT_EQ(Local().Requests(), (std::vector<AdRequest>{{AdRequestKind::Initialize, 0, true}}));
 }
 
 }  // namespace

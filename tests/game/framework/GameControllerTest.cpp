@@ -9,9 +9,9 @@
 #include "engine/ui/Widgets.h"
 #include "game/framework/AnalyticsHook.h"
 #include "game/framework/GameManager.h"
+#include "game/framework/OrvanDemo.h"
 #include "game/framework/Orvan_GameController.h"
 #include "game/framework/Orvan_SaveLoad.h"
-#include "game/framework/OrvanDemo.h"
 #include "game/framework/SaveData.h"
 #include "game/player/TransformManager.h"
 #include "tests/game/framework/TestSupport.h"
@@ -93,7 +93,9 @@ protected:
 
     engine::Scene& Scene() { return mEngine->ActiveScene(); }
     SceneObject& Obj(const char* name) { return *Scene().FindIncludingInactive(name); }
-    SceneObject* Player(int i) { return c->Players[static_cast<std::size_t>(i)].PlayerObject.Get(); }
+    SceneObject* Player(int i) {
+        return c->Players[static_cast<std::size_t>(i)].PlayerObject.Get();
+    }
     PanelGroup* Controls(int i) {
         return c->Players[static_cast<std::size_t>(i)].PlayerControls.Get();
     }
@@ -110,8 +112,8 @@ protected:
         spawn.SetPosition(Vec3(static_cast<float>(n) * 10, 0, 0));
         level.PrimaryPlayer = {primary, &spawn};
         for (int i = 0; i < objectives; ++i) {
-            SceneObject& fp = Scene().CreateObject("L" + std::to_string(n) + "FP" +
-                                                   std::to_string(i), &root);
+            SceneObject& fp =
+                Scene().CreateObject("L" + std::to_string(n) + "FP" + std::to_string(i), &root);
             level.Objectives.push_back({&fp, "Objective " + std::to_string(i + 1)});
         }
         level.description = "Level " + std::to_string(n) + " briefing \n\t ";
@@ -141,8 +143,7 @@ protected:
     std::vector<std::string> Lines(LogLevel level) {
         std::vector<std::string> out;
         for (const std::string& t : mLog.Texts(level))
-            if (t != "Time is ZERO" && t.rfind("Advertising: ", 0) != 0 &&
-                t != "Done Robot Active")
+            if (t != "Time is ZERO" && t.rfind("Advertising: ", 0) != 0 && t != "Done Robot Active")
                 out.push_back(t);
         return out;
     }
@@ -515,13 +516,14 @@ TEST_F(GameController, UntimedLevelGivesTheFullShare) {
     Level_Data& level = AddLevel(1);
     level.Minutes = 2;
     level.GiveReward = true;
-    level.RewardLevels = {{100, 100, {{RewardTypes::Coins, 7}}}, {0, 99, {{RewardTypes::Coins, 1}}}};
+    level.RewardLevels = {{100, 100, {{RewardTypes::Coins, 7}}},
+                          {0, 99, {{RewardTypes::Coins, 1}}}};
     Play(1);
     CloseBriefing();
     mLog.Clear();
     Orvan::GameManager::Instance().TaskComplete();
-    EXPECT_EQ(Lines(LogLevel::Info), (std::vector<std::string>{"Task Completed", "OnLevelCheck",
-                                                              "Reward # 0-> 7 Coins"}));
+    EXPECT_EQ(Lines(LogLevel::Info),
+              (std::vector<std::string>{"Task Completed", "OnLevelCheck", "Reward # 0-> 7 Coins"}));
 }
 
 TEST_F(GameController, WinWithoutRewardBandsIsAnError) {
@@ -568,17 +570,52 @@ TEST_F(GameController, SpawningFollowsTheMenusAndTheLevel) {
     const SpawnCase cases[] = {
         {"menus choose character 2", 1, 2, 0, {}, 2, primarySpawn, {}, {}},
         {"level's character without menus", 0, 2, 1, {}, 1, primarySpawn, {}, {}},
-        {"secondary equal to primary", 1, 2, 0, {0}, 2, primarySpawn,
-         {"Secondary player at Index->0 already specified as primary !"}, {}},
+        {"secondary equal to primary",
+         1,
+         2,
+         0,
+         {0},
+         2,
+         primarySpawn,
+         {"Secondary player at Index->0 already specified as primary !"},
+         {}},
         {"secondary moves the chosen character", 1, 2, 0, {2}, 2, secondarySpawn, {}, {}},
-        {"secondary outside", 0, 0, 0, {3}, 0, primarySpawn,
-         {"Player at Index->3 has not been assigned in the inspector !"}, {}},
-        {"secondary spawns enabled, none listed", 0, 0, 0, {-99}, 0, primarySpawn, {},
+        {"secondary outside",
+         0,
+         0,
+         0,
+         {3},
+         0,
+         primarySpawn,
+         {"Player at Index->3 has not been assigned in the inspector !"},
+         {}},
+        {"secondary spawns enabled, none listed",
+         0,
+         0,
+         0,
+         {-99},
+         0,
+         primarySpawn,
+         {},
          {"You have not specified any secondary players for Level->1"}},
-        {"chosen character outside", 1, 3, 0, {1}, -1, {}, 
-         {"Player->3 has not been assigned in the inspector !"}, {}},
-        {"primary outside", 0, 0, 5, {1}, -1, {},
-         {"Player at Index->5 has not been assigned in the inspector !"}, {}},
+        {"chosen character outside",
+         1,
+         3,
+         0,
+         {1},
+         -1,
+         {},
+         {"Player->3 has not been assigned in the inspector !"},
+         {}},
+        {"primary outside",
+         0,
+         0,
+         5,
+         {1},
+         -1,
+         {},
+         {"Player at Index->5 has not been assigned in the inspector !"},
+         {}},
     };
     for (const SpawnCase& sc : cases) {
         SCOPED_TRACE(sc.what);

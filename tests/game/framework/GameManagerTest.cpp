@@ -54,10 +54,11 @@ TEST_F(SessionState, GameLooseDeactivatesTheFlyingControls) {
 }
 
 TEST_F(SessionState, SceneNamesAreTheValueNames) {
-    const std::pair<Scenes, const char*> cases[] = {
-        {Scenes::SplashScreen, "SplashScreen"}, {Scenes::MainMenu, "MainMenu"},
-        {Scenes::LevelSelection, "LevelSelection"}, {Scenes::PlayerSelection, "PlayerSelection"},
-        {Scenes::GamePlay, "GamePlay"}};
+    const std::pair<Scenes, const char*> cases[] = {{Scenes::SplashScreen, "SplashScreen"},
+                                                    {Scenes::MainMenu, "MainMenu"},
+                                                    {Scenes::LevelSelection, "LevelSelection"},
+                                                    {Scenes::PlayerSelection, "PlayerSelection"},
+                                                    {Scenes::GamePlay, "GamePlay"}};
     for (const auto& [value, name] : cases) EXPECT_EQ(SceneName(value), name);
     EXPECT_EQ(static_cast<int>(Scenes::GamePlay), 4);
     EXPECT_EQ(SceneName(static_cast<Scenes>(9)), "");
@@ -110,13 +111,15 @@ TEST_F(SessionState, ControllerFieldsAreRegisteredInDeclarationOrder) {
     std::vector<std::string> names;
     for (const engine::ComponentField* f : type->Fields()) names.push_back(f->name);
     const std::vector<std::string> expected = {
-        "PreviousScene", "NextScene", "Players", "Game_Elements", "SFX_Elements",
-        "PlayableLevels", "Levels", "ReasonBased", "States", "GameWinDelay", "GameLooseDelay",
-        "SequenceID", "Orvan_Canvas", "Tarvo_Canvas", "PlayerMain", "AudioSource_Parent",
-        "FX_AudioSource", "minutes", "seconds", "time", "currentLevel", "currentPlayer",
-        "FinishCount", "isTimerEnabled", "transformManager", "descriptionPanel",
-        "descriptionText", "FlyCG", "GenralCanvas", "TimerPaused", "objectiveClosed",
-        "totalObjective", "ObjectivesLeft", "ObjectiveLeftText", "LevelTime", "reward",
+        "PreviousScene",    "NextScene",         "Players",         "Game_Elements",
+        "SFX_Elements",     "PlayableLevels",    "Levels",          "ReasonBased",
+        "States",           "GameWinDelay",      "GameLooseDelay",  "SequenceID",
+        "Orvan_Canvas",     "Tarvo_Canvas",      "PlayerMain",      "AudioSource_Parent",
+        "FX_AudioSource",   "minutes",           "seconds",         "time",
+        "currentLevel",     "currentPlayer",     "FinishCount",     "isTimerEnabled",
+        "transformManager", "descriptionPanel",  "descriptionText", "FlyCG",
+        "GenralCanvas",     "TimerPaused",       "objectiveClosed", "totalObjective",
+        "ObjectivesLeft",   "ObjectiveLeftText", "LevelTime",       "reward",
         "TimePerct"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(type->Defaults()["PlayableLevels"], 15);
@@ -128,7 +131,8 @@ TEST_F(SessionState, ControllerFieldsAreRegisteredInDeclarationOrder) {
         EXPECT_TRUE(type->HasOperation(op)) << op;
     const engine::TypeInfo* demo = engine::Registry::Find("OrvanDemo");
     ASSERT_NE(demo, nullptr);
-    for (const char* op : {"TaskComplete", "GameLoose", "PauseTimer", "ResumeTimer", "SwitchPlayer"})
+    for (const char* op :
+         {"TaskComplete", "GameLoose", "PauseTimer", "ResumeTimer", "SwitchPlayer"})
         EXPECT_TRUE(demo->HasOperation(op)) << op;
 }
 

@@ -33,8 +33,8 @@ protected:
         Orvan_SaveLoad::LoadProgress();
     }
     std::string Intact(int level, int coins) {
-        return "{\n    \"Level\": " + std::to_string(level) + ",\n    \"Coins\": " +
-               std::to_string(coins) + ",\n    \"hashOfSaveData\": \"" +
+        return "{\n    \"Level\": " + std::to_string(level) +
+               ",\n    \"Coins\": " + std::to_string(coins) + ",\n    \"hashOfSaveData\": \"" +
                (level == 3 && coins == 20 ? kLevel3Coins20Hash : kDefaultHash) + "\"\n}";
     }
 };
@@ -66,8 +66,8 @@ TEST_F(SaveLoad, FirstStartCreatesTheFileAndLogsOnlyTheCreation) {
     EXPECT_EQ(SaveData::Instance->Level, 1);
     EXPECT_EQ(SaveData::Instance->Coins, 0);
     EXPECT_EQ(ReadFile(SavePath()), Intact(1, 0));
-    EXPECT_EQ(mLog.Texts(), std::vector<std::string>{"New Game Creation Successful --> " +
-                                                     SavePath()});
+    EXPECT_EQ(mLog.Texts(),
+              std::vector<std::string>{"New Game Creation Successful --> " + SavePath()});
 }
 
 TEST_F(SaveLoad, IntactFileLoads) {
@@ -118,8 +118,8 @@ TEST_F(SaveLoad, ModifiedOrBrokenFilesResetProgress) {
         const char* what;
         std::string text;
     } cases[] = {
-        {"raised level", "{\n    \"Level\": 4,\n    \"Coins\": 20,\n    \"hashOfSaveData\": \"" +
-                             hash + "\"\n}"},
+        {"raised level",
+         "{\n    \"Level\": 4,\n    \"Coins\": 20,\n    \"hashOfSaveData\": \"" + hash + "\"\n}"},
         {"removed hash", "{\n    \"Level\": 3,\n    \"Coins\": 20\n}"},
         {"upper-case hash", "{\"Level\": 3, \"Coins\": 20, \"hashOfSaveData\": \"" +
                                 std::string("4ECC637B9C2830F45831928AFC1827B34F6B5D5D4951A7A74A5601"
@@ -130,10 +130,12 @@ TEST_F(SaveLoad, ModifiedOrBrokenFilesResetProgress) {
         {"truncated", "{\n    \"Level\": 3,\n    \"Coins\": 2"},
         {"binary", std::string("\x00\xff\x13\x37{\x01", 6)},
         {"array", "[3, 20, \"" + hash + "\"]"},
-        {"level as text", "{\"Level\": \"3\", \"Coins\": 20, \"hashOfSaveData\": \"" + hash + "\"}"},
-        {"level as fraction", "{\"Level\": 3.5, \"Coins\": 20, \"hashOfSaveData\": \"" + hash + "\"}"},
-        {"level too large", "{\"Level\": 4294967299, \"Coins\": 20, \"hashOfSaveData\": \"" +
-                                hash + "\"}"},
+        {"level as text",
+         "{\"Level\": \"3\", \"Coins\": 20, \"hashOfSaveData\": \"" + hash + "\"}"},
+        {"level as fraction",
+         "{\"Level\": 3.5, \"Coins\": 20, \"hashOfSaveData\": \"" + hash + "\"}"},
+        {"level too large",
+         "{\"Level\": 4294967299, \"Coins\": 20, \"hashOfSaveData\": \"" + hash + "\"}"},
         {"hash as number", "{\"Level\": 3, \"Coins\": 20, \"hashOfSaveData\": 7}"},
         {"null", "null"},
     };
@@ -186,8 +188,8 @@ TEST_F(SaveLoad, DeleteProgressRemovesFileAndKeysButNotTheRecord) {
     mLog.Clear();
     SaveData::Instance = std::make_unique<SaveData>();
     Orvan_SaveLoad::LoadProgress();
-    EXPECT_EQ(mLog.Texts(), std::vector<std::string>{"New Game Creation Successful --> " +
-                                                     SavePath()});
+    EXPECT_EQ(mLog.Texts(),
+              std::vector<std::string>{"New Game Creation Successful --> " + SavePath()});
 }
 
 TEST_F(SaveLoad, UnreadableFileIsReportedAndLeftAlone) {
