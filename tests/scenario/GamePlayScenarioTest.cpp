@@ -18,7 +18,7 @@
 namespace {
 namespace fs = std::filesystem;
 
-struct Run {
+struct ProgramRun {
     int exitCode = -1;
     std::vector<std::string> lines;
 
@@ -64,14 +64,14 @@ protected:
     }
 
     /// Runs robotruck headless with the arguments and a scenario text; the log is its output.
-    Run RunProgram(const std::vector<std::string>& args, const std::string& scenario) {
+    ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& scenario) {
         const fs::path scenarioFile = mDir / "scenario.json";
         WriteFile(scenarioFile, scenario);
         std::string command = std::string("'") + ROBOTRUCK_PROGRAM + "' --headless --data-dir '" +
                               DataDir() + "' --scenario '" + scenarioFile.string() + "'";
         for (const std::string& a : args) command += " '" + a + "'";
         command += " 2>&1";
-        Run run;
+        ProgramRun run;
         FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe) return run;
         std::string output;
@@ -85,6 +85,8 @@ protected:
         for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
         return run;
     }
+
+    fs::path mDir;
 };
 
 constexpr const char* kCloseBriefing = "GameCanvas/Description/CloseButton";
@@ -102,7 +104,8 @@ TEST_F(GamePlayScenario, WonLevelUnlocksTheNextAndSavesIt) {
               "\"03e679086326945dd325b4cfc6366a3a47f9ff1b005932ed46d792719c45ab25\"\n}");
     const std::string scenario = "[" + Click(0.5, kCloseBriefing) + ", " + Click(1.0, kTask) +
                                  ", " + Click(1.5, kTask) + "]";
-    const Run run = RunProgram({"--scene", "GamePlay", "--level", "2", "--seconds", "6"}, scenario);
+    const ProgramRun run =
+        RunProgram({"--scene", "GamePlay", "--level", "2", "--seconds", "6"}, scenario);
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.Has("info: Game Load Successful --> " + SaveFile()));
     EXPECT_FALSE(run.Has("warning: Save file modification detected, Resetting your progress !"));
@@ -131,7 +134,8 @@ TEST_F(GamePlayScenario, WonLevelUnlocksTheNextAndSavesIt) {
     EXPECT_NE(saved.back(), '\n');
 
     // The next start loads it as intact.
-    const Run again = RunProgram({"--scene", "GamePlay", "--level", "3", "--seconds", "0.5"}, "[]");
+    const ProgramRun again =
+        RunProgram({"--scene", "GamePlay", "--level", "3", "--seconds", "0.5"}, "[]");
     ASSERT_EQ(again.exitCode, 0);
     EXPECT_TRUE(again.Has("info: Game Load Successful --> " + SaveFile()));
     EXPECT_FALSE(again.Has("warning: Save file modification detected, Resetting your progress !"));
@@ -139,7 +143,7 @@ TEST_F(GamePlayScenario, WonLevelUnlocksTheNextAndSavesIt) {
 
 TEST_F(GamePlayScenario, FirstStartCreatesTheSaveAndALostLevelKeepsIt) {
     const std::string scenario = "[" + Click(0.5, kCloseBriefing) + ", " + Click(1.0, kLoose) + "]";
-    const Run run =
+    const ProgramRun run =
         RunProgram({"--scene", "GamePlay", "--level", "1", "--seconds", "5", "--no-ads"}, scenario);
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.Has("info: New Game Creation Successful --> " + SaveFile()));
@@ -152,7 +156,8 @@ TEST_F(GamePlayScenario, FirstStartCreatesTheSaveAndALostLevelKeepsIt) {
 }
 
 TEST_F(GamePlayScenario, LevelOutsideTheRecordsIsReported) {
-    const Run run = RunProgram({"--scene", "GamePlay", "--level", "9", "--seconds", "0.5"}, "[]");
+    const ProgramRun run =
+        RunProgram({"--scene", "GamePlay", "--level", "9", "--seconds", "0.5"}, "[]");
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_TRUE(
         run.Has("error: Level->9 has not been defined in the inspector ! Levels defined: 4"));

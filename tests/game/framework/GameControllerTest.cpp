@@ -72,6 +72,7 @@ protected:
         g.InstructionText = &s.CreateObject("Instruction").AddComponent<engine::Text>();
         c->SFX_Elements.BGMusicLoops = {&s.CreateObject("Music1"), &s.CreateObject("Music2")};
         c->SFX_Elements.CountDown = &s.CreateObject("CountDown");
+        c->SFX_Elements.CountDown->SetActive(false);
         c->SFX_Elements.LevelCompleteSFX = {"tone:880:0.2"};
         c->SFX_Elements.LevelFailedSFX = {"tone:220:0.2"};
         for (int i = 0; i < 3; ++i) {

@@ -192,15 +192,16 @@ TEST_F(SaveLoad, DeleteProgressRemovesFileAndKeysButNotTheRecord) {
               std::vector<std::string>{"New Game Creation Successful --> " + SavePath()});
 }
 
-TEST_F(SaveLoad, UnreadableFileIsReportedAndLeftAlone) {
-    // A directory where the file should be cannot be read as text.
+TEST_F(SaveLoad, FailedWriteIsReportedNotHidden) {
+    // A directory where the file should be: there is no save file, and none can be written.
     std::filesystem::create_directories(SavePath());
     Load();
     EXPECT_TRUE(std::filesystem::is_directory(SavePath()));
     EXPECT_EQ(SaveData::Instance->Level, 1);
-    ASSERT_EQ(mLog.Entries().size(), 1u);
-    EXPECT_EQ(mLog.Entries()[0].level, LogLevel::Error);
-    EXPECT_EQ(mLog.Entries()[0].text.rfind("Save file could not be read: ", 0), 0u);
+    ASSERT_EQ(mLog.Entries().size(), 2u);
+    EXPECT_EQ(mLog.Entries()[0].text, "New Game Creation Successful --> " + SavePath());
+    EXPECT_EQ(mLog.Entries()[1].level, LogLevel::Error);
+    EXPECT_EQ(mLog.Entries()[1].text.rfind("Save file could not be written: ", 0), 0u);
 }
 
 }  // namespace
