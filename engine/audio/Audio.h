@@ -1,47 +1,31 @@
 #pragma once
 
-#include <memory>
-#include <string>
-#include <vector>
+#include <string_view>
 
-#include "engine/core/Component.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Math.h"
 
 namespace engine {
 
-/// A sound clip by name: a WAV file path under content/ without extension ("audio/click"), or a
-/// generated tone "tone:<hertz>:<seconds>".
-struct AudioClipRef {
-    std::string name;
-    bool Empty() const { return name.empty(); }
-    friend bool operator==(const AudioClipRef&, const AudioClipRef&) = default;
-};
-
-/// A source of sound on a scene object.
-class AudioSource : public Component {
-public:
-    AudioClipRef clip;
-    float volume = 1;
-    int priority = 128;
-    bool loop = false;
-    bool playOnAwake = false;
-
-    void Play();
-    void Stop();
-    /// Plays a clip once over whatever is playing, without replacing `clip`.
-    void PlayOneShot(const AudioClipRef& oneShot, float volumeScale = 1);
-    /// Whether the main clip is playing (held by a global pause counts as playing).
-    bool IsPlaying() const;
-};
-
-/// Engine-wide audio state.
+/// Engine-wide audio state: the global pause, clips played at a point, and the output device.
+/// Every call needs a running engine (otherwise an error line and nothing happens).
 class Audio {
 public:
-    /// Holds (true) or resumes (false) every source and one-shot.
+    /// Holds (true) or resumes (false) every source and one-shot; a new engine starts resumed.
     static void SetPaused(bool paused);
     static bool Paused();
-    /// Plays a clip once at a world point.
+    /// Plays a clip once at a world point, on a voice of its own (priority 128).
     static void PlayClipAtPoint(const AudioClipRef& clip, const Vec3& point, float volume = 1);
+    /// Length of a clip in seconds, loading it if needed; negative when it cannot be loaded.
+    static double ClipLength(const AudioClipRef& clip);
+    /// Sends the sound to the audio device (the window calls this once it is open); false,
+    /// with a warning, when there is no device: sound then stays silent and keeps its state.
+    static bool OpenDevice();
+    /// Back to the silent output.
+    static void CloseDevice();
+    /// "sdl" or "silent".
+    static std::string_view OutputName();
 };
 
 }  // namespace engine

@@ -6,7 +6,8 @@ namespace engine {
 
 /// A group of on-screen controls: opacity, interactable and blocks-input flags. The flags
 /// inherit down the hierarchy: a control is interactable only if every group above it is, and
-/// takes input only if every group above it blocks input; opacities multiply.
+/// takes input only if every group above it blocks input; opacities multiply. A disabled group
+/// has no effect.
 class PanelGroup : public Component {
 public:
     float alpha = 1;  ///< 0 to 1
@@ -17,11 +18,11 @@ public:
     void Show();
     /// Opacity 0, not interactable, no input.
     void Hide();
-    /// The product of the alphas of this group and every group above.
+    /// The product of the alphas of the enabled groups on `object` and every object above.
     static float EffectiveAlpha(const SceneObject& object);
-    /// Whether every group on or above `object` is interactable.
+    /// Whether every enabled group on or above `object` is interactable.
     static bool EffectiveInteractable(const SceneObject& object);
-    /// Whether every group on or above `object` blocks raycasts (takes input).
+    /// Whether every enabled group on or above `object` blocks raycasts (takes input).
     static bool EffectiveBlocksRaycasts(const SceneObject& object);
 };
 

@@ -38,7 +38,6 @@ class GameController : public gametest::GameStateTest {
 protected:
     void SetUp() override {
         GameStateTest::SetUp();
-        engine::Audio::SetPaused(false);
         mEngine = std::make_unique<engine::Engine>();
         engine::Scene& s = Scene();
         // The transformation controller comes first in scene order: its set-up must still come
@@ -88,7 +87,6 @@ protected:
     void TearDown() override {
         mEngine.reset();
         engine::Time::SetScale(1);
-        engine::Audio::SetPaused(false);
         GameStateTest::TearDown();
     }
 

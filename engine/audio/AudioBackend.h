@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+
+namespace engine {
+
+/// What the output mixes of one voice, as the game state has it at the end of a frame.
+struct MixVoice {
+    std::uint64_t id = 0;  ///< unique for the life of the service
+    std::shared_ptr<const AudioClipData> clip;
+    double position = 0;  ///< seconds into the clip
+    float volume = 1;  ///< 0 to 1
+    bool loop = false;
+};
+
+/// Where the audio state goes each frame: the device, or nowhere.
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    /// Called once per frame with the voices to hear, most important first.
+    virtual void Submit(const std::vector<MixVoice>& voices, bool paused) = 0;
+    /// "sdl" or "silent".
+    virtual const char* Name() const = 0;
+};
+
+/// Output that drops everything: headless runs and tests.
+class SilentAudioBackend final : public AudioBackend {
+public:
+    void Submit(const std::vector<MixVoice>&, bool) override {}
+    const char* Name() const override { return "silent"; }
+};
+
+/// Opens the default audio device through SDL; null with `error` set when there is none.
+std::unique_ptr<AudioBackend> MakeSdlAudioBackend(std::string& error);
+
+}  // namespace engine

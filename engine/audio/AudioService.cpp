@@ -1,0 +1,247 @@
+#include "engine/audio/AudioService.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/Audio.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+namespace {
+const bool kRegistered = RegisterEngineService(
+    []() -> std::unique_ptr<FrameHooks> { return std::make_unique<AudioService>(); });
+
+// Float frame times summed over a second fall a hair short of it; a sound that long has ended.
+constexpr double kEndTolerance = 1e-6;
+
+float Volume01(float v) {
+    return std::isnan(v) ? 0.0f : Clamp01(v);
+}
+
+AudioService* ServiceOrError(std::string_view call) {
+    AudioService* service = AudioService::Get();
+    if (!service) Log::Error("Audio." + std::string(call) + ": no engine is running");
+    return service;
+}
+}  // namespace
+
+AudioService::AudioService() : mBackend(std::make_unique<SilentAudioBackend>()) {}
+
+AudioService::~AudioService() = default;
+
+AudioService* AudioService::Get() {
+    return Engine::Exists() ? Engine::Get().GetService<AudioService>() : nullptr;
+}
+
+std::shared_ptr<const AudioClipData> AudioService::Clip(const AudioClipRef& clip) {
+    if (clip.Empty()) return nullptr;
+    if (auto it = mClips.find(clip.name); it != mClips.end()) return it->second;
+    Result<AudioClipData> loaded = LoadClip(clip);
+    std::shared_ptr<const AudioClipData> data;
+    if (loaded)
+        data = std::make_shared<const AudioClipData>(std::move(loaded.Value()));
+    else
+        Log::Error("audio clip \"" + clip.name + "\" cannot be loaded: " + loaded.Error());
+    mClips.emplace(clip.name, data);
+    return data;
+}
+
+void AudioService::PlayMain(AudioSource& source) {
+    StopSource(source, false);
+    std::shared_ptr<const AudioClipData> data = Clip(source.clip);
+    if (!data) return;
+    Voice v;
+    v.id = mNextId++;
+    v.kind = VoiceKind::Main;
+    v.name = source.clip.name;
+    v.clip = std::move(data);
+    v.source = Ref<AudioSource>(source);
+    mVoices.push_back(std::move(v));
+}
+
+void AudioService::PlayOneShot(AudioSource& source, const AudioClipRef& clip, float volumeScale) {
+    std::shared_ptr<const AudioClipData> data = Clip(clip);
+    if (!data) return;
+    Voice v;
+    v.id = mNextId++;
+    v.kind = VoiceKind::OneShot;
+    v.name = clip.name;
+    v.clip = std::move(data);
+    v.source = Ref<AudioSource>(source);
+    v.volume = volumeScale;
+    mVoices.push_back(std::move(v));
+}
+
+void AudioService::PlayAtPoint(const AudioClipRef& clip, const Vec3& point, float volume) {
+    std::shared_ptr<const AudioClipData> data = Clip(clip);
+    if (!data) return;
+    Voice v;
+    v.id = mNextId++;
+    v.kind = VoiceKind::AtPoint;
+    v.name = clip.name;
+    v.clip = std::move(data);
+    v.volume = volume;
+    v.point = point;
+    mVoices.push_back(std::move(v));
+}
+
+void AudioService::StopSource(const AudioSource& source, bool oneShots) {
+    const Handle h = source.GetHandle();
+    std::erase_if(mVoices, [&](const Voice& v) {
+        if (v.kind == VoiceKind::AtPoint || v.source.GetHandle() != h) return false;
+        return v.kind == VoiceKind::Main || oneShots;
+    });
+}
+
+bool AudioService::IsPlaying(const AudioSource& source) const {
+    return std::any_of(mVoices.begin(), mVoices.end(), [&](const Voice& v) {
+        return v.kind == VoiceKind::Main && v.source.GetHandle() == source.GetHandle();
+    });
+}
+
+double AudioService::PlaybackTime(const AudioSource& source) const {
+    for (const Voice& v : mVoices)
+        if (v.kind == VoiceKind::Main && v.source.GetHandle() == source.GetHandle())
+            return v.position;
+    return 0;
+}
+
+AudioVoiceInfo AudioService::Describe(const Voice& v) const {
+    AudioVoiceInfo info;
+    info.id = v.id;
+    info.kind = v.kind;
+    info.clip = v.name;
+    info.position = v.position;
+    info.length = v.clip->Seconds();
+    info.point = v.point;
+    if (const AudioSource* s = v.source.Get()) {
+        info.source = s->GetHandle();
+        info.priority = Clamp(s->priority, 0, 256);
+        info.loop = v.kind == VoiceKind::Main && s->loop;
+        info.volume = Volume01(s->volume) * (v.kind == VoiceKind::OneShot ? Volume01(v.volume) : 1);
+    } else {
+        info.volume = Volume01(v.volume);
+    }
+    return info;
+}
+
+std::vector<AudioVoiceInfo> AudioService::Voices() const {
+    std::vector<AudioVoiceInfo> out;
+    out.reserve(mVoices.size());
+    for (const Voice& v : mVoices) out.push_back(Describe(v));
+    return out;
+}
+
+std::vector<const AudioService::Voice*> AudioService::Audible() const {
+    std::vector<const Voice*> order;
+    order.reserve(mVoices.size());
+    for (const Voice& v : mVoices) order.push_back(&v);
+    auto priorityOf = [](const Voice* v) {
+        const AudioSource* s = v->source.Get();
+        return s ? Clamp(s->priority, 0, 256) : 128;
+    };
+    // Stable: among equals the older voice keeps its place.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const Voice* a, const Voice* b) { return priorityOf(a) < priorityOf(b); });
+    if (order.size() > kMaxAudibleVoices) order.resize(kMaxAudibleVoices);
+    return order;
+}
+
+std::vector<AudioVoiceInfo> AudioService::AudibleVoices() const {
+    std::vector<AudioVoiceInfo> out;
+    for (const Voice* v : Audible()) out.push_back(Describe(*v));
+    return out;
+}
+
+void AudioService::Advance(double seconds) {
+    if (mPaused || seconds <= 0) return;
+    std::erase_if(mVoices, [&](Voice& v) {
+        // A source that went away takes its sounds with it.
+        if (v.kind != VoiceKind::AtPoint && !v.source) return true;
+        const double length = v.clip->Seconds();
+        v.position += seconds;
+        if (v.position + kEndTolerance < length) return false;
+        const bool loops = v.kind == VoiceKind::Main && v.source->loop && length > 0;
+        if (!loops) return true;
+        v.position = std::fmod(v.position, length);
+        if (v.position + kEndTolerance >= length) v.position = 0;
+        return false;
+    });
+}
+
+void AudioService::SampleInput() {
+    Advance(Time::UnscaledDelta());
+}
+
+void AudioService::EndOfFrame() {
+    mSubmit.clear();
+    for (const Voice* v : Audible()) {
+        const AudioVoiceInfo info = Describe(*v);
+        mSubmit.push_back({v->id, v->clip, v->position, info.volume, info.loop});
+    }
+    mBackend->Submit(mSubmit, mPaused);
+}
+
+bool AudioService::OpenDevice(std::string& error) {
+    std::unique_ptr<AudioBackend> device = MakeSdlAudioBackend(error);
+    if (!device) return false;
+    mBackend = std::move(device);
+    return true;
+}
+
+void AudioService::CloseDevice() {
+    mBackend = std::make_unique<SilentAudioBackend>();
+}
+
+// Audio: the static face of the service.
+
+void Audio::SetPaused(bool paused) {
+    if (AudioService* s = ServiceOrError("SetPaused")) s->SetPaused(paused);
+}
+
+bool Audio::Paused() {
+    const AudioService* s = AudioService::Get();
+    return s && s->Paused();
+}
+
+void Audio::PlayClipAtPoint(const AudioClipRef& clip, const Vec3& point, float volume) {
+    if (clip.Empty()) {
+        Log::Error("Audio.PlayClipAtPoint: no clip");
+        return;
+    }
+    if (AudioService* s = ServiceOrError("PlayClipAtPoint")) s->PlayAtPoint(clip, point, volume);
+}
+
+double Audio::ClipLength(const AudioClipRef& clip) {
+    AudioService* s = ServiceOrError("ClipLength");
+    if (!s) return -1;
+    const auto data = s->Clip(clip);
+    return data ? data->Seconds() : -1;
+}
+
+bool Audio::OpenDevice() {
+    AudioService* s = ServiceOrError("OpenDevice");
+    if (!s) return false;
+    std::string error;
+    if (s->OpenDevice(error)) {
+        Log::Info("audio: playing through the sound device");
+        return true;
+    }
+    Log::Warning("audio: no sound device (" + error + "), sound stays silent");
+    return false;
+}
+
+void Audio::CloseDevice() {
+    if (AudioService* s = AudioService::Get()) s->CloseDevice();
+}
+
+std::string_view Audio::OutputName() {
+    const AudioService* s = AudioService::Get();
+    return s ? s->OutputName() : "silent";
+}
+
+}  // namespace engine

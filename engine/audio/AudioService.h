@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/core/SceneSystem.h"
+
+namespace engine {
+
+/// The kinds of voice the service keeps.
+enum class VoiceKind { Main, OneShot, AtPoint };
+
+/// One playing sound as the service keeps it.
+struct AudioVoiceInfo {
+    std::uint64_t id = 0;
+    VoiceKind kind = VoiceKind::Main;
+    std::string clip;  ///< the clip's name
+    double position = 0;  ///< seconds into the clip
+    double length = 0;  ///< seconds
+    float volume = 1;  ///< as mixed now, 0 to 1
+    int priority = 128;
+    bool loop = false;
+    Handle source;  ///< the AudioSource of a Main or OneShot voice
+    Vec3 point{0};  ///< where an AtPoint voice plays
+};
+
+/// The engine-wide audio service: the state of every source, one-shot and clip played at a
+/// point. It advances on unscaled time at the start of each frame, holds everything while
+/// paused, and hands the audible voices to its output at the end of the frame.
+class AudioService final : public FrameHooks {
+public:
+    /// Voices mixed at once; the least important (highest priority value, then the newest) go
+    /// silent beyond this, while their state keeps advancing.
+    static constexpr std::size_t kMaxAudibleVoices = 32;
+
+    AudioService();
+    ~AudioService() override;
+
+    /// The service of the running engine, or null.
+    static AudioService* Get();
+
+    void SetPaused(bool paused) { mPaused = paused; }
+    bool Paused() const { return mPaused; }
+
+    /// The clip, loaded once and kept; null (with one error line per name) when it fails.
+    std::shared_ptr<const AudioClipData> Clip(const AudioClipRef& clip);
+
+    /// Starts (or restarts) the source's main clip.
+    void PlayMain(AudioSource& source);
+    /// Adds a one-shot of `clip` to the source.
+    void PlayOneShot(AudioSource& source, const AudioClipRef& clip, float volumeScale);
+    /// Plays `clip` once on a voice of its own.
+    void PlayAtPoint(const AudioClipRef& clip, const Vec3& point, float volume);
+    /// Stops the source's main clip, and its one-shots too when `oneShots`.
+    void StopSource(const AudioSource& source, bool oneShots);
+    /// Whether the source's main clip is playing (or held by the pause).
+    bool IsPlaying(const AudioSource& source) const;
+    /// Seconds into the source's main clip; 0 when it does not play.
+    double PlaybackTime(const AudioSource& source) const;
+
+    /// Every voice, in the order started.
+    std::vector<AudioVoiceInfo> Voices() const;
+    /// The voices the output mixes now, most important first.
+    std::vector<AudioVoiceInfo> AudibleVoices() const;
+
+    /// Switches to the SDL output; false (keeping the present one) when it cannot open.
+    bool OpenDevice(std::string& error);
+    /// Switches to the silent output.
+    void CloseDevice();
+    const char* OutputName() const { return mBackend->Name(); }
+
+    /// Advances every voice by the frame's unscaled time, unless paused.
+    void SampleInput() override;
+    /// Hands the audible voices to the output.
+    void EndOfFrame() override;
+
+private:
+    struct Voice {
+        std::uint64_t id = 0;
+        VoiceKind kind = VoiceKind::Main;
+        std::string name;
+        std::shared_ptr<const AudioClipData> clip;
+        double position = 0;
+        Ref<AudioSource> source;
+        float volume = 1;  // AtPoint: the volume; OneShot: the scale of the source's volume
+        Vec3 point{0};
+    };
+    AudioVoiceInfo Describe(const Voice& v) const;
+    void Advance(double seconds);
+    std::vector<const Voice*> Audible() const;
+
+    std::vector<Voice> mVoices;
+    std::unordered_map<std::string, std::shared_ptr<const AudioClipData>> mClips;
+    std::unique_ptr<AudioBackend> mBackend;
+    std::vector<MixVoice> mSubmit;
+    std::uint64_t mNextId = 1;
+    bool mPaused = false;
+};
+
+}  // namespace engine
