@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "engine/audio/Audio.h"
@@ -448,20 +450,20 @@ TEST_F(GameController, TimerCountsDownWarnsAtFifteenAndLosesAtZero) {
     Step(5);
     EXPECT_EQ(label->text, "00:59");
     CloseBriefing();
-    Step(43.5);
-    EXPECT_EQ(label->text, "00:16");
-    EXPECT_EQ(label->color, engine::Color::White());
-    EXPECT_FALSE(Obj("CountDown").ActiveSelf());
-    Step(1);
-    EXPECT_EQ(label->text, "00:15");
-    EXPECT_EQ(c->minutes, 0);
-    EXPECT_EQ(c->seconds, 15);
-    EXPECT_EQ(label->color, engine::Color::Red());
-    EXPECT_TRUE(Obj("CountDown").ActiveSelf());
+    // Half a second into each second of game time, the text of every second down to 00:01.
+    Step(0.5);
+    for (int left = 58; left >= 1; --left) {
+        Step(1);
+        char expected[8];
+        std::snprintf(expected, sizeof expected, "00:%02d", left);
+        ASSERT_EQ(label->text, expected);
+        ASSERT_EQ(c->seconds, left);
+        const bool warning = left <= 15;
+        ASSERT_EQ(label->color == engine::Color::Red(), warning) << left;
+        ASSERT_EQ(Obj("CountDown").ActiveSelf(), warning) << left;
+        ASSERT_EQ(Orvan::GameManager::Instance().GameStatus, "");
+    }
     mLog.Clear();
-    Step(14);
-    EXPECT_EQ(label->text, "00:01");
-    EXPECT_EQ(Orvan::GameManager::Instance().GameStatus, "");
     Step(1);
     EXPECT_EQ(label->text, "00:00");
     EXPECT_EQ(Orvan::GameManager::Instance().GameStatus, "Loose");
@@ -497,9 +499,12 @@ TEST_F(GameController, OverlappingRewardBandsBothMatchAtHalfTime) {
                           {50, 100, {{RewardTypes::Coins, 100}}},
                           {51, 100, {{RewardTypes::Coins, 999}}}};
     Play(1);
+    EXPECT_EQ(c->Game_Elements.Timer_txt->text, "01:29");
+    EXPECT_EQ(c->minutes, 1);
     CloseBriefing();
     Step(44.5);
     ASSERT_EQ(c->LevelTime, 45.0f);
+    EXPECT_EQ(c->Game_Elements.Timer_txt->text, "00:45");
     mLog.Clear();
     Orvan::GameManager::Instance().TaskComplete();
     EXPECT_EQ(c->TimePerct, 50.0f);
