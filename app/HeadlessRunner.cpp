@@ -9,8 +9,7 @@
 
 namespace app {
 
-RunResult RunHeadless(engine::Engine& engine, const RunOptions& options,
-                      ScenarioPlayer* scenario) {
+RunResult RunHeadless(engine::Engine& engine, const RunOptions& options, ScenarioPlayer* scenario) {
     using engine::Time;
     RunResult result;
     const double start = Time::UnscaledNow();

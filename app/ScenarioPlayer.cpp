@@ -34,9 +34,12 @@ struct StepShape {
 
 const std::vector<StepShape>& Shapes() {
     static const std::vector<StepShape> shapes = {
-        {"axis", {"name", "value"}, {}},  {"press", {"button"}, {}},
-        {"hold", {"button"}, {}},         {"release", {"button"}, {}},
-        {"key", {"key"}, {"held"}},       {"click", {"path"}, {}},
+        {"axis", {"name", "value"}, {}},
+        {"press", {"button"}, {}},
+        {"hold", {"button"}, {}},
+        {"release", {"button"}, {}},
+        {"key", {"key"}, {"held"}},
+        {"click", {"path"}, {}},
         {"call", {"path", "operation"}, {"value"}},
     };
     return shapes;
@@ -51,8 +54,7 @@ engine::Arg ToArg(const Json& v) {
 }
 }  // namespace
 
-engine::Result<ScenarioPlayer> ScenarioPlayer::Parse(std::string_view text,
-                                                     const std::string& file,
+engine::Result<ScenarioPlayer> ScenarioPlayer::Parse(std::string_view text, const std::string& file,
                                                      ScenarioHooks hooks) {
     using R = engine::Result<ScenarioPlayer>;
     auto doc = engine::ParseJsonText(text, file);
@@ -102,8 +104,8 @@ engine::Result<ScenarioPlayer> ScenarioPlayer::Parse(std::string_view text,
             out = j[member].get<std::string>();
             return true;
         };
-        const char* nameMember = step.kind == "axis"   ? "name"
-                                 : step.kind == "key"  ? "key"
+        const char* nameMember = step.kind == "axis"                           ? "name"
+                                 : step.kind == "key"                          ? "key"
                                  : step.kind == "click" || step.kind == "call" ? "path"
                                                                                : "button";
         if (!text(nameMember, step.name))
@@ -133,11 +135,11 @@ engine::Result<ScenarioPlayer> ScenarioPlayer::Parse(std::string_view text,
         }
 
         const auto& h = player.mHooks;
-        const bool wired = step.kind == "axis"                              ? bool(h.setAxis)
-                           : step.kind == "press"                           ? bool(h.pressButton)
+        const bool wired = step.kind == "axis"                             ? bool(h.setAxis)
+                           : step.kind == "press"                          ? bool(h.pressButton)
                            : step.kind == "hold" || step.kind == "release" ? bool(h.holdButton)
-                           : step.kind == "click"                           ? bool(h.clickButton)
-                                                                            : true;
+                           : step.kind == "click"                          ? bool(h.clickButton)
+                                                                           : true;
         if (!wired)
             return fail("\"" + step.kind + "\" steps are not available in this build (no " +
                         (step.kind == "click" ? "user interface" : "touch input") + ")");
@@ -148,8 +150,7 @@ engine::Result<ScenarioPlayer> ScenarioPlayer::Parse(std::string_view text,
     return player;
 }
 
-engine::Result<ScenarioPlayer> ScenarioPlayer::Load(const std::string& path,
-                                                    ScenarioHooks hooks) {
+engine::Result<ScenarioPlayer> ScenarioPlayer::Load(const std::string& path, ScenarioHooks hooks) {
     auto text = engine::ReadTextFile(path);
     if (!text) return engine::Result<ScenarioPlayer>::Failure("scenario " + text.Error());
     return Parse(text.Value(), path, std::move(hooks));

@@ -15,8 +15,8 @@ const bool kRegistered = engine::Registry::Component<DemoTarget>("DemoTarget")
 
 void DemoTarget::Hit(int amount) {
     health -= amount;
-    engine::Log::Info("DemoTarget: \"" + Object().Name() + "\" hit for " +
-                      std::to_string(amount) + ", health " + std::to_string(health));
+    engine::Log::Info("DemoTarget: \"" + Object().Name() + "\" hit for " + std::to_string(amount) +
+                      ", health " + std::to_string(health));
 }
 
 void DemoTarget::Heal() {

@@ -110,8 +110,8 @@ Status WriteFileAtomic(const std::string& path, std::string_view content) {
     if (fd < 0) return Status::Failure(ErrnoText("cannot create a temporary file for", path));
     const bool written = WriteAll(fd, content);
     const bool synced = written && ::fsync(fd) == 0;
-    const std::string failure = written ? ErrnoText("cannot flush", temp)
-                                        : ErrnoText("cannot write", temp);
+    const std::string failure =
+        written ? ErrnoText("cannot flush", temp) : ErrnoText("cannot write", temp);
     if (::close(fd) != 0 || !synced) {
         ::unlink(temp.c_str());
         return Status::Failure(synced ? ErrnoText("cannot close", temp) : failure);
@@ -139,8 +139,7 @@ Status DeleteFile(const std::string& path) {
 }
 
 std::string Sha256Hex(std::string_view bytes) {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(),
-                                                                 &EVP_MD_CTX_free);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     const bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1 &&

@@ -1,5 +1,8 @@
 #include "engine/core/FieldCodec.h"
 
+#include <cmath>
+#include <limits>
+
 #include "engine/core/Component.h"
 #include "engine/core/Registry.h"
 #include "engine/core/SceneObject.h"
@@ -124,9 +127,18 @@ bool ExpectNumbers(const Json& j, ReadContext& ctx, std::size_t count, float* ou
         if (!j[i].is_number())
             return ctx.Fail("expected a list of " + std::to_string(count) + " numbers, got " +
                             JsonTypeName(j[i]) + " at " + std::to_string(i));
-        out[i] = j[i].get<float>();
+        const double v = j[i].get<double>();
+        if (!FitsFloat(v))
+            return ctx.Fail("number " + j[i].dump() + " at " + std::to_string(i) +
+                            " is outside the range of a float");
+        out[i] = static_cast<float>(v);
     }
     return true;
+}
+
+bool FitsFloat(double v) {
+    // Infinity cannot be written back to JSON, so such a value would not survive a save.
+    return std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max();
 }
 
 }  // namespace detail
@@ -147,7 +159,19 @@ bool FieldCodec<Quat>::Read(Quat& q, const Json& j, ReadContext& ctx) {
     }
     float v[4];
     if (!detail::ExpectNumbers(j, ctx, 4, v)) return false;
-    q = glm::normalize(Quat(v[3], v[0], v[1], v[2]));
+    const double length2 =
+        double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2] + double(v[3]) * v[3];
+    if (!(length2 > 1e-12) || !std::isfinite(length2))
+        return ctx.Fail("a rotation needs a quaternion of non-zero length");
+    q = Quat(v[3], v[0], v[1], v[2]);
+    // Renormalising a unit quaternion can move its last bits, and a scene written and read
+    // again must not change, so only rotations that are clearly off get normalised.
+    // In double, so that large components do not overflow on the way.
+    if (std::fabs(length2 - 1.0) > 1e-5) {
+        const double length = std::sqrt(length2);
+        q = Quat(static_cast<float>(v[3] / length), static_cast<float>(v[0] / length),
+                 static_cast<float>(v[1] / length), static_cast<float>(v[2] / length));
+    }
     return true;
 }
 

@@ -102,6 +102,8 @@ Json WriteComponentRef(const Component* component, WriteContext& ctx);
 bool ReadComponentRef(const Json& j, ReadContext& ctx,
                       const std::function<bool(Component&)>& matches, Component*& out);
 bool ExpectNumbers(const Json& j, ReadContext& ctx, std::size_t count, float* out);
+/// Whether a JSON number can be held by a float and written back.
+bool FitsFloat(double v);
 }  // namespace detail
 
 template <class T, class Enable = void>
@@ -132,6 +134,8 @@ struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static Json Write(const T& v, WriteContext&) { return v; }
     static bool Read(T& v, const Json& j, ReadContext& ctx) {
         if (!j.is_number()) return ctx.Fail("expected a number, got " + JsonTypeName(j));
+        if (std::is_same_v<T, float> && !detail::FitsFloat(j.get<double>()))
+            return ctx.Fail("number " + j.dump() + " is outside the range of a float");
         v = j.get<T>();
         return true;
     }
@@ -308,8 +312,7 @@ struct HasTemplateCodec<Ref<T>> : std::true_type {};
 
 /// Any other class type is a plain record registered with Registry::Record.
 template <class R>
-struct FieldCodec<R,
-                  std::enable_if_t<std::is_class_v<R> && !detail::HasTemplateCodec<R>::value>> {
+struct FieldCodec<R, std::enable_if_t<std::is_class_v<R> && !detail::HasTemplateCodec<R>::value>> {
     static Json Write(const R& r, WriteContext& ctx) {
         Json o = Json::object();
         for (const FieldInfo<R>& f : RecordInfo<R>::Fields()) o[f.name] = f.write(r, ctx);

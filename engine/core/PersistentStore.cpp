@@ -70,8 +70,7 @@ int PersistentStore::GetInt(std::string_view key, int fallback) {
                    : fallback;
     }
     const auto i = v->get<std::int64_t>();
-    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
-        return fallback;
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return fallback;
     return static_cast<int>(i);
 }
 

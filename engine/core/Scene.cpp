@@ -165,10 +165,14 @@ void Scene::QueueStart(Component& c) {
 
 void Scene::RunStarts() {
     // Set-up may create components that also need set-up before anything else runs.
+    // The two lists trade places so that both keep their capacity, and the order (sequence
+    // numbers are unique) needs no stable sort: pooled objects are enabled and disabled every
+    // frame and must not cost an allocation here.
     for (int round = 0; round < 16 && !mStartQueue.empty(); ++round) {
-        std::vector<Component*> batch = std::move(mStartQueue);
-        mStartQueue.clear();
-        std::stable_sort(batch.begin(), batch.end(), [](const Component* a, const Component* b) {
+        std::vector<Component*>& batch = mStartBatch;
+        batch.clear();
+        batch.swap(mStartQueue);
+        std::sort(batch.begin(), batch.end(), [](const Component* a, const Component* b) {
             if (a->Type().StartOrder() != b->Type().StartOrder())
                 return a->Type().StartOrder() < b->Type().StartOrder();
             return a->mSequence < b->mSequence;
@@ -181,6 +185,7 @@ void Scene::RunStarts() {
             c->OnStart();
         }
     }
+    mStartBatch.clear();
 }
 
 void Scene::RunFixedUpdate() {

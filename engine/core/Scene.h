@@ -185,6 +185,7 @@ private:
     std::unordered_map<std::type_index, std::vector<Component*>> mByType;  // exact types
     std::vector<Component*> mComponents;  // scene order
     std::vector<Component*> mStartQueue;
+    std::vector<Component*> mStartBatch;  // the set-up round being run
     std::vector<SceneObject*> mDestroyQueue;
     std::vector<Component*> mComponentDestroyQueue;
     std::vector<SceneObject*> mDeferred;

@@ -112,8 +112,7 @@ SceneResult ReadBuildSceneChecked(int index) {
     if (!scene) return scene;
     if (scene.Value()->Name() != name)
         return SceneResult::Failure(path + ": field \"name\": the file calls the scene \"" +
-                                    scene.Value()->Name() + "\", the build list \"" + name +
-                                    "\"");
+                                    scene.Value()->Name() + "\", the build list \"" + name + "\"");
     scene.Value()->SetBuildIndex(index);
     return scene;
 }
@@ -201,9 +200,9 @@ bool SceneLoadService::Advance(Pending& p) {
             auto scene = BuildScene(p.doc, p.path);
             const std::string& name = SceneManager::BuildList()[static_cast<std::size_t>(p.index)];
             if (scene && scene.Value()->Name() != name)
-                scene = SceneResult::Failure(p.path + ": field \"name\": the file calls the scene \"" +
-                                             scene.Value()->Name() + "\", the build list \"" +
-                                             name + "\"");
+                scene = SceneResult::Failure(
+                    p.path + ": field \"name\": the file calls the scene \"" +
+                    scene.Value()->Name() + "\", the build list \"" + name + "\"");
             if (!scene) {
                 Finish(p, true, scene.Error());
                 return false;

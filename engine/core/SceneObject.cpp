@@ -53,10 +53,22 @@ void SceneObject::RefreshActive(bool parentActive) {
         mActiveInHierarchy = now;
         mScene->OnObjectActiveChanged(*this);
     }
-    // A callback above may have changed this subtree; children read the current state.
-    const std::vector<SceneObject*> children = mChildren;
-    for (SceneObject* child : children)
-        if (child->mParent == this) child->RefreshActive(mActiveInHierarchy);
+    // A callback above may have changed this subtree; children read the current state. The
+    // snapshot of the usual few children stays on the stack: pools switch objects every frame.
+    const std::size_t n = mChildren.size();
+    if (n == 0) return;
+    constexpr std::size_t kInline = 16;
+    SceneObject* inlineChildren[kInline];
+    std::vector<SceneObject*> manyChildren;
+    SceneObject** children = inlineChildren;
+    if (n > kInline) {
+        manyChildren = mChildren;
+        children = manyChildren.data();
+    } else {
+        std::copy(mChildren.begin(), mChildren.end(), inlineChildren);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (children[i]->mParent == this) children[i]->RefreshActive(mActiveInHierarchy);
 }
 
 SceneObject* SceneObject::Child(std::size_t index) const {

@@ -196,8 +196,8 @@ TEST_F(PersistentData, UnreadableStoreIsKeptAsideAndStartsEmpty) {
     EXPECT_FALSE(PersistentStore::HasKey("Bullets"));
     ASSERT_EQ(mLog.Texts(LogLevel::Error).size(), 1u);
     EXPECT_EQ(mLog.Texts(LogLevel::Error)[0],
-              "persistent store " + StorePath() + " is not a JSON object; starting empty (kept as " +
-                  StorePath() + ".unreadable)");
+              "persistent store " + StorePath() +
+                  " is not a JSON object; starting empty (kept as " + StorePath() + ".unreadable)");
     EXPECT_EQ(TempDir::Read(StorePath() + ".unreadable"), "{\"Bullets\": 1");
     PersistentStore::SetInt("Bullets", 3);
     PersistentStore::Reload();

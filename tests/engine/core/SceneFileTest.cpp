@@ -148,7 +148,8 @@ TEST_F(SceneFile, ReadSceneComesAliveOnlyWhenActivated) {
 
 TEST_F(SceneFile, FilesOnDiskReadTheSame) {
     TempDir dir;
-    const std::string path = dir.Write("scenes/Rich.json", SceneManager::WriteSceneText(*MakeRichScene()));
+    const std::string path =
+        dir.Write("scenes/Rich.json", SceneManager::WriteSceneText(*MakeRichScene()));
     auto read = SceneManager::ReadSceneFile(path);
     ASSERT_TRUE(read) << read.Error();
     EXPECT_EQ(read.Value()->Path(), path);
@@ -156,8 +157,28 @@ TEST_F(SceneFile, FilesOnDiskReadTheSame) {
 
     auto missing = SceneManager::ReadSceneFile(dir.PathOf("scenes/None.json"));
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.Error(),
-              "scene cannot open " + dir.PathOf("scenes/None.json") + ": No such file or directory");
+    EXPECT_EQ(missing.Error(), "scene cannot open " + dir.PathOf("scenes/None.json") +
+                                   ": No such file or directory");
+}
+
+// Found by the fuzz target: a file's rotations, once written, must read back bit for bit, and
+// large quaternion components must not overflow into a zero rotation.
+TEST_F(SceneFile, RotationsSettleAfterOneRead) {
+    const char* rotations[] = {"[0, 90, 0]", "[33, -71, 400]", "[0, 0, 0, 19223372036854775807]",
+                               "[1, 2, 3, 4]", "[0.5, 0.5, 0.5, 0.5]"};
+    for (const char* rotation : rotations) {
+        SCOPED_TRACE(rotation);
+        const std::string text =
+            std::string(R"({"name": "R", "objects": [{"id": 1, "rotation": )") + rotation + "}]}";
+        auto first = SceneManager::ReadSceneText(text, "r.json");
+        ASSERT_TRUE(first) << first.Error();
+        const std::string written = SceneManager::WriteSceneText(*first.Value());
+        auto second = SceneManager::ReadSceneText(written, "r.json");
+        ASSERT_TRUE(second) << second.Error();
+        EXPECT_EQ(SceneManager::WriteSceneText(*second.Value()), written);
+        const Quat q = second.Value()->Objects()[0]->LocalRotation();
+        EXPECT_NEAR(glm::length(q), 1.0f, 1e-6f);
+    }
 }
 
 TEST_F(SceneFile, NameDefaultsToTheFileName) {
@@ -170,7 +191,7 @@ TEST_F(SceneFile, EachKindOfBadFileFailsWithOneMessage) {
     struct Case {
         const char* what;
         const char* text;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {"unknown component type",
@@ -195,18 +216,26 @@ TEST_F(SceneFile, EachKindOfBadFileFailsWithOneMessage) {
         {"reference to a missing component",
          R"({"name": "S", "objects": [{"id": 1, "name": "A"}, {"id": 2, "name": "B",
              "components": [{"type": "FileLink", "fields": {"probe": {"object": 1, "component": "FileProbe"}}}]}]})",
-         nullptr},
+         R"(bad.json: object 2 "B", field "FileLink.probe": reference to missing component "FileProbe" on object 1)"},
+        {"number too large for a float",
+         R"({"name": "S", "objects": [{"id": 1, "name": "A",
+             "components": [{"type": "FileProbe", "fields": {"speed": 1e39}}]}]})",
+         R"(bad.json: object 1 "A", field "FileProbe.speed": number 1e+39 is outside the range of a float)"},
+        {"vector number too large for a float",
+         R"({"name": "S", "objects": [{"id": 1, "name": "A", "position": [0, -1e300, 0]}]})",
+         R"(bad.json: object 1 "A", field "position": number -1e+300 at 1 is outside the range of a float)"},
+        {"rotation of zero length",
+         R"({"name": "S", "objects": [{"id": 1, "name": "A", "rotation": [0, 0, 0, 0]}]})",
+         R"(bad.json: object 1 "A", field "rotation": a rotation needs a quaternion of non-zero length)"},
         {"parent that is missing",
          R"({"name": "S", "objects": [{"id": 1, "name": "A", "parent": 5}]})",
          R"(bad.json: object 1 "A", field "parent": reference to missing object 5)"},
         {"unknown object member",
          R"({"name": "S", "objects": [{"id": 1, "name": "A", "colour": 1}]})",
          R"(bad.json: object 1 "A", field "colour": unknown field)"},
-        {"unknown scene member",
-         R"({"name": "S", "objects": [], "extra": true})",
+        {"unknown scene member", R"({"name": "S", "objects": [], "extra": true})",
          R"(bad.json: field "extra": unknown field)"},
-        {"scene name of the wrong type",
-         R"({"name": 4, "objects": []})",
+        {"scene name of the wrong type", R"({"name": 4, "objects": []})",
          R"(bad.json: field "name": expected a text, got an integer)"},
         {"no objects", R"({"name": "S"})", R"(bad.json: field "objects": missing)"},
         {"not an object", R"([1, 2])",
@@ -227,9 +256,7 @@ TEST_F(SceneFile, EachKindOfBadFileFailsWithOneMessage) {
         FileProbe::created = 0;
         auto read = SceneManager::ReadSceneText(c.text, "bad.json");
         ASSERT_FALSE(read);
-        if (c.message) {
-            EXPECT_EQ(read.Error(), c.message);
-        }
+        EXPECT_EQ(read.Error(), c.message);
         EXPECT_EQ(FileProbe::created, 0);
     }
 }

@@ -1,0 +1,79 @@
+#include "engine/kits/Pool.h"
+
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/kits/ObjectPool.h"
+#include "engine/kits/PooledObject.h"
+
+namespace engine {
+
+namespace {
+void NoPool(std::string_view poolName) {
+    Log::Error("pool \"" + std::string(poolName) + "\" does not exist");
+}
+
+ObjectPool* OwnerOf(SceneObject* instance, std::string_view what) {
+    if (!instance) {
+        Log::Error("pool: no object given to " + std::string(what));
+        return nullptr;
+    }
+    ObjectPool* pool = Pool::PoolOf(instance);
+    if (!pool) Log::Error("object \"" + instance->Name() + "\" was not handed out by a pool");
+    return pool;
+}
+}  // namespace
+
+SceneObject* Pool::Spawn(std::string_view poolName, const Vec3& position, const Quat& rotation) {
+    ObjectPool* pool = ObjectPool::Find(poolName);
+    if (!pool) {
+        NoPool(poolName);
+        return nullptr;
+    }
+    return pool->Spawn(position, rotation);
+}
+
+SceneObject* Pool::Spawn(std::string_view poolName, const SceneObject* templateObject,
+                         const Vec3& position, const Quat& rotation) {
+    ObjectPool* first = ObjectPool::Find(poolName);
+    if (!first) {
+        NoPool(poolName);
+        return nullptr;
+    }
+    if (!templateObject) {
+        Log::Error("pool \"" + std::string(poolName) + "\": no template object given");
+        return nullptr;
+    }
+    ObjectPool* pool = ObjectPool::Find(poolName, *templateObject);
+    if (!pool) {
+        pool = &first->Object().AddComponent<ObjectPool>();
+        pool->poolName = std::string(poolName);
+        pool->templateObject = Ref<SceneObject>(const_cast<SceneObject*>(templateObject));
+    }
+    return pool->Spawn(position, rotation);
+}
+
+bool Pool::Despawn(SceneObject* instance) {
+    ObjectPool* pool = OwnerOf(instance, "take back");
+    return pool && pool->Despawn(*instance);
+}
+
+bool Pool::Despawn(SceneObject* instance, float seconds) {
+    ObjectPool* pool = OwnerOf(instance, "take back");
+    return pool && pool->Despawn(*instance, seconds);
+}
+
+bool Pool::IsSpawned(const SceneObject* object) {
+    const ObjectPool* pool = PoolOf(object);
+    return pool && pool->IsSpawned(*object);
+}
+
+ObjectPool* Pool::PoolOf(const SceneObject* instance) {
+    if (!instance) return nullptr;
+    const PooledObject* tag = instance->GetComponent<PooledObject>();
+    ObjectPool* pool = tag ? tag->Pool() : nullptr;
+    return pool && pool->Owns(*instance) ? pool : nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,16 @@
+#include "engine/kits/PooledObject.h"
+
+#include "engine/core/Registry.h"
+#include "engine/kits/ObjectPool.h"
+
+namespace engine {
+
+namespace {
+const bool kRegistered = Registry::Component<PooledObject>("PooledObject");
+}  // namespace
+
+ObjectPool* PooledObject::Pool() const {
+    return dynamic_cast<ObjectPool*>(mPool.Get());
+}
+
+}  // namespace engine
