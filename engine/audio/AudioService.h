@@ -41,12 +41,14 @@ public:
     /// silent beyond this, while their state keeps advancing.
     static constexpr std::size_t kMaxAudibleVoices = 32;
 
+    /// Silent output, unpaused, no voices.
     AudioService();
     ~AudioService() override;
 
     /// The service of the running engine, or null.
     static AudioService* Get();
 
+    /// Holds (true) or resumes (false) every voice.
     void SetPaused(bool paused) { mPaused = paused; }
     bool Paused() const { return mPaused; }
 
@@ -75,6 +77,7 @@ public:
     bool OpenDevice(std::string& error);
     /// Switches to the silent output.
     void CloseDevice();
+    /// "sdl" or "silent".
     const char* OutputName() const { return mBackend->Name(); }
 
     /// Advances every voice by the frame's unscaled time, unless paused.

@@ -28,8 +28,11 @@ public:
     /// Seconds into the main clip; 0 when it does not play.
     double PlaybackTime() const;
 
+    /// Plays when playOnAwake.
     void OnEnable() override;
+    /// Stops every sound of the source.
     void OnDisable() override;
+    /// Stops every sound of the source.
     void OnDestroy() override;
 };
 

@@ -75,10 +75,13 @@ Result<std::vector<SceneObject*>> Scene::ReadObjects(
     std::unordered_map<std::int64_t, SceneObject*> byId;
     auto fail = [&]() {
         // Nothing came alive under the guard, so removing the objects runs no callbacks.
+        // Roots first, then removal: removing a root frees its children with it.
+        std::vector<SceneObject*> roots;
         for (SceneObject* o : created)
             if (!o->Parent() ||
                 std::find(created.begin(), created.end(), o->Parent()) == created.end())
-                DestroyNow(*o);
+                roots.push_back(o);
+        for (SceneObject* o : roots) DestroyNow(*o);
         return R::Failure(ctx.Error());
     };
     auto describe = [](const Json& j, std::size_t index) {

@@ -13,23 +13,29 @@ namespace engine {
 /// the frame's game time.
 class FxSystem final : public SceneSystem {
 public:
+    /// Made for every scene.
     explicit FxSystem(Scene& scene) : mScene(scene) {}
 
+    /// One running fill tween.
     struct FillTween {
-        Ref<Image> image;
-        float from = 0;
-        float to = 0;
-        double duration = 0;  // seconds of game time
-        double elapsed = 0;
-        std::uint64_t startFrame = 0;
+        Ref<Image> image;  ///< empty once the image is destroyed; the tween then ends
+        float from = 0;  ///< fill amount at the start
+        float to = 0;  ///< target, 0 to 1
+        double duration = 0;  ///< seconds of game time
+        double elapsed = 0;  ///< seconds of game time counted so far
+        std::uint64_t startFrame = 0;  ///< the frame it started in, which does not count
     };
 
     /// Starts or replaces the fill tween of an image.
     void StartFill(Image& image, float target, float seconds);
+    /// The image's running tween, or null.
     FillTween* FindFill(const Image& image);
+    /// Ends the image's tween where it is.
     void CancelFill(const Image& image);
+    /// Tweens running.
     std::size_t TweenCount() const { return mFills.size(); }
 
+    /// Steps particle effects on active objects and the tweens by `dt` game seconds.
     void Animate(float dt) override;
 
 private:

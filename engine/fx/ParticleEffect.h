@@ -60,6 +60,7 @@ public:
     /// Advances by `dt` seconds of game time (the effects system calls it once a frame).
     void Simulate(float dt);
 
+    /// Plays when playOnAwake.
     void OnCreate() override;
 
 private:

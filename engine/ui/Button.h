@@ -25,10 +25,10 @@ struct PressAction {
     std::string component;  ///< registered type name, or empty for every component
     std::string operation;  ///< registered operation name
     PressArg argKind = PressArg::None;  ///< which of the values below is passed
-    int intArg = 0;
-    float floatArg = 0;
-    std::string textArg;
-    bool boolArg = false;
+    int intArg = 0;  ///< passed when argKind is Int
+    float floatArg = 0;  ///< passed when argKind is Float
+    std::string textArg;  ///< passed as std::string when argKind is Text
+    bool boolArg = false;  ///< passed when argKind is Bool
     Ref<SceneObject> objectArg;  ///< passed as Ref<SceneObject>
 
     /// The argument this entry passes.

@@ -256,3 +256,35 @@ TEST(Image, FillAmountStaysBetweenZeroAndOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UiSceneFile, AHandWrittenPressListLoadsAndRuns) {
+    Engine engine;
+    CaptureSink log;
+    ScopedLogSink attach(log);
+    const Json objects = Json::parse(R"([
+        {"id": 1, "name": "Canvas", "components": [{"type": "Canvas", "fields": {"sortOrder": 1}}]},
+        {"id": 2, "name": "Buy", "parent": 1, "components": [
+            {"type": "Image", "fields": {"color": [1, 0.5, 0], "fillAmount": 0.5}},
+            {"type": "Button", "fields": {"onClick": [
+                {"target": 3, "component": "PressProbe", "operation": "AddInt",
+                 "argKind": "Int", "intArg": 4},
+                {"target": 3, "operation": "Say", "argKind": "Text", "textArg": "bought"}
+            ]}}]},
+        {"id": 3, "name": "Probe", "components": [{"type": "PressProbe"}]}
+    ])");
+    auto read = engine.ActiveScene().ReadObjects(objects, "store.json", nullptr, true);
+    ASSERT_TRUE(read.Ok()) << read.Error();
+    engine.Step(1.0f / 60);
+    EXPECT_EQ(engine.ActiveScene().Find("Canvas")->GetComponent<Canvas>()->sortOrder, 1);
+    const Image* image = engine.ActiveScene().Find("Canvas/Buy")->GetComponent<Image>();
+    EXPECT_EQ(image->color, (Color{1, 0.5f, 0, 1}));
+    EXPECT_EQ(image->FillAmount(), 0.5f);
+    EXPECT_TRUE(PressButtonAt("Canvas/Buy"));
+    EXPECT_EQ(engine.ActiveScene().Find("Probe")->GetComponent<PressProbe>()->calls,
+              (std::vector<std::string>{"AddInt(4)", "Say(bought)"}));
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+}  // namespace
