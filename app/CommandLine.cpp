@@ -43,6 +43,16 @@ std::unique_ptr<CLI::App> MakeCommandLineParser(CommandLine& o) {
         ->check(CLI::IsMember({"desktop", "android"}));
     app->add_option("--log-file", o.logFile, "Also write the engine log to this file")
         ->type_name("FILE");
+    app->add_option("--level", o.level,
+                    "Play this level (counted from 1): sets the session's current level before "
+                    "the first scene")
+        ->type_name("N");
+    app->add_option("--player", o.player,
+                    "Play this character (0 to 2): sets the session's current character before "
+                    "the first scene")
+        ->type_name("P");
+    app->add_flag("--no-ads", o.noAds,
+                  "Run without an advertising service (every request warns that it is absent)");
     return app;
 }
 

@@ -22,6 +22,9 @@ struct CommandLine {
     std::string sceneFile;  ///< a scene file outside the build list
     std::string platform = "desktop";
     std::string logFile;  ///< empty: standard output only
+    std::optional<int> level;  ///< the session's level (counted from 1) before the first scene
+    std::optional<int> player;  ///< the session's character index before the first scene
+    bool noAds = false;  ///< run without an advertising service
 };
 
 /// The command-line parser, writing into `options` (which must outlive it).

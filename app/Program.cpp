@@ -12,6 +12,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
+#include "engine/kits/Advertising.h"
+#include "game/framework/GameManager.h"
 
 namespace app {
 
@@ -66,6 +68,10 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     engine::Application::SetPlatform(options.platform == "android" ? engine::Platform::Android
                                                                    : engine::Platform::Desktop);
     if (!options.dataDir.empty()) engine::DataFiles::SetDirectory(options.dataDir);
+    if (options.noAds) engine::AdvertisingService::SetInstance(nullptr);
+    // Set before the first scene, so that a gameplay scene starts that level directly.
+    if (options.level) Orvan::GameManager::Instance().CurrentLevel = *options.level;
+    if (options.player) Orvan::GameManager::Instance().CurrentPlayer = *options.player;
     if (!options.headless) Log::Info("robotruck: no window in this build yet, running headless");
 
     std::optional<ScenarioPlayer> scenario;

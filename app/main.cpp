@@ -1,6 +1,7 @@
 // The robotruck program.
 #include "app/Program.h"
 #include "engine/kits/TouchInput.h"
+#include "engine/ui/Button.h"
 
 int main(int argc, char** argv) {
     app::ScenarioHooks hooks;
@@ -11,6 +12,6 @@ int main(int argc, char** argv) {
     hooks.holdButton = [](const std::string& button, bool held) {
         engine::TouchInput::SetButtonHeld(button, held);
     };
-    // UI presses join once the user-interface module is in the build.
+    hooks.clickButton = [](const std::string& path) { return engine::PressButtonAt(path); };
     return app::RunProgram(argc, argv, hooks);
 }

@@ -271,7 +271,17 @@ struct FieldCodec<Ref<C>, std::enable_if_t<!std::is_same_v<C, SceneObject>>> {
     static bool Read(Ref<C>& r, const Json& j, ReadContext& ctx) {
         Component* component = nullptr;
         if (!detail::ReadComponentRef(
-                j, ctx, [](Component& c) { return dynamic_cast<C*>(&c) != nullptr; }, component))
+                j, ctx,
+                [](Component& c) {
+                    // A reference to any component matches every one (and a cast to the base
+                    // would be a null test of a reference).
+                    if constexpr (std::is_same_v<C, Component>) {
+                        return true;
+                    } else {
+                        return dynamic_cast<C*>(&c) != nullptr;
+                    }
+                },
+                component))
             return false;
         r = Ref<C>(component ? dynamic_cast<C*>(component) : nullptr);
         return true;

@@ -1,0 +1,117 @@
+#include "game/framework/Orvan_SaveLoad.h"
+
+#include <limits>
+
+#include "engine/core/Assert.h"
+#include "engine/core/DataFiles.h"
+#include "engine/core/Json.h"
+#include "engine/core/Log.h"
+#include "engine/core/PersistentStore.h"
+
+namespace {
+constexpr const char* kSaveFileName = "SavedGame.json";
+
+SaveData& Current() {
+    ENGINE_ASSERT(SaveData::Instance != nullptr, "SaveData::Instance must exist");
+    if (!SaveData::Instance) SaveData::Instance = std::make_unique<SaveData>();
+    return *SaveData::Instance;
+}
+
+bool ReadInt32(const engine::Json& value, std::int32_t& out) {
+    if (!value.is_number_integer()) return false;
+    if (value.is_number_unsigned()) {
+        const auto v = value.get<std::uint64_t>();
+        if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return false;
+        out = static_cast<std::int32_t>(v);
+        return true;
+    }
+    const auto v = value.get<std::int64_t>();
+    if (v < std::numeric_limits<std::int32_t>::min() ||
+        v > std::numeric_limits<std::int32_t>::max())
+        return false;
+    out = static_cast<std::int32_t>(v);
+    return true;
+}
+}  // namespace
+
+std::string Orvan_SaveLoad::ToJson(const SaveData& data) {
+    engine::Json j = engine::Json::object();
+    j["Level"] = data.Level;
+    j["Coins"] = data.Coins;
+    j["hashOfSaveData"] = data.hashOfSaveData;
+    // Four-space indent, "Name": value, no final newline: the form of the files already on
+    // players' devices, whose integrity values were taken over exactly this text.
+    return j.dump(4);
+}
+
+bool Orvan_SaveLoad::FromJson(const std::string& text, SaveData& data) {
+    const engine::Json j = engine::Json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return false;
+    SaveData read = data;
+    // Members the record does not know are ignored, as the original serializer did.
+    if (j.contains("Level") && !ReadInt32(j["Level"], read.Level)) return false;
+    if (j.contains("Coins") && !ReadInt32(j["Coins"], read.Coins)) return false;
+    if (j.contains("hashOfSaveData")) {
+        if (!j["hashOfSaveData"].is_string()) return false;
+        read.hashOfSaveData = j["hashOfSaveData"].get<std::string>();
+    }
+    data = std::move(read);
+    return true;
+}
+
+void Orvan_SaveLoad::SaveProgress() {
+    SaveData& data = Current();
+    data.hashOfSaveData = HashGenerator(SaveObjectJSON());
+    const engine::Status written = engine::WriteFileAtomic(GetSavePath(), ToJson(data));
+    if (!written) engine::Log::Error("Save file could not be written: " + written.Error());
+}
+
+void Orvan_SaveLoad::LoadProgress() {
+    const std::string path = GetSavePath();
+    if (!engine::FileExists(path)) {
+        engine::Log::Info("New Game Creation Successful --> " + path);
+        SaveProgress();
+        return;
+    }
+    const engine::Result<std::string> text = engine::ReadTextFile(path);
+    if (!text) {
+        // Unreadable is not modified: the file is left alone and the defaults stay current.
+        engine::Log::Error("Save file could not be read: " + text.Error());
+        return;
+    }
+    SaveData& data = Current();
+    const bool parsed = FromJson(text.Value(), data);
+    if (!parsed || HashGenerator(SaveObjectJSON()) != data.hashOfSaveData) {
+        SaveData::Instance = std::make_unique<SaveData>();
+        DeleteProgress();
+        SaveProgress();
+        engine::Log::Warning("Save file modification detected, Resetting your progress !");
+    }
+    engine::Log::Info("Game Load Successful --> " + path);
+}
+
+void Orvan_SaveLoad::DeleteProgress() {
+    const std::string path = GetSavePath();
+    if (engine::FileExists(path)) {
+        const engine::Status deleted = engine::DeleteFile(path);
+        if (!deleted) engine::Log::Error("Save file could not be deleted: " + deleted.Error());
+    }
+    engine::PersistentStore::DeleteAll();
+}
+
+SaveData Orvan_SaveLoad::SaveObjectCreator() {
+    const SaveData& data = Current();
+    return SaveData(data.Level, data.Coins);
+}
+
+std::string Orvan_SaveLoad::SaveObjectJSON() {
+    return ToJson(SaveObjectCreator());
+}
+
+std::string Orvan_SaveLoad::HashGenerator(const std::string& saveContent) {
+    return engine::Sha256Hex(saveContent);
+}
+
+std::string Orvan_SaveLoad::GetSavePath() {
+    return engine::DataFiles::PathOf(kSaveFileName);
+}

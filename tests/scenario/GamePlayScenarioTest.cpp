@@ -1,0 +1,167 @@
+// Drives the whole program headless through levels of the gameplay scene and checks what it
+// leaves behind: the save file and the log.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Json.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::vector<std::string> lines;
+
+    bool Has(const std::string& line) const {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    std::size_t Count(const std::string& line) const {
+        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+    }
+    /// Position of the first line equal to `line`, or npos.
+    std::size_t IndexOf(const std::string& line) const {
+        auto it = std::find(lines.begin(), lines.end(), line);
+        return it == lines.end() ? std::string::npos : static_cast<std::size_t>(it - lines.begin());
+    }
+};
+
+class GamePlayScenario : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        mDir = fs::temp_directory_path() /
+               ("robotruck-scenario-" + std::string(info->name()) + "-" + std::to_string(getpid()));
+        fs::remove_all(mDir);
+        fs::create_directories(mDir / "data");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(mDir, ec);
+    }
+
+    std::string DataDir() const { return (mDir / "data").string(); }
+    std::string SaveFile() const { return (mDir / "data" / "SavedGame.json").string(); }
+
+    void WriteFile(const fs::path& path, const std::string& text) {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    std::string ReadFile(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    /// Runs robotruck headless with the arguments and a scenario text; the log is its output.
+    ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& scenario) {
+        const fs::path scenarioFile = mDir / "scenario.json";
+        WriteFile(scenarioFile, scenario);
+        std::string command = std::string("'") + ROBOTRUCK_PROGRAM + "' --headless --data-dir '" +
+                              DataDir() + "' --scenario '" + scenarioFile.string() + "'";
+        for (const std::string& a : args) command += " '" + a + "'";
+        command += " 2>&1";
+        ProgramRun run;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return run;
+        std::string output;
+        std::array<char, 4096> buffer{};
+        std::size_t n = 0;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+            output.append(buffer.data(), n);
+        const int status = ::pclose(pipe);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
+        return run;
+    }
+
+    fs::path mDir;
+};
+
+constexpr const char* kCloseBriefing = "GameCanvas/Description/CloseButton";
+constexpr const char* kTask = "GameCanvas/Demo/TaskComplete";
+constexpr const char* kLoose = "GameCanvas/Demo/GameLoose";
+
+std::string Click(double at, const char* path) {
+    return "{\"at\": " + std::to_string(at) + ", \"step\": \"click\", \"path\": \"" + path + "\"}";
+}
+
+TEST_F(GamePlayScenario, WonLevelUnlocksTheNextAndSavesIt) {
+    // A player who has unlocked level 2 plays it and wins.
+    WriteFile(SaveFile(),
+              "{\n    \"Level\": 2,\n    \"Coins\": 0,\n    \"hashOfSaveData\": "
+              "\"03e679086326945dd325b4cfc6366a3a47f9ff1b005932ed46d792719c45ab25\"\n}");
+    const std::string scenario = "[" + Click(0.5, kCloseBriefing) + ", " + Click(1.0, kTask) +
+                                 ", " + Click(1.5, kTask) + "]";
+    const ProgramRun run =
+        RunProgram({"--scene", "GamePlay", "--level", "2", "--seconds", "6"}, scenario);
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.Has("info: Game Load Successful --> " + SaveFile()));
+    EXPECT_FALSE(run.Has("warning: Save file modification detected, Resetting your progress !"));
+    EXPECT_EQ(run.Count("info: Task Completed"), 2u);
+    EXPECT_EQ(run.Count("info: OnLevelCheck"), 2u);
+    // Level 2 is timed (one minute) with bands 0..50 and 50..100: about 58 s left is band 2.
+    EXPECT_TRUE(run.Has("info: Reward # 0-> 100 Coins"));
+    EXPECT_TRUE(run.Has("info: Reward # 1-> 1 Other"));
+    EXPECT_FALSE(run.Has("info: Reward # 0-> 50 Coins"));
+    EXPECT_TRUE(run.Has(
+        "info: Show Ad Called ----------> Sequence ID : 1 | Scene : Game Play - Level : 2"));
+    // The briefing froze time until it was closed, and not after.
+    const std::size_t lastFreeze =
+        run.lines.size() - 1 -
+        static_cast<std::size_t>(
+            std::find(run.lines.rbegin(), run.lines.rend(), "info: Time is ZERO") -
+            run.lines.rbegin());
+    EXPECT_LT(lastFreeze, run.IndexOf("info: Task Completed"));
+
+    const std::string saved = ReadFile(SaveFile());
+    const engine::Json j = engine::Json::parse(saved);
+    EXPECT_EQ(j["Level"], 3);
+    EXPECT_EQ(j["Coins"], 0);
+    EXPECT_EQ(saved.find("{\n    \"Level\": 3,\n    \"Coins\": 0,\n    \"hashOfSaveData\": \""),
+              0u);
+    EXPECT_NE(saved.back(), '\n');
+
+    // The next start loads it as intact.
+    const ProgramRun again =
+        RunProgram({"--scene", "GamePlay", "--level", "3", "--seconds", "0.5"}, "[]");
+    ASSERT_EQ(again.exitCode, 0);
+    EXPECT_TRUE(again.Has("info: Game Load Successful --> " + SaveFile()));
+    EXPECT_FALSE(again.Has("warning: Save file modification detected, Resetting your progress !"));
+}
+
+TEST_F(GamePlayScenario, FirstStartCreatesTheSaveAndALostLevelKeepsIt) {
+    const std::string scenario = "[" + Click(0.5, kCloseBriefing) + ", " + Click(1.0, kLoose) + "]";
+    const ProgramRun run =
+        RunProgram({"--scene", "GamePlay", "--level", "1", "--seconds", "5", "--no-ads"}, scenario);
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.Has("info: New Game Creation Successful --> " + SaveFile()));
+    EXPECT_FALSE(run.Has("info: Game Load Successful --> " + SaveFile()));
+    EXPECT_TRUE(run.Has("info: OnLevelCheck"));
+    EXPECT_TRUE(run.Has("warning: Advertising service instance not found !"));
+    EXPECT_EQ(ReadFile(SaveFile()),
+              "{\n    \"Level\": 1,\n    \"Coins\": 0,\n    \"hashOfSaveData\": "
+              "\"5e0479c3070f11c84befccf46c554f9bd9894b0e0736d7625783473d53d73909\"\n}");
+}
+
+TEST_F(GamePlayScenario, LevelOutsideTheRecordsIsReported) {
+    const ProgramRun run =
+        RunProgram({"--scene", "GamePlay", "--level", "9", "--seconds", "0.5"}, "[]");
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(
+        run.Has("error: Level->9 has not been defined in the inspector ! Levels defined: 4"));
+    EXPECT_FALSE(run.Has("info: Time is ZERO"));
+}
+
+}  // namespace
