@@ -3,6 +3,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace engine {
@@ -102,18 +103,28 @@ struct PhysicsStep {
     void await_resume() const noexcept {}
 };
 
-/// Resumes in the first frame (checked after the per-frame calls) in which `condition` holds.
-struct Until {
-    std::function<bool()> condition;
-    explicit Until(std::function<bool()> c) : condition(std::move(c)) {}
-    bool await_ready() const { return condition(); }
+/// Awaits a condition; made by Wait::Until.
+template <class F>
+struct UntilAwaiter {
+    F condition;
+    bool await_ready() { return condition(); }
     void await_suspend(Routine::Handle h) {
         h.promise().wait = WaitKind::Until;
-        h.promise().condition = std::move(condition);
+        h.promise().condition = condition;
         h.promise().stamp = detail::FrameNow();
     }
     void await_resume() const noexcept {}
 };
+
+/// Resumes in the first frame (checked after the per-frame calls) in which `condition` holds.
+/// g++ 12 destroys the temporaries of a co_await expression twice, so the condition may capture
+/// only what is trivially destructible (pointers, numbers); the routine keeps its own copy.
+template <class F>
+UntilAwaiter<std::decay_t<F>> Until(F&& condition) {
+    static_assert(std::is_trivially_destructible_v<std::decay_t<F>>,
+                  "capture pointers, not owners: g++ 12 destroys co_await temporaries twice");
+    return {std::forward<F>(condition)};
+}
 
 }  // namespace Wait
 
