@@ -174,26 +174,21 @@ bool ScenarioPlayer::Fail(const ScenarioStep& step, const std::string& what) {
 bool ScenarioPlayer::Apply(const ScenarioStep& step) {
     const std::string quoted = "\"" + step.name + "\"";
     std::string line = "scenario at " + Seconds(step.at) + " s: " + step.kind + " " + quoted;
-    if (step.kind == "axis") {
-        mHooks.setAxis(step.name, step.value);
-        line += " = " + engine::Json(step.value).dump();
-    } else if (step.kind == "press") {
-        mHooks.pressButton(step.name);
-    } else if (step.kind == "hold" || step.kind == "release") {
-        mHooks.holdButton(step.name, step.kind == "hold");
-    } else if (step.kind == "key") {
-        engine::Application::SetKeyHeld(step.name, step.held);
-        line += step.held ? " held" : " released";
-    } else if (step.kind == "click") {
-        if (!mHooks.clickButton(step.name))
-            return Fail(step, "no button can be pressed at " + quoted);
-    } else if (step.kind == "call") {
+    if (step.kind == "axis") line += " = " + engine::Json(step.value).dump();
+    if (step.kind == "key") line += step.held ? " held" : " released";
+    if (step.kind == "call") {
+        line += " " + step.operation;
+        if (!step.argument.is_null()) line += "(" + step.argument.dump() + ")";
+    }
+    // Checks first, then the line, then the step: the log reads in the order things happen.
+    engine::SceneObject* callTarget = nullptr;
+    const engine::Arg arg = step.kind == "call" ? ToArg(step.argument) : engine::Arg();
+    if (step.kind == "call") {
         if (!engine::Engine::Exists()) return Fail(step, "no engine is running");
-        engine::SceneObject* object = engine::Engine::Get().ActiveScene().Find(step.name);
-        if (!object) return Fail(step, "no active object at " + quoted);
-        const engine::Arg arg = ToArg(step.argument);
+        callTarget = engine::Engine::Get().ActiveScene().Find(step.name);
+        if (!callTarget) return Fail(step, "no active object at " + quoted);
         bool named = false, matches = false;
-        for (const auto& c : object->Components()) {
+        for (const auto& c : callTarget->Components()) {
             named = named || c->Type().HasOperation(step.operation);
             matches = matches || c->Type().FindOperation(step.operation, arg.Type()) ||
                       c->Type().FindOperation(step.operation, typeid(void));
@@ -203,13 +198,22 @@ bool ScenarioPlayer::Apply(const ScenarioStep& step) {
         if (!matches)
             return Fail(step, "operation \"" + step.operation + "\" of object " + quoted +
                                   " does not take the value " + step.argument.dump());
-        line += " " + step.operation;
-        if (!step.argument.is_null()) line += "(" + step.argument.dump() + ")";
-        engine::Log::Info(line);
-        object->SendMessage(step.operation, arg, engine::SendMode::RequireReceiver);
-        return true;
     }
     engine::Log::Info(line);
+    if (step.kind == "axis") {
+        mHooks.setAxis(step.name, step.value);
+    } else if (step.kind == "press") {
+        mHooks.pressButton(step.name);
+    } else if (step.kind == "hold" || step.kind == "release") {
+        mHooks.holdButton(step.name, step.kind == "hold");
+    } else if (step.kind == "key") {
+        engine::Application::SetKeyHeld(step.name, step.held);
+    } else if (step.kind == "click") {
+        if (!mHooks.clickButton(step.name))
+            return Fail(step, "no button can be pressed at " + quoted);
+    } else if (step.kind == "call") {
+        callTarget->SendMessage(step.operation, arg, engine::SendMode::RequireReceiver);
+    }
     return true;
 }
 
