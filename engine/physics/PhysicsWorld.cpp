@@ -119,6 +119,19 @@ void SortColliders(std::vector<Ref<Collider>>& list) {
     for (auto& k : keyed) list.push_back(k.second);
 }
 
+// The child shape a query hit (the whole shape unless it is a compound with that child).
+const btCollisionShape* HitPart(const btCollisionShape* own, int child) {
+    if (own->isCompound() && child >= 0 &&
+        child < static_cast<const btCompoundShape*>(own)->getNumChildShapes())
+        return static_cast<const btCompoundShape*>(own)->getChildShape(child);
+    return own;
+}
+
+// A hit normal in world space.
+btVector3 HitNormal(const btCollisionObject* object, const btVector3& normal, bool inWorldSpace) {
+    return inWorldSpace ? normal : object->getWorldTransform().getBasis() * normal;
+}
+
 }  // namespace
 
 /// A pair of proxies that touch, keyed by their ids (lo < hi).
@@ -941,18 +954,12 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
         const btCollisionObject* object = r.m_collisionObject;
         const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         const btCollisionShape* own = object->getCollisionShape();
-        const btCollisionShape* part =
-            own->isCompound() && child >= 0 &&
-                    child < static_cast<const btCompoundShape*>(own)->getNumChildShapes()
-                ? static_cast<const btCompoundShape*>(own)->getChildShape(child)
-                : own;
+        const btCollisionShape* part = HitPart(own, child);
         if (r.m_hitFraction <= 1e-6f && !own->isConcave() && StartsInside(object, part))
             return m_closestHitFraction;
         RaycastHit hit;
         const btVector3 point = from.lerp(to, r.m_hitFraction);
-        btVector3 normal = normalInWorldSpace
-                               ? r.m_hitNormalLocal
-                               : object->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 normal = HitNormal(object, r.m_hitNormalLocal, normalInWorldSpace);
         if (normal.length2() > 0) normal.normalize();
         hit.point = FromBt(point);
         hit.normal = FromBt(normal);
@@ -1103,16 +1110,10 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
         const btCollisionObject* object = r.m_hitCollisionObject;
         const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         const btCollisionShape* own = object->getCollisionShape();
-        const btCollisionShape* part =
-            own->isCompound() && child >= 0 &&
-                    child < static_cast<const btCompoundShape*>(own)->getNumChildShapes()
-                ? static_cast<const btCompoundShape*>(own)->getChildShape(child)
-                : own;
+        const btCollisionShape* part = HitPart(own, child);
         for (const auto& s : *skip)
             if (s.first == object && s.second == part) return m_closestHitFraction;
-        btVector3 normal = normalInWorldSpace
-                               ? r.m_hitNormalLocal
-                               : object->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 normal = HitNormal(object, r.m_hitNormalLocal, normalInWorldSpace);
         if (normal.length2() > 0) normal.normalize();
         RaycastHit h;
         h.point = FromBt(r.m_hitPointLocal);
