@@ -1,0 +1,48 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/SceneSystem.h"
+
+namespace engine {
+
+/// The primitive a Renderable is drawn as.
+enum class RenderShape { Box, Sphere, Capsule };
+
+/// A drawn shape on its object. It also gives the object its bounds: when those come into or
+/// leave the main camera's view, every component of the object is told (OnBecameVisible /
+/// OnBecameInvisible), in the frame's rendering phase, with or without a window.
+class Renderable : public Component {
+public:
+    RenderShape shape = RenderShape::Box;
+    Vec3 center{0};  ///< local offset of the shape
+    Vec3 size{1};  ///< local extent of the shape, before the object's scale
+    Color color;
+
+    /// Radius of a sphere around the shape in world units.
+    float BoundingRadius() const;
+    /// World centre of the shape.
+    Vec3 WorldCenter() const;
+    /// Whether the main camera saw it at the last rendering phase.
+    bool IsVisible() const { return mVisible; }
+
+    void OnDisable() override;
+
+private:
+    friend class VisibilitySystem;
+    bool mVisible = false;
+};
+
+/// The per-scene system that updates visibility against the main camera each frame.
+class VisibilitySystem : public SceneSystem {
+public:
+    explicit VisibilitySystem(Scene& scene) : mScene(scene) {}
+    void Render() override;
+    /// After drawing-related systems (a window draws first, then visibility is settled).
+    int Order() const override { return 100; }
+
+private:
+    Scene& mScene;
+};
+
+}  // namespace engine
