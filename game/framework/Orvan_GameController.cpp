@@ -223,7 +223,15 @@ void Orvan_GameController::InitializeAudio(const std::string& name) {
 }
 
 void Orvan_GameController::SetPlayerPosition(SceneObject* Player, SceneObject* Position) {
-    if (!Player || !Position) return;
+    if (!Player) {
+        Log::Error("An object to place at a spawn point has not been assigned in the inspector !");
+        return;
+    }
+    if (!Position) {
+        Log::Error("The spawn point for " + Player->Name() +
+                   " has not been assigned in the inspector !");
+        return;
+    }
     Player->SetPosition(Position->Position());
     Player->SetRotation(Position->Rotation());
 }
@@ -478,7 +486,7 @@ void Orvan_GameController::CalculateRewardAmount(std::size_t index) {
     if (!level || index >= level->RewardLevels.size()) return;
     const float total = LevelSeconds(*level);
     // No level time gives no share of it (an untimed level configured without time: 0).
-    TimePerct = total > 0 ? LevelTime / total * 100.0f : 0.0f;
+    TimePerct = total != 0 ? LevelTime / total * 100.0f : 0.0f;
     const std::int32_t p = TruncateToInt(TimePerct);
     const Reward_Data& band = level->RewardLevels[index];
     if (band.MinTime <= p && p <= band.MaxTime) {
@@ -499,7 +507,11 @@ void Orvan_GameController::UpdateLevel() {
     }
     SaveData& data = *SaveData::Instance;
     if (currentLevel != data.Level) return;
-    if (data.Level == std::numeric_limits<std::int32_t>::max()) return;
+    if (data.Level == std::numeric_limits<std::int32_t>::max()) {
+        Log::Error("Level->" + std::to_string(data.Level) +
+                   " is the highest level that can be saved ! Nothing is saved.");
+        return;
+    }
     ++data.Level;
     Orvan_SaveLoad::SaveProgress();
 }
