@@ -241,14 +241,15 @@ void Orvan_GameController::SpawnPlayers() {
     const PlayerSpawn& primary = level.PrimaryPlayer;
     const auto count = static_cast<std::int32_t>(Players.size());
     if (Players.empty()) return;
-    if (currentPlayer < 0 || currentPlayer >= count) {
+    const bool fromMenus = Orvan::GameManager::Instance().SessionStatus == 1;
+    // A negative choice only matters when it is the one placed; it is refused like one too large.
+    if (currentPlayer >= count || (fromMenus && currentPlayer < 0)) {
         Log::Error("Player->" + std::to_string(currentPlayer) +
                    " has not been assigned in the inspector !");
         return;
     }
     if (primary.PlayerIndex >= 0 && primary.PlayerIndex < count) {
-        const std::int32_t k =
-            Orvan::GameManager::Instance().SessionStatus == 1 ? currentPlayer : primary.PlayerIndex;
+        const std::int32_t k = fromMenus ? currentPlayer : primary.PlayerIndex;
         SetPlayerPosition(Players[static_cast<std::size_t>(k)].PlayerObject.Get(),
                           primary.SpawnPoint.Get());
         SwitchPlayer(k, true);
