@@ -223,7 +223,15 @@ void Orvan_GameController::InitializeAudio(const std::string& name) {
 }
 
 void Orvan_GameController::SetPlayerPosition(SceneObject* Player, SceneObject* Position) {
-    if (!Player || !Position) return;
+    if (!Player) {
+        Log::Error("An object to place at a spawn point has not been assigned in the inspector !");
+        return;
+    }
+    if (!Position) {
+        Log::Error("The spawn point for " + Player->Name() +
+                   " has not been assigned in the inspector !");
+        return;
+    }
     Player->SetPosition(Position->Position());
     Player->SetRotation(Position->Rotation());
 }
@@ -233,14 +241,15 @@ void Orvan_GameController::SpawnPlayers() {
     const PlayerSpawn& primary = level.PrimaryPlayer;
     const auto count = static_cast<std::int32_t>(Players.size());
     if (Players.empty()) return;
-    if (currentPlayer < 0 || currentPlayer >= count) {
+    const bool fromMenus = Orvan::GameManager::Instance().SessionStatus == 1;
+    // A negative choice only matters when it is the one placed; it is refused like one too large.
+    if (currentPlayer >= count || (fromMenus && currentPlayer < 0)) {
         Log::Error("Player->" + std::to_string(currentPlayer) +
                    " has not been assigned in the inspector !");
         return;
     }
     if (primary.PlayerIndex >= 0 && primary.PlayerIndex < count) {
-        const std::int32_t k =
-            Orvan::GameManager::Instance().SessionStatus == 1 ? currentPlayer : primary.PlayerIndex;
+        const std::int32_t k = fromMenus ? currentPlayer : primary.PlayerIndex;
         SetPlayerPosition(Players[static_cast<std::size_t>(k)].PlayerObject.Get(),
                           primary.SpawnPoint.Get());
         SwitchPlayer(k, true);
@@ -478,7 +487,7 @@ void Orvan_GameController::CalculateRewardAmount(std::size_t index) {
     if (!level || index >= level->RewardLevels.size()) return;
     const float total = LevelSeconds(*level);
     // No level time gives no share of it (an untimed level configured without time: 0).
-    TimePerct = total > 0 ? LevelTime / total * 100.0f : 0.0f;
+    TimePerct = total != 0 ? LevelTime / total * 100.0f : 0.0f;
     const std::int32_t p = TruncateToInt(TimePerct);
     const Reward_Data& band = level->RewardLevels[index];
     if (band.MinTime <= p && p <= band.MaxTime) {
@@ -499,7 +508,11 @@ void Orvan_GameController::UpdateLevel() {
     }
     SaveData& data = *SaveData::Instance;
     if (currentLevel != data.Level) return;
-    if (data.Level == std::numeric_limits<std::int32_t>::max()) return;
+    if (data.Level == std::numeric_limits<std::int32_t>::max()) {
+        Log::Error("Level->" + std::to_string(data.Level) +
+                   " is the highest level that can be saved ! Nothing is saved.");
+        return;
+    }
     ++data.Level;
     Orvan_SaveLoad::SaveProgress();
 }

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -517,17 +518,27 @@ TEST_F(GameController, OverlappingRewardBandsBothMatchAtHalfTime) {
 }
 
 TEST_F(GameController, UntimedLevelGivesTheFullShare) {
-    Level_Data& level = AddLevel(1);
-    level.Minutes = 2;
-    level.GiveReward = true;
-    level.RewardLevels = {{100, 100, {{RewardTypes::Coins, 7}}},
-                          {0, 99, {{RewardTypes::Coins, 1}}}};
-    Play(1);
-    CloseBriefing();
-    mLog.Clear();
-    Orvan::GameManager::Instance().TaskComplete();
-    EXPECT_EQ(Lines(LogLevel::Info),
-              (std::vector<std::string>{"Task Completed", "OnLevelCheck", "Reward # 0-> 7 Coins"}));
+    // Any level time other than none keeps its full share on an untimed level, a negative one
+    // included.
+    const struct { int minutes, seconds; } cases[] = {{2, 0}, {0, -30}};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.seconds);
+        TearDown();
+        SetUp();
+        Level_Data& level = AddLevel(1);
+        level.Minutes = tc.minutes;
+        level.Seconds = tc.seconds;
+        level.GiveReward = true;
+        level.RewardLevels = {{100, 100, {{RewardTypes::Coins, 7}}},
+                              {0, 99, {{RewardTypes::Coins, 1}}}};
+        Play(1);
+        CloseBriefing();
+        mLog.Clear();
+        Orvan::GameManager::Instance().TaskComplete();
+        EXPECT_EQ(c->TimePerct, 100.0f);
+        EXPECT_EQ(Lines(LogLevel::Info), (std::vector<std::string>{"Task Completed", "OnLevelCheck",
+                                                                   "Reward # 0-> 7 Coins"}));
+    }
 }
 
 TEST_F(GameController, WinWithoutRewardBandsIsAnError) {
@@ -611,6 +622,16 @@ TEST_F(GameController, SpawningFollowsTheMenusAndTheLevel) {
          {},
          {"Player->3 has not been assigned in the inspector !"},
          {}},
+        {"negative choice unused without menus", 0, -1, 1, {}, 1, primarySpawn, {}, {}},
+        {"negative choice from menus",
+         1,
+         -1,
+         0,
+         {1},
+         -1,
+         {},
+         {"Player->-1 has not been assigned in the inspector !"},
+         {}},
         {"primary outside",
          0,
          0,
@@ -680,10 +701,20 @@ TEST_F(GameController, ItemsAreMovedToTheirSpawnPoints) {
     SceneObject& item = Scene().CreateObject("Crate");
     SceneObject& spot = Scene().CreateObject("CrateSpot");
     spot.SetPositionAndRotation(Vec3(4, 5, 6), engine::Euler(0, 90, 0));
+    SceneObject& stray = Scene().CreateObject("Barrel");
     level.Items.push_back({&item, &spot});
+    level.Items.push_back({nullptr, &spot});
+    level.Items.push_back({&stray, nullptr});
     Play(1);
     EXPECT_EQ(item.Position(), Vec3(4, 5, 6));
     EXPECT_LT(engine::Angle(item.Rotation(), spot.Rotation()), 0.01f);
+    // A missing reference is a configuration error; the start carries on.
+    EXPECT_EQ(Lines(LogLevel::Error),
+              (std::vector<std::string>{
+                  "An object to place at a spawn point has not been assigned in the inspector !",
+                  "The spawn point for Barrel has not been assigned in the inspector !"}));
+    EXPECT_EQ(stray.Position(), Vec3(0, 0, 0));
+    EXPECT_EQ(c->FinishCount, 1);
 }
 
 TEST_F(GameController, ObjectiveWithoutFinishPointStillCounts) {
@@ -747,6 +778,38 @@ TEST_F(GameController, TaskAfterTheEndRunsTheWinAgain) {
     EXPECT_EQ(SavedLevel(), 2);
     EXPECT_EQ(AnalyticsHook::Instance().Events(),
               (std::vector<std::string>{"Level 1 Start", "Level 1 win", "Level 1 win"}));
+}
+
+TEST_F(GameController, TaskAfterALossWithObjectivesOpenRunsTheLossAgain) {
+    AddLevel(3);
+    Play(1, 1);
+    CloseBriefing();
+    Orvan::GameManager::Instance().GameLoose(0);
+    Orvan::GameManager::Instance().TaskComplete();
+    EXPECT_EQ(Orvan::GameManager::Instance().Objectives, 2);
+    Step(3);
+    EXPECT_TRUE(Obj("LevelFailed").ActiveSelf());
+    EXPECT_FALSE(Obj("LevelComplete").ActiveSelf());
+    EXPECT_EQ(SavedLevel(), 1);
+    EXPECT_EQ(AnalyticsHook::Instance().Events(),
+              (std::vector<std::string>{"Level 1 Start", "Level 1 failed", "Level 1 failed"}));
+}
+
+TEST_F(GameController, HighestStorableLevelIsNotRaisedPastItsRange) {
+    AddLevel(1);
+    Play(1, 1);
+    CloseBriefing();
+    // A save that claims the largest level there is, and the level of that number being won.
+    const int top = std::numeric_limits<std::int32_t>::max();
+    SaveData::Instance->Level = top;
+    c->currentLevel = top;
+    mLog.Clear();
+    Orvan::GameManager::Instance().TaskComplete();
+    EXPECT_EQ(Lines(LogLevel::Error),
+              std::vector<std::string>{
+                  "Level->2147483647 is the highest level that can be saved ! Nothing is saved."});
+    EXPECT_EQ(SaveData::Instance->Level, top);
+    EXPECT_EQ(SavedLevel(), 1);
 }
 
 TEST_F(GameController, LeavingTheLevelShowsTheLoadingScreen) {
