@@ -135,7 +135,8 @@ public:
     void RunUpdate();
     /// One late per-frame call on every started, active and enabled component.
     void RunLateUpdate();
-    /// Resumes the routines whose wait of this kind is over.
+    /// PhysicsStep: resumes routines waiting for a step; any other kind: those waiting for a
+    /// frame, seconds or a condition, begun in an earlier frame.
     void ResumeRoutines(WaitKind kind);
     /// Runs the timed calls and timed destructions that are due, earliest first.
     void RunTimers();
