@@ -39,11 +39,16 @@ public:
     /// Whether root motion moves the object (see the class comment).
     bool applyRootMotion = false;
 
+    /// Not yet updated; it joins its scene's animation phase when enabled on an active object.
     Animator();
+    /// Leaves the animation phase if it is still in it.
     ~Animator() override;
 
+    /// Loads `controller` when set and no definition was given in code.
     void OnCreate() override;
+    /// Joins the scene's animation phase; playback starts from the default states.
     void OnEnable() override;
+    /// Leaves the animation phase, exits the states' behaviours, resets playback and parameters.
     void OnDisable() override;
 
     /// Takes the controller at a content-relative path (cached); false with an error line when it
@@ -61,18 +66,25 @@ public:
 
     // Parameters. An unknown name or a wrong type is an error line and changes nothing; without a
     // controller the calls do nothing.
+    /// Sets a float parameter.
     void SetFloat(std::string_view name, float value);
     /// Moves the float toward `value` with critically damped smoothing: `dampTime` seconds is
     /// the smoothing time, `deltaTime` the seconds this call stands for (the frame or step time).
     void SetFloat(std::string_view name, float value, float dampTime, float deltaTime);
+    /// The value of a float parameter; 0 after an error line.
     float GetFloat(std::string_view name) const;
+    /// Sets an integer parameter.
     void SetInteger(std::string_view name, int value);
+    /// The value of an integer parameter; 0 after an error line.
     int GetInteger(std::string_view name) const;
+    /// Sets a bool parameter.
     void SetBool(std::string_view name, bool value);
+    /// The value of a bool parameter; false after an error line.
     bool GetBool(std::string_view name) const;
     /// Sets a trigger; it stays set until a transition that tests it fires (which clears it) or
     /// ResetTrigger.
     void SetTrigger(std::string_view name);
+    /// Clears a trigger without firing a transition.
     void ResetTrigger(std::string_view name);
     /// Whether the trigger is set and not yet used.
     bool GetTrigger(std::string_view name) const;
@@ -105,17 +117,26 @@ public:
     Quat DeltaRotation() const { return mDeltaRotation; }
     /// A component of this object handles root motion in OnAnimatorMove (see the class comment).
     void SetRootMotionReceiver(bool receives) { mRootMotionReceiver = receives; }
+    /// Whether a component said it handles root motion.
     bool HasRootMotionReceiver() const { return mRootMotionReceiver; }
 
     // Hand and foot IK goals. Setters work only inside OnAnimatorIK (otherwise an error line);
     // weights are limited to 0..1 and go back to 0 at the start of each frame's IK pass.
+    /// Sets a goal's world position for this frame's IK pass.
     void SetIKPosition(AvatarIKGoal goal, const Vec3& position);
+    /// Sets a goal's world rotation for this frame's IK pass.
     void SetIKRotation(AvatarIKGoal goal, const Quat& rotation);
+    /// How much the goal's position counts, 0 to 1.
     void SetIKPositionWeight(AvatarIKGoal goal, float weight);
+    /// How much the goal's rotation counts, 0 to 1.
     void SetIKRotationWeight(AvatarIKGoal goal, float weight);
+    /// A goal's world position as last set.
     Vec3 GetIKPosition(AvatarIKGoal goal) const;
+    /// A goal's world rotation as last set.
     Quat GetIKRotation(AvatarIKGoal goal) const;
+    /// A goal's position weight, 0 to 1.
     float GetIKPositionWeight(AvatarIKGoal goal) const;
+    /// A goal's rotation weight, 0 to 1.
     float GetIKRotationWeight(AvatarIKGoal goal) const;
     /// Whether the IK pass is running (inside OnAnimatorIK).
     bool InIKPass() const { return mInIKPass; }

@@ -19,19 +19,23 @@ std::string_view ParameterTypeName(ParameterType type);
 
 /// A parameter of a controller, with its starting value.
 struct ParameterDef {
+    /// The name the animator's calls use.
     std::string name;
+    /// Float, integer, bool or trigger.
     ParameterType type = ParameterType::Float;
     float defaultFloat = 0;  ///< for Float
     int defaultInt = 0;  ///< for Int
     bool defaultBool = false;  ///< for Bool (triggers always start unset)
 };
 
-/// How a condition compares its parameter.
+/// How a condition compares its parameter: If and IfNot test a bool or trigger, the others
+/// compare a float or int parameter with the threshold.
 enum class ConditionMode { If, IfNot, Greater, Less, Equals, NotEqual };
 
 /// One condition of a transition; every condition of a transition must hold.
 struct ConditionDef {
     int parameter = 0;  ///< index into AnimatorController::Parameters()
+    /// How the parameter is tested.
     ConditionMode mode = ConditionMode::If;
     float threshold = 0;  ///< compared with float and int parameters
 };
@@ -44,6 +48,7 @@ struct ClipEventDef {
 
 /// A state behaviour to create, by registered type name, for every animator using the state.
 struct BehaviourDef {
+    /// The registered state-behaviour type name.
     std::string type;
     Json fields = Json::object();  ///< field values, read through the behaviour's registration
 };
@@ -52,7 +57,9 @@ struct BehaviourDef {
 struct TransitionDef {
     int from = -1;  ///< source state index in the layer; -1 for "any state"
     int to = 0;  ///< destination state index in the layer
+    /// All must hold for the transition to fire.
     std::vector<ConditionDef> conditions;
+    /// Whether the transition waits for `exitTime`.
     bool hasExitTime = false;
     /// Normalised time of the source at which the transition may fire (needs hasExitTime).
     float exitTime = 1;
@@ -64,11 +71,13 @@ struct TransitionDef {
 
 /// A named state of a layer.
 struct StateDef {
+    /// The name Play and the state queries use.
     std::string name;
     /// Clips played together by the state (a blend has several; an empty state has 0).
     int clipCount = 1;
     /// Seconds of one pass of the state's clips at speed 1.
     float length = 1;
+    /// Whether the state's clips repeat past one pass.
     bool loop = true;
     /// Playback speed multiplier of this state.
     float speed = 1;
@@ -78,6 +87,7 @@ struct StateDef {
     float rootTurnSpeed = 0;
     /// Clip events in ascending time order.
     std::vector<ClipEventDef> events;
+    /// Behaviours made for every animator using the state.
     std::vector<BehaviourDef> behaviours;
     /// Index of the first of this state's behaviours in the controller's flat behaviour list.
     std::size_t firstBehaviour = 0;
@@ -87,10 +97,13 @@ struct StateDef {
 
 /// A layer: an independent state machine.
 struct LayerDef {
+    /// The name LayerIndex finds.
     std::string name;
     /// Whether the animator runs an IK pass (OnAnimatorIK) for this layer.
     bool ikPass = false;
+    /// Index of the state entered when playback starts.
     int defaultState = 0;
+    /// The states, by index.
     std::vector<StateDef> states;
     /// Transitions from any state, checked before the current state's own.
     std::vector<TransitionDef> anyStateTransitions;
@@ -111,7 +124,9 @@ public:
 
     /// The file or name it was read from.
     const std::string& Source() const { return mSource; }
+    /// The parameters, by index.
     const std::vector<ParameterDef>& Parameters() const { return mParameters; }
+    /// The layers, by index.
     const std::vector<LayerDef>& Layers() const { return mLayers; }
     /// Index of the parameter of that name, or -1.
     int FindParameter(std::string_view name) const;

@@ -16,6 +16,7 @@ struct BehaviourDef;
 
 /// What a state behaviour and the playback queries learn of a state.
 struct AnimatorStateInfo {
+    /// Index of the layer.
     int layer = 0;
     /// The state's name; valid while the animator keeps its controller. Empty when the layer
     /// has no state (no controller, bad layer).
@@ -24,7 +25,9 @@ struct AnimatorStateInfo {
     float normalizedTime = 0;
     /// Seconds of one pass at speed 1.
     float length = 0;
+    /// Whether the state loops.
     bool loop = false;
+    /// Whether the state is called `n`.
     bool IsName(std::string_view n) const { return name == n; }
 };
 
@@ -33,6 +36,7 @@ struct AnimatorStateInfo {
 /// until it drops it.
 class StateBehaviour {
 public:
+    /// Destroyed when its animator drops the controller.
     virtual ~StateBehaviour() = default;
     /// Once, right after the instance is made and its fields are read from the controller.
     virtual void OnCreate(Animator& /*animator*/) {}
@@ -42,12 +46,16 @@ public:
     virtual void OnStateExit(Animator& /*animator*/, const AnimatorStateInfo& /*state*/) {}
 };
 
+/// A serialised field of a state-behaviour type.
 using BehaviourField = FieldInfo<StateBehaviour>;
 
 /// A registered state-behaviour type: its name, a factory and its fields.
 struct StateBehaviourType {
+    /// The type name controller files use.
     std::string name;
+    /// Makes an instance with every field at its default.
     std::function<std::unique_ptr<StateBehaviour>()> create;
+    /// The fields, in registration order.
     std::vector<BehaviourField> fields;
 };
 
@@ -77,6 +85,7 @@ private:
 template <class B>
 class StateBehaviourBuilder {
 public:
+    /// Adds to `type`, which the registry owns.
     explicit StateBehaviourBuilder(StateBehaviourType& type) : mType(&type) {}
     /// A field read from the controller's "fields" object; its default is its value in a fresh B.
     template <class M, class Cls>
@@ -85,6 +94,7 @@ public:
         mType->fields.push_back(MakeField<StateBehaviour>(std::move(name), member));
         return *this;
     }
+    /// Always true, so that the registration can initialise a static.
     operator bool() const { return true; }
 
 private:

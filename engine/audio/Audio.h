@@ -14,6 +14,7 @@ class Audio {
 public:
     /// Holds (true) or resumes (false) every source and one-shot; a new engine starts resumed.
     static void SetPaused(bool paused);
+    /// Whether sound is held by the global pause; false, without an error line, with no engine.
     static bool Paused();
     /// Plays a clip once at a world point, on a voice of its own (priority 128).
     static void PlayClipAtPoint(const AudioClipRef& clip, const Vec3& point, float volume = 1);

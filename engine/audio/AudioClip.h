@@ -14,15 +14,20 @@ namespace engine {
 /// A sound clip by name: a WAV file path under the content directory without extension
 /// ("audio/click" is content/audio/click.wav), or a generated tone "tone:<hertz>:<seconds>".
 struct AudioClipRef {
+    /// The clip's name; empty for no clip.
     std::string name;
+    /// Whether it names no clip.
     bool Empty() const { return name.empty(); }
+    /// Same name.
     friend bool operator==(const AudioClipRef&, const AudioClipRef&) = default;
 };
 
 /// Scene files carry a clip as its name; null or "" is no clip.
 template <>
 struct FieldCodec<AudioClipRef> {
+    /// The clip's name ("" for no clip).
     static Json Write(const AudioClipRef& v, WriteContext&) { return v.name; }
+    /// Reads a name, or null for no clip; anything else is an error and `v` is unchanged.
     static bool Read(AudioClipRef& v, const Json& j, ReadContext& ctx) {
         if (j.is_null()) {
             v.name.clear();
@@ -37,6 +42,7 @@ struct FieldCodec<AudioClipRef> {
 /// The decoded samples of a clip; immutable once loaded and shared by every voice playing it.
 struct AudioClipData {
     int sampleRate = 44100;  ///< frames per second
+    /// Interleaved channels per frame.
     int channels = 1;
     std::vector<float> samples;  ///< interleaved, -1 to 1
     /// Frames (one sample per channel).

@@ -15,18 +15,23 @@
 
 namespace engine {
 
-/// The kinds of voice the service keeps.
+/// The kinds of voice the service keeps: Main is a source's own clip, OneShot a clip played
+/// over it, AtPoint a clip played at a world point.
 enum class VoiceKind { Main, OneShot, AtPoint };
 
 /// One playing sound as the service keeps it.
 struct AudioVoiceInfo {
+    /// Unique for the life of the service.
     std::uint64_t id = 0;
+    /// What started the voice.
     VoiceKind kind = VoiceKind::Main;
     std::string clip;  ///< the clip's name
     double position = 0;  ///< seconds into the clip
     double length = 0;  ///< seconds
     float volume = 1;  ///< as mixed now, 0 to 1
+    /// The source's priority, 0 (most important) to 256; 128 for AtPoint voices.
     int priority = 128;
+    /// Whether it starts over at its end.
     bool loop = false;
     Handle source;  ///< the AudioSource of a Main or OneShot voice
     Vec3 point{0};  ///< where an AtPoint voice plays
@@ -43,6 +48,7 @@ public:
 
     /// Silent output, unpaused, no voices.
     AudioService();
+    /// Drops every voice and the output.
     ~AudioService() override;
 
     /// The service of the running engine, or null.
@@ -50,6 +56,7 @@ public:
 
     /// Holds (true) or resumes (false) every voice.
     void SetPaused(bool paused) { mPaused = paused; }
+    /// Whether every voice is held.
     bool Paused() const { return mPaused; }
 
     /// The clip, loaded once and kept; null (with one error line per name) when it fails.

@@ -26,17 +26,23 @@ public:
     static void SetURLOpener(std::function<void(const std::string&)> opener);
     /// Ends the program after the current frame.
     static void Quit();
+    /// Whether Quit() was called or the running engine was asked to end.
     static bool QuitRequested();
     /// The application identifier (a setting; "com.orvan.robotruck" by default).
     static const std::string& Identifier();
+    /// Replaces the application identifier.
     static void SetIdentifier(std::string id);
+    /// The platform the program behaves as; Desktop by default.
     static Platform RunningPlatform();
+    /// Makes the program behave as another platform (the --platform setting, tests).
     static void SetPlatform(Platform platform);
     /// Frames per second the window aims for; -1 means the platform default.
     static int TargetFrameRate();
+    /// Sets the frame rate aimed for; 0 or less means the platform default (-1).
     static void SetTargetFrameRate(int fps);
     /// 0 off, 1 every vertical blank.
     static int VSyncCount();
+    /// Sets the vertical sync count; a value outside 0..4 is a logged error and is ignored.
     static void SetVSyncCount(int count);
     /// Whether a keyboard key (by name: "Escape", "Space", "W", "LeftShift", ...) is held.
     static bool IsKeyHeld(std::string_view key);

@@ -12,11 +12,14 @@ class Arg {
 public:
     /// No value.
     Arg() = default;
+    /// Holds a copy of `value`; a double is kept as a float.
     template <class T, class D = std::decay_t<T>,
               class = std::enable_if_t<!std::is_same_v<D, Arg> && !std::is_same_v<D, const char*>>>
     Arg(T&& value) : mType(typeid(Stored<D>)), mValue(Stored<D>(std::forward<T>(value))) {}
+    /// Holds the text as a std::string.
     Arg(const char* text) : mType(typeid(std::string)), mValue(std::string(text)) {}
 
+    /// Whether a value was given.
     bool HasValue() const { return mValue.has_value(); }
     /// typeid(void) when there is no value.
     std::type_index Type() const { return mType; }

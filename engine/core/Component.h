@@ -55,6 +55,7 @@ public:
     void CancelInvoke(std::string_view name);
     /// Whether a timed or repeating call of this component is scheduled.
     bool IsInvoking() const;
+    /// Whether a timed or repeating call of this component to `name` is scheduled.
     bool IsInvoking(std::string_view name) const;
 
     /// Runs `routine` up to its first wait and keeps it until it ends; deactivating the object
@@ -83,18 +84,21 @@ public:
     virtual void OnLateUpdate() {}
     /// Every physics step (Time::Delta() is the fixed step here).
     virtual void OnFixedUpdate() {}
-    /// Solid contact of one of this object's colliders began or ended.
+    /// Solid contact of one of this object's colliders began.
     virtual void OnCollisionEnter(const Collision&) {}
+    /// Solid contact of one of this object's colliders ended.
     virtual void OnCollisionExit(const Collision&) {}
-    /// A collider entered or left one of this object's triggers (or this object entered one).
+    /// A collider entered one of this object's triggers (or this object entered one).
     virtual void OnTriggerEnter(Collider&) {}
+    /// A collider left one of this object's triggers (or this object left one).
     virtual void OnTriggerExit(Collider&) {}
     /// The animator of this object has root motion for this frame (see the animation module).
     virtual void OnAnimatorMove() {}
     /// The animator's IK pass for one layer; set IK goals here.
     virtual void OnAnimatorIK(int /*layer*/) {}
-    /// The object became visible or invisible to the main camera.
+    /// The object came into the main camera's view.
     virtual void OnBecameVisible() {}
+    /// The object left the main camera's view.
     virtual void OnBecameInvisible() {}
     /// Once, when the component is destroyed, if OnCreate was called.
     virtual void OnDestroy() {}

@@ -17,14 +17,17 @@ class Engine {
 public:
     /// Starts the clock at zero with an empty active scene and the registered services.
     Engine();
+    /// Destroys the active scene, then the services; Exists() is false afterwards.
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
     /// The running engine.
     static Engine& Get();
+    /// Whether an engine is running.
     static bool Exists();
 
+    /// The scene the frame loop runs; replaced by a scene switch, so hold no reference across one.
     Scene& ActiveScene() { return *mScene; }
     /// Replaces the active scene at once (the old one is destroyed). Use between frames.
     Scene& SetActiveScene(std::unique_ptr<Scene> scene);
@@ -33,11 +36,13 @@ public:
     /// Switches to the scene `make` returns at the end of the current frame (after pending
     /// destructions); a later request in the same frame wins.
     void RequestSceneSwitch(std::function<std::unique_ptr<Scene>()> make);
+    /// Whether a requested switch waits for the end of the frame.
     bool SceneSwitchPending() const { return static_cast<bool>(mPendingSwitch); }
 
     /// An engine-wide service of type S, or null.
     template <class S>
     S* GetService() const;
+    /// Adds an engine-wide service; hooks run in ascending Order(), ties in the order added.
     void AddService(std::unique_ptr<FrameHooks> service);
 
     /// Runs one frame of `frameSeconds` unscaled seconds through every phase.
@@ -49,6 +54,7 @@ public:
 
     /// Asks the program to end after this frame.
     void RequestQuit() { mQuitRequested = true; }
+    /// Whether RequestQuit was called.
     bool QuitRequested() const { return mQuitRequested; }
 
     /// Called once after each frame, for tools (the headless runner, scenario players).

@@ -34,11 +34,14 @@ public:
 
     /// Records the first error (later ones are dropped) and returns false.
     bool Fail(std::string_view what);
+    /// Whether an error was recorded.
     bool Failed() const { return !mError.empty(); }
     /// "file: object ..., field "a.b[2]": what"
     const std::string& Error() const { return mError; }
 
+    /// Enters a field path segment ("levels", "[2]"); ReadScope pairs it with Pop.
     void Push(std::string segment) { mPath.push_back(std::move(segment)); }
+    /// Leaves the last path segment.
     void Pop() { mPath.pop_back(); }
     /// The field path being read, like "Controller.levels[2].time".
     std::string FieldPath() const;
@@ -51,7 +54,9 @@ private:
 /// Pushes a path segment for the lifetime of this object.
 class ReadScope {
 public:
+    /// Pushes `segment` onto the context's path; the context must outlive the scope.
     ReadScope(ReadContext& ctx, std::string segment) : mCtx(ctx) { mCtx.Push(std::move(segment)); }
+    /// Pops the segment.
     ~ReadScope() { mCtx.Pop(); }
     ReadScope(const ReadScope&) = delete;
     ReadScope& operator=(const ReadScope&) = delete;
@@ -63,8 +68,11 @@ private:
 /// A serialised field of an owner type (a component or a record).
 template <class Owner>
 struct FieldInfo {
+    /// The member's name in files.
     std::string name;
+    /// The owner's value as JSON.
     std::function<Json(const Owner&, WriteContext&)> write;
+    /// Reads the value into the owner; false, with the error in the context, on bad JSON.
     std::function<bool(Owner&, const Json&, ReadContext&)> read;
 };
 
@@ -74,10 +82,12 @@ std::string JsonTypeName(const Json& j);
 /// The fields of a plain record type, registered once with Registry::Record.
 template <class R>
 struct RecordInfo {
+    /// The registered record name; empty until Registry::Record runs.
     static std::string& Name() {
         static std::string name;
         return name;
     }
+    /// The registered fields, in registration order.
     static std::vector<FieldInfo<R>>& Fields() {
         static std::vector<FieldInfo<R>> fields;
         return fields;
@@ -87,6 +97,7 @@ struct RecordInfo {
 /// The names of an enumeration's values, registered once with Registry::Enum.
 template <class E>
 struct EnumInfo {
+    /// Name and value pairs, in registration order.
     static std::vector<std::pair<std::string, E>>& Values() {
         static std::vector<std::pair<std::string, E>> values;
         return values;
@@ -94,33 +105,43 @@ struct EnumInfo {
 };
 
 namespace detail {
+/// The object's id through ctx.objectId; null JSON for no object or no id function.
 Json WriteObjectRef(const SceneObject* object, WriteContext& ctx);
+/// Reads an object id (or null: no object); an id nothing resolves is an error.
 bool ReadObjectRef(const Json& j, ReadContext& ctx, SceneObject*& out);
+/// {"object": id, "component": "Type"}; null JSON when the object has no id.
 Json WriteComponentRef(const Component* component, WriteContext& ctx);
 /// Reads {"object": id, "component": "Type"} or a plain id; `matches` tells whether a component
 /// is of the field's type.
 bool ReadComponentRef(const Json& j, ReadContext& ctx,
                       const std::function<bool(Component&)>& matches, Component*& out);
+/// Reads an array of exactly `count` finite numbers that fit a float into `out`.
 bool ExpectNumbers(const Json& j, ReadContext& ctx, std::size_t count, float* out);
 /// Whether a JSON number can be held by a float and written back.
 bool FitsFloat(double v);
 }  // namespace detail
 
+/// Reads and writes a T as JSON: Write(value, ctx) and Read(value, json, ctx), false on error.
 template <class T, class Enable = void>
 struct FieldCodec;
 
+/// Whether T is a Ref.
 template <class T>
 struct IsRef : std::false_type {};
 template <class T>
 struct IsRef<Ref<T>> : std::true_type {};
+/// Whether T is a std::vector.
 template <class T>
 struct IsVector : std::false_type {};
 template <class T, class A>
 struct IsVector<std::vector<T, A>> : std::true_type {};
 
+/// Booleans as JSON true and false.
 template <>
 struct FieldCodec<bool> {
+    /// The value as JSON.
     static Json Write(const bool& v, WriteContext&) { return v; }
+    /// Reads `j` into `v`, unchanged on error; false with the error in `ctx`.
     static bool Read(bool& v, const Json& j, ReadContext& ctx) {
         if (!j.is_boolean()) return ctx.Fail("expected a boolean, got " + JsonTypeName(j));
         v = j.get<bool>();
@@ -128,9 +149,12 @@ struct FieldCodec<bool> {
     }
 };
 
+/// Integers as JSON integers; any other number is an error.
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+    /// The value as JSON.
     static Json Write(const T& v, WriteContext&) { return v; }
+    /// Reads `j` into `v`, unchanged on error; false with the error in `ctx`.
     static bool Read(T& v, const Json& j, ReadContext& ctx) {
         if (!j.is_number_integer()) return ctx.Fail("expected an integer, got " + JsonTypeName(j));
         v = j.get<T>();
@@ -138,9 +162,12 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
     }
 };
 
+/// Floating-point numbers from any JSON number; a float rejects values outside its range.
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+    /// The value as JSON.
     static Json Write(const T& v, WriteContext&) { return v; }
+    /// Reads `j` into `v`, unchanged on error; false with the error in `ctx`.
     static bool Read(T& v, const Json& j, ReadContext& ctx) {
         if (!j.is_number()) return ctx.Fail("expected a number, got " + JsonTypeName(j));
         if (std::is_same_v<T, float> && !detail::FitsFloat(j.get<double>()))
@@ -150,9 +177,12 @@ struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     }
 };
 
+/// Texts as JSON strings.
 template <>
 struct FieldCodec<std::string> {
+    /// The value as JSON.
     static Json Write(const std::string& v, WriteContext&) { return v; }
+    /// Reads `j` into `v`, unchanged on error; false with the error in `ctx`.
     static bool Read(std::string& v, const Json& j, ReadContext& ctx) {
         if (!j.is_string()) return ctx.Fail("expected a text, got " + JsonTypeName(j));
         v = j.get<std::string>();
@@ -160,13 +190,16 @@ struct FieldCodec<std::string> {
     }
 };
 
+/// Enumerations by registered name; a bare integer is taken as the value, unchecked.
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    /// The value as JSON.
     static Json Write(const E& v, WriteContext&) {
         for (const auto& [name, value] : EnumInfo<E>::Values())
             if (value == v) return name;
         return static_cast<std::underlying_type_t<E>>(v);
     }
+    /// Reads `j` into `v`, unchanged on error; false with the error in `ctx`.
     static bool Read(E& v, const Json& j, ReadContext& ctx) {
         if (j.is_number_integer()) {
             v = static_cast<E>(j.get<std::underlying_type_t<E>>());
@@ -183,15 +216,18 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     }
 };
 
+/// Vectors of N floats as an array of exactly N numbers.
 template <int N>
 struct VecCodec {
     template <class V>
+    /// The value as JSON.
     static Json Write(const V& v) {
         Json a = Json::array();
         for (int i = 0; i < N; ++i) a.push_back(v[i]);
         return a;
     }
     template <class V>
+    /// Reads `j` into `v`, unchanged on error; false with the error in `ctx`.
     static bool Read(V& v, const Json& j, ReadContext& ctx) {
         float values[N];
         if (!detail::ExpectNumbers(j, ctx, N, values)) return false;
@@ -200,23 +236,32 @@ struct VecCodec {
     }
 };
 
+/// A Vec2 as [x, y].
 template <>
 struct FieldCodec<Vec2> {
+    /// The value as JSON.
     static Json Write(const Vec2& v, WriteContext&) { return VecCodec<2>::Write(v); }
+    /// Reads `j` into `v`, unchanged on error; false with the error in `ctx`.
     static bool Read(Vec2& v, const Json& j, ReadContext& ctx) {
         return VecCodec<2>::Read(v, j, ctx);
     }
 };
+/// A Vec3 as [x, y, z].
 template <>
 struct FieldCodec<Vec3> {
+    /// The value as JSON.
     static Json Write(const Vec3& v, WriteContext&) { return VecCodec<3>::Write(v); }
+    /// Reads `j` into `v`, unchanged on error; false with the error in `ctx`.
     static bool Read(Vec3& v, const Json& j, ReadContext& ctx) {
         return VecCodec<3>::Read(v, j, ctx);
     }
 };
+/// A Vec4 as [x, y, z, w].
 template <>
 struct FieldCodec<Vec4> {
+    /// The value as JSON.
     static Json Write(const Vec4& v, WriteContext&) { return VecCodec<4>::Write(v); }
+    /// Reads `j` into `v`, unchanged on error; false with the error in `ctx`.
     static bool Read(Vec4& v, const Json& j, ReadContext& ctx) {
         return VecCodec<4>::Read(v, j, ctx);
     }
@@ -225,24 +270,31 @@ struct FieldCodec<Vec4> {
 /// Rotations are written as [x, y, z, w]; three numbers read as Euler angles in degrees.
 template <>
 struct FieldCodec<Quat> {
+    /// The value as JSON.
     static Json Write(const Quat& q, WriteContext&) { return Json::array({q.x, q.y, q.z, q.w}); }
+    /// Reads `j` into `q`, unchanged on error; false with the error in `ctx`.
     static bool Read(Quat& q, const Json& j, ReadContext& ctx);
 };
 
 /// Colours are written as [r, g, b, a]; three numbers read with alpha 1.
 template <>
 struct FieldCodec<Color> {
+    /// The value as JSON.
     static Json Write(const Color& c, WriteContext&) { return Json::array({c.r, c.g, c.b, c.a}); }
+    /// Reads `j` into `c`, unchanged on error; false with the error in `ctx`.
     static bool Read(Color& c, const Json& j, ReadContext& ctx);
 };
 
+/// Lists as JSON arrays; a bad item fails the whole list and leaves the field as it was.
 template <class T>
 struct FieldCodec<std::vector<T>> {
+    /// The value as JSON.
     static Json Write(const std::vector<T>& v, WriteContext& ctx) {
         Json a = Json::array();
         for (const T& item : v) a.push_back(FieldCodec<T>::Write(item, ctx));
         return a;
     }
+    /// Reads `j` into `v`, unchanged on error; false with the error in `ctx`.
     static bool Read(std::vector<T>& v, const Json& j, ReadContext& ctx) {
         if (!j.is_array()) return ctx.Fail("expected a list, got " + JsonTypeName(j));
         std::vector<T> items(j.size());
@@ -255,19 +307,26 @@ struct FieldCodec<std::vector<T>> {
     }
 };
 
+/// Object references as the object's file id, null for none; a missing object is an error.
 template <>
 struct FieldCodec<Ref<SceneObject>> {
+    /// The value as JSON.
     static Json Write(const Ref<SceneObject>& r, WriteContext& ctx) {
         return detail::WriteObjectRef(r.Get(), ctx);
     }
+    /// Reads `j` into `r`, unchanged on error; false with the error in `ctx`.
     static bool Read(Ref<SceneObject>& r, const Json& j, ReadContext& ctx);
 };
 
+/// Component references as {"object": id, "component": "Type"} or a plain id; the first
+/// component of that type on the object that is a C.
 template <class C>
 struct FieldCodec<Ref<C>, std::enable_if_t<!std::is_same_v<C, SceneObject>>> {
+    /// The value as JSON.
     static Json Write(const Ref<C>& r, WriteContext& ctx) {
         return detail::WriteComponentRef(r.Get(), ctx);
     }
+    /// Reads `j` into `r`, unchanged on error; false with the error in `ctx`.
     static bool Read(Ref<C>& r, const Json& j, ReadContext& ctx) {
         Component* component = nullptr;
         if (!detail::ReadComponentRef(
@@ -312,11 +371,14 @@ bool ReadFields(Owner& owner, const std::vector<const FieldInfo<Owner>*>& fields
 template <class R>
 struct FieldCodec<R,
                   std::enable_if_t<std::is_class_v<R> && !IsRef<R>::value && !IsVector<R>::value>> {
+    /// The value as JSON.
     static Json Write(const R& r, WriteContext& ctx) {
         Json o = Json::object();
         for (const FieldInfo<R>& f : RecordInfo<R>::Fields()) o[f.name] = f.write(r, ctx);
         return o;
     }
+    /// Reads `j` into `r` through its fields; false with the error in `ctx`, members
+    /// read before the error keeping their new values.
     static bool Read(R& r, const Json& j, ReadContext& ctx) {
         std::vector<const FieldInfo<R>*> fields;
         for (const FieldInfo<R>& f : RecordInfo<R>::Fields()) fields.push_back(&f);

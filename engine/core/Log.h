@@ -16,7 +16,9 @@ std::string_view LogLevelName(LogLevel level);
 
 /// One line of the engine log.
 struct LogEntry {
+    /// How serious the line is.
     LogLevel level = LogLevel::Info;
+    /// The line's text, without the level.
     std::string text;
 };
 
@@ -31,7 +33,9 @@ public:
 /// Writes "level: text" lines to a stdio stream (standard output by default).
 class ConsoleSink final : public LogSink {
 public:
+    /// Writes to `stream`, which must stay open while the sink is attached.
     explicit ConsoleSink(std::FILE* stream = stdout) : mStream(stream) {}
+    /// Writes one "level: text" line and flushes it.
     void Write(const LogEntry& entry) override;
 
 private:
@@ -43,10 +47,13 @@ class FileSink final : public LogSink {
 public:
     /// Opens (truncates) the file; IsOpen() tells whether that worked.
     explicit FileSink(const std::string& path);
+    /// Closes the file.
     ~FileSink() override;
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
+    /// Whether the file could be opened; a sink that could not drops every entry.
     bool IsOpen() const { return mFile != nullptr; }
+    /// Appends one "level: text" line and flushes it.
     void Write(const LogEntry& entry) override;
 
 private:
@@ -56,7 +63,9 @@ private:
 /// Keeps every entry in memory, for tests to read.
 class CaptureSink final : public LogSink {
 public:
+    /// Keeps a copy of the entry.
     void Write(const LogEntry& entry) override { mEntries.push_back(entry); }
+    /// Every entry kept since the sink was made or cleared, in order.
     const std::vector<LogEntry>& Entries() const { return mEntries; }
     /// The texts of the entries of one level, in order.
     std::vector<std::string> Texts(LogLevel level) const;
@@ -64,6 +73,7 @@ public:
     std::vector<std::string> Texts() const;
     /// Whether an entry with exactly this text and level was written.
     bool Contains(LogLevel level, std::string_view text) const;
+    /// Forgets every entry kept so far.
     void Clear() { mEntries.clear(); }
 
 private:
@@ -73,20 +83,27 @@ private:
 /// The one engine log. Sinks are attached for as long as the caller keeps them.
 class Log {
 public:
+    /// Writes an info line to every attached sink.
     static void Info(std::string_view text) { Write(LogLevel::Info, text); }
+    /// Writes a warning line to every attached sink.
     static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+    /// Writes an error line to every attached sink.
     static void Error(std::string_view text) { Write(LogLevel::Error, text); }
+    /// Writes a line to every attached sink, in the order they were attached; none: dropped.
     static void Write(LogLevel level, std::string_view text);
 
     /// Attaches a sink; it must stay alive until RemoveSink.
     static void AddSink(LogSink* sink);
+    /// Detaches a sink; fine when it is not attached.
     static void RemoveSink(LogSink* sink);
 };
 
 /// Attaches a sink for the lifetime of this object.
 class ScopedLogSink {
 public:
+    /// Attaches `sink`, which must outlive this object.
     explicit ScopedLogSink(LogSink& sink) : mSink(&sink) { Log::AddSink(mSink); }
+    /// Detaches the sink.
     ~ScopedLogSink() { Log::RemoveSink(mSink); }
     ScopedLogSink(const ScopedLogSink&) = delete;
     ScopedLogSink& operator=(const ScopedLogSink&) = delete;

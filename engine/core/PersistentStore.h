@@ -12,11 +12,15 @@ class PersistentStore {
 public:
     /// The integer under `key`, or `fallback` when there is none (or it holds a text).
     static int GetInt(std::string_view key, int fallback = 0);
+    /// Stores an integer under `key`, replacing what was there, and writes the file.
     static void SetInt(std::string_view key, int value);
     /// The text under `key`, or `fallback` when there is none (or it holds an integer).
     static std::string GetString(std::string_view key, std::string_view fallback = "");
+    /// Stores a text under `key`, replacing what was there, and writes the file.
     static void SetString(std::string_view key, std::string_view value);
+    /// Whether anything is stored under `key`.
     static bool HasKey(std::string_view key);
+    /// Removes `key` and writes the file; fine when there is none.
     static void DeleteKey(std::string_view key);
     /// Removes every key.
     static void DeleteAll();

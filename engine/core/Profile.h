@@ -9,6 +9,7 @@ namespace engine {
 /// The wall-clock time of one named phase in the last frame it ran.
 struct PhaseTiming {
     std::string_view name;  ///< a string literal
+    /// Wall-clock time spent in the phase that frame.
     double milliseconds = 0;
 };
 
@@ -26,8 +27,10 @@ public:
 /// Measures the enclosing scope into the profiler under a literal name.
 class ProfileScope {
 public:
+    /// Starts measuring; `name` must outlive the profiler's frame (use a literal).
     explicit ProfileScope(std::string_view name)
         : mName(name), mStart(std::chrono::steady_clock::now()) {}
+    /// Records the time since construction under the name.
     ~ProfileScope() {
         const auto end = std::chrono::steady_clock::now();
         Profiler::Record(mName, std::chrono::duration<double, std::milli>(end - mStart).count());

@@ -11,6 +11,7 @@ class SceneObject;
 
 /// Generational id of a scene object or component; never reused for another target.
 struct Handle {
+    /// Slot in the handle table; 0 is never a target.
     std::uint32_t index = 0;
     std::uint32_t generation = 0;  ///< 0 means "no target"
     friend bool operator==(const Handle&, const Handle&) = default;
@@ -20,7 +21,9 @@ struct Handle {
 /// so a handle to a destroyed target never resolves again.
 class HandleTable {
 public:
+    /// A fresh handle that resolves to `target` until released.
     static Handle Allocate(void* target);
+    /// Makes the handle resolve to nothing from now on; a stale or empty handle is ignored.
     static void Release(Handle handle);
     /// The target, or null once it was released.
     static void* Resolve(Handle handle);
@@ -38,10 +41,15 @@ private:
 template <class T>
 class Ref {
 public:
+    /// An empty reference.
     Ref() = default;
+    /// An empty reference.
     Ref(std::nullptr_t) {}
+    /// A reference to `target`; empty for null.
     Ref(T* target) : mHandle(target ? HandleOf(target) : Handle{}) {}
+    /// A reference to `target`.
     Ref(T& target) : mHandle(HandleOf(&target)) {}
+    /// A reference to the same target through a base type.
     template <class U, class = std::enable_if_t<std::is_base_of_v<T, U> && !std::is_same_v<T, U>>>
     Ref(const Ref<U>& other) : mHandle(other.GetHandle()) {}
 
@@ -59,13 +67,20 @@ public:
             return static_cast<T*>(static_cast<Component*>(p));
         }
     }
+    /// The target; null when empty.
     T* operator->() const { return Get(); }
+    /// The target; must not be empty.
     T& operator*() const { return *Get(); }
+    /// Whether the target is still alive.
     explicit operator bool() const { return Get() != nullptr; }
+    /// The handle held, whether or not its target is alive.
     Handle GetHandle() const { return mHandle; }
+    /// Empties the reference.
     void Reset() { mHandle = {}; }
 
+    /// Same target; two empty references are equal, whatever they once held.
     friend bool operator==(const Ref& a, const Ref& b) { return a.Get() == b.Get(); }
+    /// Whether the reference is empty.
     friend bool operator==(const Ref& a, std::nullptr_t) { return a.Get() == nullptr; }
 
 private:

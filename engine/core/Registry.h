@@ -19,19 +19,25 @@ class Component;
 
 /// An operation of a component type callable by name, with no value or one value of `argType`.
 struct OperationInfo {
+    /// The name messages and scene events call it by.
     std::string name;
     std::type_index argType = typeid(void);  ///< typeid(void) when it takes no value
+    /// Calls the operation on a component of the type with the value given.
     std::function<void(Component&, const Arg&)> call;
 };
 
+/// A serialised field of a component type.
 using ComponentField = FieldInfo<Component>;
 
 /// What the engine knows of a component type: its name, fields, operations and set-up order.
 class TypeInfo {
 public:
+    /// An entry for `name` and C++ type `id`; made by the registry.
     TypeInfo(std::string name, std::type_index id) : mName(std::move(name)), mId(id) {}
 
+    /// The registered name, as scene files write it.
     const std::string& Name() const { return mName; }
+    /// The C++ type.
     std::type_index Id() const { return mId; }
     /// The registered base type, or null.
     const TypeInfo* Base() const;
@@ -39,10 +45,12 @@ public:
     bool IsA(const TypeInfo& other) const;
     /// A fresh component with every field at its default; null for abstract types.
     std::unique_ptr<Component> Create() const { return mCreate ? mCreate() : nullptr; }
+    /// Whether Create makes components (false for abstract types).
     bool IsCreatable() const { return static_cast<bool>(mCreate); }
 
     /// The fields in declaration order, the base type's first.
     std::vector<const ComponentField*> Fields() const;
+    /// The field of that name, looking through the base types too; null when there is none.
     const ComponentField* FindField(std::string_view name) const;
     /// The operation of that name taking a value of `argType` (typeid(void): no value), looking
     /// through the base types too; null when there is none.
@@ -53,6 +61,7 @@ public:
     std::vector<std::string> OperationNames() const;
     /// First-frame set-up runs in ascending order of this value, then in scene order.
     int StartOrder() const { return mStartOrder; }
+    /// Sets the first-frame order of this type.
     void SetStartOrder(int order) { mStartOrder = order; }
     /// The field values of a fresh component.
     Json Defaults() const;
@@ -116,6 +125,7 @@ private:
 template <class C>
 class TypeBuilder {
 public:
+    /// Adds to `info`, which the registry owns.
     explicit TypeBuilder(TypeInfo& info) : mInfo(&info) {}
 
     /// A serialised field, in declaration order, whose default is its value in a fresh C.
@@ -159,6 +169,7 @@ public:
         mInfo->mStartOrder = order;
         return *this;
     }
+    /// Always true, so that the registration can initialise a static.
     operator bool() const { return true; }
 
 private:
@@ -169,11 +180,13 @@ private:
 template <class R>
 class RecordBuilder {
 public:
+    /// A serialised field of the record, in declaration order.
     template <class M>
     RecordBuilder& Field(std::string name, M R::*member) {
         RecordInfo<R>::Fields().push_back(MakeField<R>(std::move(name), member));
         return *this;
     }
+    /// Always true, so that the registration can initialise a static.
     operator bool() const { return true; }
 };
 

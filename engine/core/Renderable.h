@@ -14,9 +14,11 @@ enum class RenderShape { Box, Sphere, Capsule };
 /// OnBecameInvisible), in the frame's rendering phase, with or without a window.
 class Renderable : public Component {
 public:
+    /// Which primitive is drawn.
     RenderShape shape = RenderShape::Box;
     Vec3 center{0};  ///< local offset of the shape
     Vec3 size{1};  ///< local extent of the shape, before the object's scale
+    /// The colour it is drawn in.
     Color color;
 
     /// Radius of a sphere around the shape in world units.
@@ -26,6 +28,7 @@ public:
     /// Whether the main camera saw it at the last rendering phase.
     bool IsVisible() const { return mVisible; }
 
+    /// An invisible renderable: the object is told at once if it was visible.
     void OnDisable() override;
 
 private:
@@ -36,7 +39,9 @@ private:
 /// The per-scene system that updates visibility against the main camera each frame.
 class VisibilitySystem : public SceneSystem {
 public:
+    /// The system of `scene`, which owns it.
     explicit VisibilitySystem(Scene& scene) : mScene(scene) {}
+    /// Settles each renderable's visibility and tells the objects whose visibility changed.
     void Render() override;
     /// After drawing-related systems (a window draws first, then visibility is settled).
     int Order() const override { return 100; }

@@ -24,18 +24,22 @@ namespace engine {
 /// calls, and its per-scene systems.
 class Scene {
 public:
+    /// An empty scene with one of each registered per-scene system.
     explicit Scene(std::string name = "Scene");
     /// Destroys every object (disable and destroy callbacks run).
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
+    /// The scene's name, as scene files and the build list call it.
     const std::string& Name() const { return mName; }
     /// Position in the build list, or -1 for a scene outside it.
     int BuildIndex() const { return mBuildIndex; }
+    /// Sets the build index (the scene loader does).
     void SetBuildIndex(int index) { mBuildIndex = index; }
     /// The file the scene was read from, or empty.
     const std::string& Path() const { return mPath; }
+    /// Sets the file the scene came from.
     void SetPath(std::string path) { mPath = std::move(path); }
 
     /// Makes an active object at the root (or under `parent`, keeping local placement zero).
@@ -72,22 +76,28 @@ public:
     /// The first component of type T (or derived) on an active object.
     template <class T>
     T* FindComponent(bool includeInactive = false) const;
+    /// Every T (or derived) on active objects (all objects with includeInactive), in scene order.
     template <class T>
     std::vector<T*> FindComponents(bool includeInactive = false) const;
     /// Components whose type is `type` or derives from it, in scene order.
     std::vector<Component*> FindComponents(const TypeInfo& type, bool includeInactive) const;
 
     // Per-scene systems.
+    /// Adds a per-scene system; hooks run in ascending Order(), ties in the order added.
     void AddSystem(std::unique_ptr<SceneSystem> system);
+    /// The per-scene system of type S, or null.
     template <class S>
     S* GetSystem() const;
+    /// The per-scene systems, in hook order.
     const std::vector<std::unique_ptr<SceneSystem>>& Systems() const { return mSystems; }
 
     /// While held, new objects and components do not come alive (no creation or enabling) until
     /// the last guard ends; loaders use it so that every reference is set before any callback.
     class ActivationGuard {
     public:
+        /// Holds activation of the scene until the guard ends; the scene must outlive it.
         explicit ActivationGuard(Scene& scene);
+        /// Releases the hold; objects held back come alive when it was the last.
         ~ActivationGuard();
         ActivationGuard(const ActivationGuard&) = delete;
         ActivationGuard& operator=(const ActivationGuard&) = delete;
@@ -98,7 +108,9 @@ public:
 
     /// The guard's two halves, for a loader that holds activation across a scene switch.
     void HoldActivation() { ++mActivationHold; }
+    /// Ends one hold; the last brings the held-back objects alive. Extra releases are ignored.
     void ReleaseActivation();
+    /// Whether some hold is in place.
     bool ActivationHeld() const { return mActivationHold > 0; }
 
     // Serialisation of objects (scene files and template copies share it).
@@ -115,22 +127,38 @@ public:
         const std::function<SceneObject*(std::int64_t)>& resolveOutside = nullptr);
 
     // Frame loop, called by the engine in its phase order.
+    /// Runs the first-frame set-up of queued components, by start order, then scene order.
     void RunStarts();
+    /// One physics-step call on every started, active and enabled component.
     void RunFixedUpdate();
+    /// One per-frame call on every started, active and enabled component.
     void RunUpdate();
+    /// One late per-frame call on every started, active and enabled component.
     void RunLateUpdate();
+    /// PhysicsStep: resumes routines waiting for a step; any other kind: those waiting for a
+    /// frame, seconds or a condition, begun in an earlier frame.
     void ResumeRoutines(WaitKind kind);
+    /// Runs the timed calls and timed destructions that are due, earliest first.
     void RunTimers();
+    /// Destroys what was queued for destruction this frame.
     void FlushDestroyed();
 
     // Timed calls and routines (the component API forwards here).
+    /// Schedules the no-value operation `name` of `owner` after `first` seconds; an unknown
+    /// name is a logged error.
     void AddTimer(Component& owner, std::string_view name, double first, double interval,
                   bool repeating);
+    /// Cancels `owner`'s timed calls to `name` (all of them without a name).
     void CancelTimers(const Component& owner, std::optional<std::string_view> name);
+    /// Whether `owner` has a timed call to `name` (any without a name) scheduled.
     bool HasTimer(const Component& owner, std::optional<std::string_view> name) const;
+    /// Starts a routine of `owner`; 0 (with an error line) when its object is inactive.
     RoutineId StartRoutine(Component& owner, Routine routine);
+    /// Ends one routine; a running one ends when it next waits. Unknown ids are ignored.
     void StopRoutine(RoutineId id);
+    /// Ends every routine of `owner`.
     void StopRoutines(const Component& owner);
+    /// Whether the routine is kept and not stopped.
     bool IsRoutineRunning(RoutineId id) const;
     /// Routines currently kept (running or waiting).
     std::size_t RoutineCount() const;

@@ -17,6 +17,7 @@ class AsyncLoad {
 public:
     /// From 0 to 1; 1 once the scene is ready to switch.
     float Progress() const { return mProgress; }
+    /// Whether the load finished, successfully or not.
     bool IsDone() const { return mDone; }
     /// Whether it failed (bad file, unknown scene); the message is in the log. A failed load
     /// is also done, so that a routine waiting for it goes on.
@@ -42,6 +43,8 @@ public:
     /// Switches to the named scene at the end of the current frame. An unknown name or a bad
     /// file is an error line and the current scene stays.
     static void Load(std::string_view name);
+    /// Switches to the scene of a build index at the end of the current frame; a bad index
+    /// or file is an error line.
     static void Load(int buildIndex);
     /// Loads a scene file outside the build list (a level designer trying one).
     static void LoadFile(const std::string& path);
@@ -66,6 +69,7 @@ public:
 
     /// The active scene's name and build index (-1 outside the build list).
     static const std::string& ActiveSceneName();
+    /// The active scene's build index; -1 outside the build list or with no engine.
     static int ActiveBuildIndex();
 };
 

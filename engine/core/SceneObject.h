@@ -26,8 +26,10 @@ class SceneObject {
 public:
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
+    /// Releases the handle: references to the object read as empty from here on.
     ~SceneObject();
 
+    /// The scene that owns the object.
     Scene& GetScene() const { return *mScene; }
     /// Generational handle; references to this object go empty when it is destroyed.
     Handle GetHandle() const { return mHandle; }
@@ -36,10 +38,15 @@ public:
     /// Position in scene order (creation order); lookups return the first in this order.
     std::uint64_t Sequence() const { return mSequence; }
 
+    /// The object's name; not unique.
     const std::string& Name() const { return mName; }
+    /// Renames the object (name lookups follow).
     void SetName(std::string name);
+    /// The object's tag; "Untagged" by default.
     const std::string& Tag() const { return mTag; }
+    /// Changes the tag (tag lookups follow).
     void SetTag(std::string tag);
+    /// Whether the tag is exactly `tag`.
     bool CompareTag(std::string_view tag) const { return mTag == tag; }
     /// Physics layer, 0 to 31.
     int Layer() const { return mLayer; }
@@ -56,8 +63,11 @@ public:
     /// Whether Destroy was called on it or on a parent; it goes away at the end of the frame.
     bool IsDestroyQueued() const { return mDestroyQueued; }
 
+    /// The parent, or null at the scene root.
     SceneObject* Parent() const { return mParent; }
+    /// The direct children, in the order they were attached.
     const std::vector<SceneObject*>& Children() const { return mChildren; }
+    /// The child at `index`; null, with an error line, when out of range.
     SceneObject* Child(std::size_t index) const;
     /// Moves the object under a new parent (null: the scene root). With keepWorld the world
     /// placement stays; without, the local one does.
@@ -72,35 +82,53 @@ public:
     std::string Path() const;
 
     // Transform.
+    /// Position relative to the parent.
     const Vec3& LocalPosition() const { return mLocalPosition; }
+    /// Rotation relative to the parent.
     const Quat& LocalRotation() const { return mLocalRotation; }
+    /// Scale relative to the parent.
     const Vec3& LocalScale() const { return mLocalScale; }
+    /// Sets the position relative to the parent.
     void SetLocalPosition(const Vec3& p);
+    /// Sets the rotation relative to the parent (normalised).
     void SetLocalRotation(const Quat& q);
+    /// Sets the scale relative to the parent.
     void SetLocalScale(const Vec3& s);
     /// World position.
     Vec3 Position() const;
+    /// Moves the object to a world position.
     void SetPosition(const Vec3& p);
     /// World rotation.
     Quat Rotation() const;
+    /// Turns the object to a world rotation.
     void SetRotation(const Quat& q);
+    /// Sets the world position, then the world rotation.
     void SetPositionAndRotation(const Vec3& p, const Quat& q);
     /// Local Euler angles in degrees (see EulerAngles()).
     Vec3 LocalEulerAngles() const { return EulerAngles(mLocalRotation); }
+    /// Sets the local rotation from Euler angles in degrees.
     void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(Euler(degrees)); }
+    /// World Euler angles in degrees.
     Vec3 EulerAnglesWorld() const { return EulerAngles(Rotation()); }
-    /// World directions of the local axes.
+    /// World direction of the local forward axis (+z).
     Vec3 Forward() const { return Rotation() * Axis::Forward; }
+    /// World direction of the local right axis (+x).
     Vec3 Right() const { return Rotation() * Axis::Right; }
+    /// World direction of the local up axis (+y).
     Vec3 Up() const { return Rotation() * Axis::Up; }
     /// World scale, the product of the scales up the hierarchy.
     Vec3 LossyScale() const;
+    /// Local to world matrix (position, rotation and scale up the hierarchy).
     Mat4 LocalToWorld() const;
+    /// A local point in world space, scale included.
     Vec3 TransformPoint(const Vec3& local) const;
+    /// A world point in local space, scale included.
     Vec3 InverseTransformPoint(const Vec3& world) const;
+    /// A local direction in world space; rotation only.
     Vec3 TransformDirection(const Vec3& local) const { return Rotation() * local; }
+    /// A world direction in local space; rotation only.
     Vec3 InverseTransformDirection(const Vec3& world) const;
-    /// Turns the object so its forward points at `target`.
+    /// Turns the object so its forward points at `target`; nothing when it is at the target.
     void LookAt(const Vec3& target, const Vec3& up = Axis::Up);
     /// Moves the object by `delta` in world space.
     void Translate(const Vec3& delta) { SetPosition(Position() + delta); }
@@ -112,21 +140,25 @@ public:
     static std::uint64_t TransformEpoch();
 
     // Components.
+    /// Adds a T (registered or not) and returns it.
     template <class T>
     T& AddComponent();
     /// Adds a component of a registered type; null (with an error line) when it cannot be made.
     Component* AddComponent(const TypeInfo& type);
     /// Every component, in the order they were added.
     const std::vector<std::unique_ptr<Component>>& Components() const { return mComponents; }
+    /// The first component that is a T, or null.
     template <class T>
     T* GetComponent() const;
     /// The first component whose type is `type` or derives from it.
     Component* GetComponent(const TypeInfo& type) const;
+    /// Every component that is a T, in the order they were added.
     template <class T>
     std::vector<T*> GetComponents() const;
     /// The first T on this object or below it (active objects only unless includeInactive).
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const;
+    /// Every T on this object and below it, pre-order (active objects only unless includeInactive).
     template <class T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
     /// The first T on this object or above it.

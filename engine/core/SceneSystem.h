@@ -12,6 +12,7 @@ class Scene;
 /// (physics world, animation, navigation). Every hook is optional.
 class FrameHooks {
 public:
+    /// Services are owned by the engine or their scene.
     virtual ~FrameHooks() = default;
     /// Frame phase 1: read input for this frame.
     virtual void SampleInput() {}
@@ -31,7 +32,9 @@ public:
 /// A per-scene service; every scene gets one of each registered kind when it is made.
 class SceneSystem : public FrameHooks {};
 
+/// Makes a scene's system of one kind; null skips the kind for that scene.
 using SceneSystemFactory = std::function<std::unique_ptr<SceneSystem>(Scene&)>;
+/// Makes an engine-wide service; null skips it for that engine.
 using EngineServiceFactory = std::function<std::unique_ptr<FrameHooks>()>;
 
 /// Registers a per-scene system kind (from a static initialiser in the module's .cpp).
@@ -39,7 +42,9 @@ bool RegisterSceneSystem(SceneSystemFactory factory);
 /// Registers an engine-wide service kind; each Engine makes one when it starts.
 bool RegisterEngineService(EngineServiceFactory factory);
 
+/// The registered per-scene system kinds, in registration order.
 const std::vector<SceneSystemFactory>& SceneSystemFactories();
+/// The registered engine-wide service kinds, in registration order.
 const std::vector<EngineServiceFactory>& EngineServiceFactories();
 
 }  // namespace engine

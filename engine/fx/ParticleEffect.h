@@ -9,7 +9,8 @@
 
 namespace engine {
 
-/// How Stop treats particles already emitted.
+/// How Stop treats particles already emitted: StopEmitting lets them live out their lifetime,
+/// StopEmittingAndClear removes them at once.
 enum class ParticleStopBehavior { StopEmitting, StopEmittingAndClear };
 
 /// One live particle, in world space.
@@ -43,8 +44,9 @@ public:
     /// them. With children by default.
     void Stop(bool withChildren = true,
               ParticleStopBehavior behavior = ParticleStopBehavior::StopEmitting);
-    /// Play() and Stop() for press lists, clip events and timed calls.
+    /// Play() for press lists, clip events and timed calls.
     void PlayOperation() { Play(); }
+    /// Stop() for press lists, clip events and timed calls.
     void StopOperation() { Stop(); }
     /// Emitting, or particles still alive.
     bool IsPlaying() const { return mEmitting || !mParticles.empty(); }

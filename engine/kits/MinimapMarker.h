@@ -29,6 +29,7 @@ public:
     /// The markers the minimap draws, in the order they appeared; valid until markers change.
     static const std::vector<MinimapMarker*>& Visible();
 
+    /// Leaves the visible list if it is still on it.
     ~MinimapMarker() override;
     /// Joins the visible list unless hidden.
     void OnEnable() override;

@@ -25,7 +25,9 @@ public:
     /// Instances made when the pool comes alive, before any is asked for.
     int preloadCount = 0;
 
+    /// Known to Pool:: and Find from now on.
     ObjectPool();
+    /// Forgotten by Pool:: and Find.
     ~ObjectPool() override;
 
     /// The first pool of that name in the active scene (then any scene), or null.

@@ -10,6 +10,7 @@ public:
     Vec3 center{0};  ///< metres, local
     Vec3 size{1};  ///< edge lengths, metres, local
 
+    /// The box from `center` and `size` with the object's current world scale.
     ShapeDesc Describe() const override;
 };
 

@@ -13,6 +13,7 @@ public:
     float height = 2;  ///< metres, both caps included; never less than twice the radius
     int direction = 1;  ///< axis: 0 x, 1 y, 2 z
 
+    /// The capsule from the fields with the object's current world scale.
     ShapeDesc Describe() const override;
     /// Sets the height; queries see it at once, the simulation from the next step.
     void SetHeight(float metres);

@@ -23,6 +23,7 @@ enum class ShapeType { Box, Sphere, Capsule, Mesh, Plane };
 
 /// What a collider's shape is made of, in its object's local frame before scaling.
 struct ShapeDesc {
+    /// Which kind of shape; the other fields apply as their notes say.
     ShapeType type = ShapeType::Box;
     Vec3 center{0};  ///< metres, local to the collider's object
     Vec3 size{1};  ///< box edge lengths, metres
@@ -42,7 +43,9 @@ public:
     /// A trigger reports entries and exits but pushes nothing.
     bool isTrigger = false;
 
+    /// Not yet in any world; it joins when enabled on an active object.
     Collider();
+    /// Leaves the physics world if it is still in one.
     ~Collider() override;
 
     /// The rigid body this collider belongs to (its object's or the nearest above, if enabled);
@@ -53,8 +56,11 @@ public:
     /// The shape as it stands now (fields and world scale).
     virtual ShapeDesc Describe() const = 0;
 
+    /// Joins the scene's physics world.
     void OnEnable() override;
+    /// Leaves the physics world.
     void OnDisable() override;
+    /// Leaves the physics world.
     void OnDestroy() override;
 
 protected:

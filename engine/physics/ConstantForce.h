@@ -13,6 +13,7 @@ public:
     Vec3 torque{0};  ///< newton-metres, world frame
     Vec3 relativeTorque{0};  ///< newton-metres, the body's local frame
 
+    /// Applies the non-zero fields as forces to the rigid body on this object; nothing without one.
     void OnFixedUpdate() override;
 };
 

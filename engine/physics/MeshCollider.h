@@ -14,6 +14,7 @@ public:
     std::vector<Vec3> vertices;  ///< metres, local
     std::vector<int> triangles;  ///< three vertex indices per triangle
 
+    /// The mesh revision with the object's current world scale; the triangles come from the fields.
     ShapeDesc Describe() const override;
     /// Replaces the triangles; the shape is rebuilt before the next step or query.
     void SetMesh(std::vector<Vec3> newVertices, std::vector<int> newTriangles);

@@ -19,6 +19,7 @@ class Rigidbody;
 /// order. Deterministic for the same scene and inputs.
 class PhysicsWorld : public SceneSystem {
 public:
+    /// An empty world for `scene`, which owns it; gravity (0, -9.81, 0).
     explicit PhysicsWorld(Scene& scene);
     /// Takes every body and collider out of the world first.
     ~PhysicsWorld() override;
@@ -39,6 +40,7 @@ public:
 
     /// Gravity, m/s², world frame; (0, -9.81, 0) at start.
     Vec3 Gravity() const;
+    /// Sets gravity for every body, sleeping ones included.
     void SetGravity(const Vec3& metresPerSecondSquared);
 
     /// See Physics::Raycast.
@@ -60,6 +62,7 @@ public:
     std::vector<Ref<Collider>> OverlapSphere(const Vec3& center, float radius,
                                              LayerMask mask = kAllLayers,
                                              QueryTriggers triggers = QueryTriggers::Collide);
+    /// See Physics::OverlapSphere; into `out` (cleared first), returns the count.
     std::size_t OverlapSphere(const Vec3& center, float radius, std::vector<Ref<Collider>>& out,
                               LayerMask mask = kAllLayers,
                               QueryTriggers triggers = QueryTriggers::Collide);
@@ -74,15 +77,20 @@ public:
     std::uint64_t StepCount() const;
 
     // Called by the components.
+    /// Puts a body in the world; nothing when it already is in one.
     void AddBody(Rigidbody& body);
+    /// Takes a body out of this world; nothing when it is not in it.
     void RemoveBody(Rigidbody& body);
+    /// Puts a collider in the world; nothing when it already is in one.
     void AddCollider(Collider& collider);
+    /// Takes a collider out of this world; nothing when it is not in it.
     void RemoveCollider(Collider& collider);
     /// Makes the next query bring the world up to date first.
     void MarkChanged();
     /// Applies a body's fields at once (the setters call it).
     void ApplyBodySettings(Rigidbody& body);
 
+    /// The Bullet side, private to the physics module.
     struct Impl;
 
 private:

@@ -8,6 +8,7 @@ namespace engine {
 /// geometry.
 class PlaneCollider : public Collider {
 public:
+    /// A plane; its pose comes from the object.
     ShapeDesc Describe() const override;
 };
 

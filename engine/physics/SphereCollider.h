@@ -10,6 +10,7 @@ public:
     Vec3 center{0};  ///< metres, local
     float radius = 0.5f;  ///< metres
 
+    /// The sphere from `center` and `radius` with the object's current world scale.
     ShapeDesc Describe() const override;
 };
 

@@ -13,7 +13,7 @@
 
 namespace engine {
 
-/// The argument kinds a press-list entry can carry.
+/// The argument kinds a press-list entry can carry; None calls the operation with no value.
 enum class PressArg { None, Int, Float, Text, Bool, Object };
 
 /// One entry of a button's press list: an operation called by name on a target object (on the

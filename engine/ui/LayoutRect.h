@@ -7,8 +7,11 @@ namespace engine {
 
 /// A rectangle on screen in pixels, origin at the bottom-left corner, y up.
 struct ScreenRect {
+    /// Bottom-left corner, pixels.
     Vec2 min{0, 0};
+    /// Top-right corner, pixels.
     Vec2 max{0, 0};
+    /// Width and height in pixels.
     Vec2 Size() const { return max - min; }
     /// Whether the point lies inside, edges included.
     bool Contains(const Vec2& p) const {
