@@ -42,7 +42,11 @@ const std::string& Content::Directory() {
 }
 
 void Content::SetDirectory(std::string directory) {
-    Override() = std::move(directory);
+    // An empty directory means "find it again", as for the data directory.
+    if (directory.empty())
+        Override().reset();
+    else
+        Override() = std::move(directory);
 }
 
 std::string Content::PathOf(std::string_view relative) {

@@ -12,7 +12,7 @@ public:
     /// "content" folder holding build.json found from the working directory or the program's
     /// directory upward.
     static const std::string& Directory();
-    /// Uses `directory` from here on, without searching (an empty text too).
+    /// Uses `directory` from here on, without searching; an empty text searches again.
     static void SetDirectory(std::string directory);
     /// The directory joined with a relative path ("animation/robot.json").
     static std::string PathOf(std::string_view relative);

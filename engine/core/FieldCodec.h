@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -157,6 +158,16 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
     /// Reads `j` into `v`, unchanged on error; false with the error in `ctx`.
     static bool Read(T& v, const Json& j, ReadContext& ctx) {
         if (!j.is_number_integer()) return ctx.Fail("expected an integer, got " + JsonTypeName(j));
+        // Out-of-range numbers would wrap silently.
+        const bool fits = j.is_number_unsigned()
+                              ? j.get<std::uint64_t>() <=
+                                    static_cast<std::uint64_t>(std::numeric_limits<T>::max())
+                              : j.get<std::int64_t>() >=
+                                        static_cast<std::int64_t>(std::numeric_limits<T>::min()) &&
+                                    (std::is_unsigned_v<T> ||
+                                     j.get<std::int64_t>() <=
+                                         static_cast<std::int64_t>(std::numeric_limits<T>::max()));
+        if (!fits) return ctx.Fail("integer " + j.dump() + " is out of range");
         v = j.get<T>();
         return true;
     }
@@ -190,7 +201,7 @@ struct FieldCodec<std::string> {
     }
 };
 
-/// Enumerations by registered name; a bare integer is taken as the value, unchecked.
+/// Enumerations by registered name; a bare integer must be one of the registered values.
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     /// The value as JSON.
@@ -202,8 +213,20 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     /// Reads `j` into `v`, unchanged on error; false with the error in `ctx`.
     static bool Read(E& v, const Json& j, ReadContext& ctx) {
         if (j.is_number_integer()) {
-            v = static_cast<E>(j.get<std::underlying_type_t<E>>());
-            return true;
+            // A number must be one of the named values, when names are registered.
+            const auto& values = EnumInfo<E>::Values();
+            if (values.empty()) {
+                v = static_cast<E>(j.get<std::underlying_type_t<E>>());
+                return true;
+            }
+            for (const auto& [name, value] : values) {
+                if (j.get<std::int64_t>() ==
+                    static_cast<std::int64_t>(static_cast<std::underlying_type_t<E>>(value))) {
+                    v = value;
+                    return true;
+                }
+            }
+            return ctx.Fail("unknown value " + j.dump());
         }
         if (!j.is_string()) return ctx.Fail("expected a name, got " + JsonTypeName(j));
         for (const auto& [name, value] : EnumInfo<E>::Values()) {
@@ -382,7 +405,11 @@ struct FieldCodec<R,
     static bool Read(R& r, const Json& j, ReadContext& ctx) {
         std::vector<const FieldInfo<R>*> fields;
         for (const FieldInfo<R>& f : RecordInfo<R>::Fields()) fields.push_back(&f);
-        return ReadFields<R>(r, fields, j, ctx);
+        // Read into a copy so that a failed read leaves the record as it was.
+        R copy = r;
+        if (!ReadFields<R>(copy, fields, j, ctx)) return false;
+        r = std::move(copy);
+        return true;
     }
 };
 

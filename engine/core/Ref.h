@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/Assert.h"
+
 namespace engine {
 
 class Component;
@@ -70,7 +72,11 @@ public:
     /// The target; null when empty.
     T* operator->() const { return Get(); }
     /// The target; must not be empty.
-    T& operator*() const { return *Get(); }
+    T& operator*() const {
+        T* target = Get();
+        ENGINE_ASSERT(target != nullptr, "dereferencing an empty Ref");
+        return *target;
+    }
     /// Whether the target is still alive.
     explicit operator bool() const { return Get() != nullptr; }
     /// The handle held, whether or not its target is alive.

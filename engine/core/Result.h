@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "engine/core/Assert.h"
+
 namespace engine {
 
 /// The outcome of a loader of outside data: a value, or a message saying what was wrong.
@@ -23,11 +25,17 @@ public:
     /// Whether it holds a value.
     explicit operator bool() const { return Ok(); }
     /// The value; only when Ok().
-    T& Value() { return *mValue; }
+    T& Value() {
+        ENGINE_ASSERT(mValue.has_value(), "Value() of a failed result");
+        return *mValue;
+    }
     /// The value; only when Ok().
-    const T& Value() const { return *mValue; }
+    const T& Value() const {
+        ENGINE_ASSERT(mValue.has_value(), "Value() of a failed result");
+        return *mValue;
+    }
     /// The value's members; only when Ok().
-    T* operator->() { return &*mValue; }
+    T* operator->() { return &Value(); }
     /// What was wrong; empty when Ok().
     const std::string& Error() const { return mError; }
 

@@ -1,6 +1,9 @@
 #include "engine/core/Time.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Routine.h"
+
+#include <string>
 
 namespace engine {
 
@@ -25,19 +28,33 @@ float Time::FixedDelta() {
     return Get().fixedDelta;
 }
 void Time::SetFixedDelta(float seconds) {
-    if (seconds > 0) Get().fixedDelta = seconds;
+    if (!(seconds > 0)) {
+        Log::Error("fixed step of " + std::to_string(seconds) + " s refused: it must be above 0");
+        return;
+    }
+    Get().fixedDelta = seconds;
 }
 float Time::Scale() {
     return Get().scale;
 }
 void Time::SetScale(float scale) {
-    Get().scale = scale < 0 ? 0 : scale;
+    if (!(scale >= 0)) {
+        // Time cannot run backwards: a negative (or NaN) scale stands it still.
+        Log::Error("time scale " + std::to_string(scale) + " refused: it must be 0 or more");
+        scale = 0;
+    }
+    Get().scale = scale;
 }
 float Time::MaximumDelta() {
     return Get().maximumDelta;
 }
 void Time::SetMaximumDelta(float seconds) {
-    if (seconds > 0) Get().maximumDelta = seconds;
+    if (!(seconds > 0)) {
+        Log::Error("longest frame of " + std::to_string(seconds) +
+                   " s refused: it must be above 0");
+        return;
+    }
+    Get().maximumDelta = seconds;
 }
 std::uint64_t Time::FrameCount() {
     return Get().frameCount;

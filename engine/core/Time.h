@@ -19,15 +19,15 @@ public:
     static double UnscaledNow();
     /// Game seconds of one physics step (0.02 by default).
     static float FixedDelta();
-    /// Sets the physics step in game seconds; 0 or less is ignored.
+    /// Sets the physics step in game seconds; 0 or less is refused with an error line.
     static void SetFixedDelta(float seconds);
     /// Multiplier of game time; 0 stands game time, fixed steps, timed calls and waits still.
     static float Scale();
-    /// Sets the time scale; a negative value counts as 0.
+    /// Sets the time scale; a negative value is an error line and counts as 0.
     static void SetScale(float scale);
     /// Longest frame time counted, in seconds; longer frames are cut to it.
     static float MaximumDelta();
-    /// Sets the longest frame time counted, in seconds; 0 or less is ignored.
+    /// Sets the longest frame time counted, in seconds; 0 or less is refused with an error line.
     static void SetMaximumDelta(float seconds);
     /// Frames begun since start.
     static std::uint64_t FrameCount();

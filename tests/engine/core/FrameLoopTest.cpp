@@ -176,4 +176,14 @@ TEST_F(FrameLoop, GameTimeFollowsTheScaleAndUnscaledTimeDoesNot) {
     EXPECT_EQ(Time::FrameCount(), 2u);
 }
 
+TEST_F(FrameLoop, BadClockSettingsAreRefusedWithAnErrorLine) {
+    Time::SetFixedDelta(0);
+    Time::SetMaximumDelta(-1);
+    Time::SetScale(-2);
+    EXPECT_FLOAT_EQ(Time::FixedDelta(), 0.02f);
+    EXPECT_FLOAT_EQ(Time::MaximumDelta(), 1.0f / 3.0f);
+    EXPECT_EQ(Time::Scale(), 0.0f);
+    EXPECT_EQ(log.Texts(LogLevel::Error).size(), 3u);
+}
+
 }  // namespace

@@ -181,6 +181,24 @@ TEST_F(SceneFile, RotationsSettleAfterOneRead) {
     }
 }
 
+TEST_F(SceneFile, EnumerationsReadByNameOrByRegisteredNumber) {
+    FileProbe probe;
+    ReadContext ctx;
+    ASSERT_TRUE(FieldCodec<Mood>::Read(probe.mood, Json(1), ctx));
+    EXPECT_EQ(probe.mood, Mood::Angry);
+    ASSERT_TRUE(FieldCodec<Mood>::Read(probe.mood, Json("Calm"), ctx));
+    EXPECT_EQ(probe.mood, Mood::Calm);
+}
+
+TEST_F(SceneFile, RecordThatFailsToReadIsLeftAsItWas) {
+    Loot loot{"coin", 5};
+    ReadContext ctx;
+    EXPECT_FALSE(
+        FieldCodec<Loot>::Read(loot, Json::parse(R"({"item": "gem", "amount": "x"})"), ctx));
+    EXPECT_EQ(loot.item, "coin");
+    EXPECT_EQ(loot.amount, 5);
+}
+
 TEST_F(SceneFile, NameDefaultsToTheFileName) {
     auto read = SceneManager::ReadSceneText(R"({"objects": []})", "dir/Level 2.json");
     ASSERT_TRUE(read) << read.Error();
@@ -209,6 +227,14 @@ TEST_F(SceneFile, EachKindOfBadFileFailsWithOneMessage) {
          R"({"name": "S", "objects": [{"id": 1, "name": "A",
              "components": [{"type": "FileProbe", "fields": {"loot": [{"item": "x"}, {"amount": 1.5}]}}]}]})",
          R"(bad.json: object 1 "A", field "FileProbe.loot[1].amount": expected an integer, got a number)"},
+        {"integer out of range",
+         R"({"name": "S", "objects": [{"id": 1, "name": "A",
+             "components": [{"type": "FileProbe", "fields": {"count": 4294967296}}]}]})",
+         R"(bad.json: object 1 "A", field "FileProbe.count": integer 4294967296 is out of range)"},
+        {"enumeration number that names no value",
+         R"({"name": "S", "objects": [{"id": 1, "name": "A",
+             "components": [{"type": "FileProbe", "fields": {"mood": 7}}]}]})",
+         R"(bad.json: object 1 "A", field "FileProbe.mood": unknown value 7)"},
         {"reference to a missing object",
          R"({"name": "S", "objects": [{"id": 1, "name": "A",
              "components": [{"type": "FileProbe", "fields": {"buddy": 9}}]}]})",
