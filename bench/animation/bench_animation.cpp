@@ -142,21 +142,6 @@ struct PlainAgent {
     float handWeight = 0;
 };
 
-float PlainSmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
-    const float omega = 2.0f / smoothTime;
-    const float x = omega * dt;
-    const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
-    const float change = current - target;
-    const float temp = (velocity + omega * change) * dt;
-    velocity = (velocity - omega * temp) * decay;
-    float output = target + (change + temp) * decay;
-    if ((target - current > 0.0f) == (output > target)) {
-        output = target;
-        velocity = 0;
-    }
-    return output;
-}
-
 void (*volatile gFootstep)() = [] { ++gFootsteps; };
 
 void PlainEvents(const PlainState& s, double from, double to) {
@@ -184,7 +169,7 @@ struct PlainWorld {
         time += kFrame;
         for (int i = 0; i < kObjects; ++i) {
             PlainAgent& a = agents[i];
-            a.forward = PlainSmoothDamp(a.forward, Target(i, time), a.velocity, 0.1f, kFrame);
+            a.forward = engine::SmoothDamp(a.forward, Target(i, time), a.velocity, 0.1f, kFrame);
             const PlainState& s = kPlainStates[a.state];
             a.time += kFrame;
             double weight = 1;

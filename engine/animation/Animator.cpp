@@ -5,6 +5,7 @@
 
 #include "engine/animation/AnimationSystem.h"
 #include "engine/core/Log.h"
+#include "engine/core/Math.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
@@ -24,23 +25,6 @@ constexpr long long kMaxPassesPerFrame = 1000;
 
 std::uint64_t gNextOrder = 1;
 
-// Critically damped smoothing toward `target` (the usual spring approximation).
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
-    smoothTime = std::max(0.0001f, smoothTime);
-    const float omega = 2.0f / smoothTime;
-    const float x = omega * dt;
-    const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
-    const float change = current - target;
-    const float temp = (velocity + omega * change) * dt;
-    velocity = (velocity - omega * temp) * decay;
-    float output = target + (change + temp) * decay;
-    // Never overshoot the target.
-    if ((target - current > 0.0f) == (output > target)) {
-        output = target;
-        velocity = 0;
-    }
-    return output;
-}
 }  // namespace
 
 Animator::Animator() : mOrder(gNextOrder++) {}

@@ -1,5 +1,6 @@
 #include "engine/core/Math.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -114,6 +115,23 @@ Vec3 MoveTowards(const Vec3& current, const Vec3& target, float maxDelta) {
     const float len = glm::length(d);
     if (len <= maxDelta || len < kEpsilon) return target;
     return current + d / len * maxDelta;
+}
+
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
+    smoothTime = std::max(0.0001f, smoothTime);
+    const float omega = 2.0f / smoothTime;
+    const float x = omega * dt;
+    // The usual polynomial approximation of exp(-x) for a critically damped spring.
+    const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    const float change = current - target;
+    const float temp = (velocity + omega * change) * dt;
+    velocity = (velocity - omega * temp) * decay;
+    float output = target + (change + temp) * decay;
+    if ((target - current > 0.0f) == (output > target)) {
+        output = target;
+        velocity = 0;
+    }
+    return output;
 }
 
 float DeltaAngle(float a, float b) {

@@ -102,6 +102,9 @@ float InverseLerp(float a, float b, float v);
 float MoveTowards(float current, float target, float maxDelta);
 /// Moves the point `current` toward `target` by at most `maxDelta` of distance.
 Vec3 MoveTowards(const Vec3& current, const Vec3& target, float maxDelta);
+/// Critically damped smoothing of `current` toward `target` over about `smoothTime` seconds,
+/// one step of `dt` seconds; `velocity` carries the rate between calls. Never overshoots.
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt);
 /// Interpolation between angles in degrees along the shorter way, t limited to [0, 1].
 float LerpAngle(float a, float b, float t);
 /// Difference b - a of two angles in degrees, in (-180, 180].

@@ -60,3 +60,15 @@ TEST(Math, AnglesAndInterpolation) {
     EXPECT_NEAR(DeltaAngle(350, 10), 20.0f, 1e-4f);
     EXPECT_NEAR(LerpAngle(350, 10, 0.5f), 360.0f, 1e-4f);
 }
+
+TEST(Math, SmoothDampApproachesWithoutOvershoot) {
+    float value = 0, velocity = 0;
+    float previous = value;
+    for (int i = 0; i < 120; ++i) {
+        value = SmoothDamp(value, 1.0f, velocity, 0.2f, 1.0f / 60);
+        EXPECT_GE(value, previous);
+        EXPECT_LE(value, 1.0f);
+        previous = value;
+    }
+    EXPECT_NEAR(value, 1.0f, 1e-3f);
+}
