@@ -52,7 +52,9 @@ void Renderable::OnDisable() {
 
 void VisibilitySystem::Render() {
     const Camera* camera = Camera::Main();
-    for (Renderable* r : mScene.FindComponents<Renderable>()) {
+    mScene.FindComponents(Registry::TypeOf<Renderable>(), false, mFound);
+    for (Component* c : mFound) {
+        auto* r = static_cast<Renderable*>(c);
         const bool visible = camera && r->IsActiveAndEnabled() &&
                              camera->SeesSphere(r->WorldCenter(), r->BoundingRadius());
         if (visible == r->mVisible) continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/SceneSystem.h"
@@ -48,6 +50,7 @@ public:
 
 private:
     Scene& mScene;
+    std::vector<Component*> mFound;  // kept between frames: no allocation per frame
 };
 
 }  // namespace engine

@@ -422,6 +422,13 @@ SceneObject* Scene::FindByFileId(std::int64_t id) const {
 
 std::vector<Component*> Scene::FindComponents(const TypeInfo& type, bool includeInactive) const {
     std::vector<Component*> out;
+    FindComponents(type, includeInactive, out);
+    return out;
+}
+
+void Scene::FindComponents(const TypeInfo& type, bool includeInactive,
+                           std::vector<Component*>& out) const {
+    out.clear();
     int lists = 0;
     for (const auto& [id, list] : mByType) {
         const TypeInfo* t = Registry::Find(id);
@@ -436,7 +443,6 @@ std::vector<Component*> Scene::FindComponents(const TypeInfo& type, bool include
                        ? a->mObject->Sequence() < b->mObject->Sequence()
                        : a->mSequence < b->mSequence;
         });
-    return out;
 }
 
 void Scene::AddSystem(std::unique_ptr<SceneSystem> system) {

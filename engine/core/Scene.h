@@ -81,6 +81,9 @@ public:
     std::vector<T*> FindComponents(bool includeInactive = false) const;
     /// Components whose type is `type` or derives from it, in scene order.
     std::vector<Component*> FindComponents(const TypeInfo& type, bool includeInactive) const;
+    /// The same into `out` (cleared first), so that a per-frame caller can keep its buffer.
+    void FindComponents(const TypeInfo& type, bool includeInactive,
+                        std::vector<Component*>& out) const;
 
     // Per-scene systems.
     /// Adds a per-scene system; hooks run in ascending Order(), ties in the order added.
