@@ -307,8 +307,11 @@ Animator::StateMotion Animator::Motion(const StateDef& state) const {
         return m;
     }
     const BlendDef& blend = state.blend;
-    const float x = mParameters[blend.parameterX].f;
-    const float y = blend.TwoD() ? mParameters[blend.parameterY].f : 0.0f;
+    // A parameter that is not a number (a division by zero upstream) counts as 0 rather than
+    // poisoning the root motion.
+    const auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+    const float x = finite(mParameters[blend.parameterX].f);
+    const float y = blend.TwoD() ? finite(mParameters[blend.parameterY].f) : 0.0f;
     blend.Weights(x, y, mWeights);
     // Clips are synchronised by normalised time: one blended pass plays one pass of each, so
     // the pass takes the weighted mean length and moves the weighted distance of a pass.
@@ -729,7 +732,9 @@ void Animator::SolveIK() {
         const IKGoalState& g = mIK[goal];
         if (g.positionWeight <= 0 && g.rotationWeight <= 0) continue;
         SceneObject& end = *chain->bones[2];
-        if (g.positionWeight > 0)
+        const bool finiteGoal = std::isfinite(g.position.x) && std::isfinite(g.position.y) &&
+                                std::isfinite(g.position.z);
+        if (g.positionWeight > 0 && finiteGoal)
             SolveTwoBone(*chain->bones[0], *chain->bones[1], end,
                          Lerp(end.Position(), g.position, g.positionWeight));
         if (g.rotationWeight > 0)

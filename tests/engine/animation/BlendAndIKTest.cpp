@@ -59,6 +59,18 @@ TEST_F(AnimationTest, TheRobotStandsStillAtForwardZeroAndMovesAtTheBlendedSpeed)
     EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
 }
 
+TEST_F(AnimationTest, AParameterThatIsNotANumberCountsAsZero) {
+    Animator& a = engine.ActiveScene().CreateObject("Robot").AddComponent<Animator>();
+    ASSERT_TRUE(a.SetController("animation/robot_example.json"));
+    a.applyRootMotion = true;
+    a.SetFloat("Forward", std::nanf(""));
+    a.SetFloat("Turn", INFINITY);
+    engine.StepFrames(10, 1.0f / 60);
+    ExpectNear(a.Object().Position(), {0, 0, 0});
+    EXPECT_NEAR(Angle(a.Object().Rotation(), Quat(1, 0, 0, 0)), 0.0f, 1e-3f);
+    EXPECT_NEAR(a.GetCurrentStateInfo().length, 0.8f, 1e-6f);
+}
+
 TEST_F(AnimationTest, ABlendFollowsItsParameterFrameByFrame) {
     // 1D: a still clip at 0 and a 2-unit, 2 m/s clip at 1.
     Animator& a = Animated(Define(R"({"parameters": [{"name": "Speed", "type": "float"}],
@@ -245,6 +257,13 @@ TEST_F(HandIKTest, TheWeightBlendsFromTheAnimatedPose) {
     reacher->weight = 0;
     engine.Step(0.02f);
     EXPECT_NEAR(Angle(elbow->LocalRotation(), Euler(0, -60, 0)), 0.0f, 1e-3f);
+}
+
+TEST_F(HandIKTest, AGoalThatIsNotANumberLeavesThePose) {
+    const Vec3 rest = hand->Position();
+    reacher->goal = {std::nanf(""), 1, 0};
+    engine.StepFrames(2, 0.02f);
+    ExpectNear(hand->Position(), rest);
 }
 
 TEST_F(HandIKTest, TheRotationWeightTurnsTheHand) {
