@@ -109,6 +109,83 @@ struct EngineWorld {
     }
 };
 
+// ---- Blended locomotion with a solved right arm ----
+
+// The example robot's 2D locomotion blend on "Turn" and "Forward".
+const char* kBlendController = R"({
+  "parameters": [{"name": "Forward", "type": "float"}, {"name": "Turn", "type": "float"}],
+  "layers": [{"name": "Base", "ikPass": true, "states": [{"name": "Grounded",
+    "blend": {"parameters": ["Turn", "Forward"], "clips": [
+      {"position": [0, 0], "length": 0.8},
+      {"position": [0, 0.5], "length": 0.8, "rootVelocity": [0, 0, 1.5]},
+      {"position": [0, 1], "length": 0.6, "rootVelocity": [0, 0, 4]},
+      {"position": [-1, 0], "length": 0.8, "rootTurnSpeed": -120},
+      {"position": [1, 0], "length": 0.8, "rootTurnSpeed": 120},
+      {"position": [-1, 0.5], "length": 0.8, "rootVelocity": [0, 0, 1.5], "rootTurnSpeed": -90},
+      {"position": [1, 0.5], "length": 0.8, "rootVelocity": [0, 0, 1.5], "rootTurnSpeed": 90}]},
+    "events": [{"time": 0.25, "function": "LeftFoot"}, {"time": 0.75, "function": "RightFoot"}]}]}]})";
+
+// Reaches a little forward and down from the shoulder: within the arm's 0.6 m.
+class ArmReacher : public Component {
+public:
+    void OnAnimatorIK(int) override {
+        Animator* a = mAnimator;
+        a->SetIKPosition(AvatarIKGoal::RightHand, Goal());
+        a->SetIKPositionWeight(AvatarIKGoal::RightHand, 1);
+    }
+    Vec3 Goal() const {
+        return mShoulder->Position() + Object().Rotation() * Vec3(0.1f, -0.3f, 0.4f);
+    }
+    Animator* mAnimator = nullptr;
+    SceneObject* mShoulder = nullptr;
+};
+const bool kArmReacher = Registry::Component<ArmReacher>("BenchArmReacher");
+
+// In a scene of its own beside the engine's, so that each benchmark updates only its objects.
+struct BlendWorld {
+    Scene scene{"Blend"};
+    std::vector<Animator*> animators;
+    AnimationSystem* system = nullptr;
+    double time = 0;
+
+    BlendWorld() {
+        auto definition = AnimatorController::FromJson(Json::parse(kBlendController), "blend");
+        if (!definition) {
+            std::fprintf(stderr, "%s\n", definition.Error().c_str());
+            std::exit(1);
+        }
+        for (int i = 0; i < kObjects; ++i) {
+            SceneObject& o = scene.CreateObject("Robot" + std::to_string(i));
+            o.SetPosition({static_cast<float>(i % 25) * 2, 0, static_cast<float>(i / 25) * 2});
+            SceneObject& shoulder = scene.CreateObject("Shoulder", &o);
+            shoulder.SetLocalPosition({0.3f, 1.4f, 0});
+            SceneObject& elbow = scene.CreateObject("Elbow", &shoulder);
+            elbow.SetLocalPosition({0, -0.3f, 0});
+            SceneObject& hand = scene.CreateObject("Hand", &elbow);
+            hand.SetLocalPosition({0, -0.3f, 0});
+            auto& animator = o.AddComponent<Animator>();
+            animator.SetController(definition.Value());
+            animator.applyRootMotion = true;
+            animator.rightHand = Ref<SceneObject>(&hand);
+            o.AddComponent<Feet>();
+            auto& reacher = o.AddComponent<ArmReacher>();
+            reacher.mAnimator = &animator;
+            reacher.mShoulder = &shoulder;
+            animators.push_back(&animator);
+        }
+        system = AnimationSystem::Of(scene);
+    }
+
+    void Frame() {
+        time += kFrame;
+        for (int i = 0; i < kObjects; ++i) {
+            animators[i]->SetFloat("Forward", Target(i, time), 0.1f, kFrame);
+            animators[i]->SetFloat("Turn", static_cast<float>(std::sin(time * 0.3 + i)));
+        }
+        system->Animate(kFrame);
+    }
+};
+
 // ---- The baseline: the same machine, hand-written on plain structs ----
 
 struct PlainState {
@@ -219,6 +296,7 @@ struct PlainWorld {
 };
 
 EngineWorld* gEngineWorld = nullptr;
+BlendWorld* gBlendWorld = nullptr;
 PlainWorld* gPlainWorld = nullptr;
 
 void BM_AnimatorsInEngine(benchmark::State& state) {
@@ -226,6 +304,12 @@ void BM_AnimatorsInEngine(benchmark::State& state) {
     state.counters["objects"] = kObjects;
 }
 BENCHMARK(BM_AnimatorsInEngine)->Unit(benchmark::kMicrosecond);
+
+void BM_BlendedLocomotionWithArmIK(benchmark::State& state) {
+    for (auto _ : state) gBlendWorld->Frame();
+    state.counters["objects"] = kObjects;
+}
+BENCHMARK(BM_BlendedLocomotionWithArmIK)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainStructBaseline(benchmark::State& state) {
     for (auto _ : state) {
@@ -254,13 +338,16 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     EngineWorld engineWorld;
     PlainWorld plainWorld;
+    BlendWorld blendWorld;
     gEngineWorld = &engineWorld;
+    gBlendWorld = &blendWorld;
     gPlainWorld = &plainWorld;
 
     // Warm up: every state entered, every transition taken, every buffer at its size.
     for (int i = 0; i < 1200; ++i) {
         engineWorld.Frame();
         plainWorld.Frame();
+        blendWorld.Frame();
     }
     constexpr int kCounted = 1200;
     const long long footstepsBefore = gFootsteps;
@@ -268,6 +355,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kCounted; ++i) engineWorld.Frame();
     const long long animationAllocations = bench::AllocationCount() - before;
     const long long footsteps = gFootsteps - footstepsBefore;
+    const long long beforeBlend = bench::AllocationCount();
+    for (int i = 0; i < kCounted; ++i) blendWorld.Frame();
+    const long long blendAllocations = bench::AllocationCount() - beforeBlend;
+    const Vec3 robot = blendWorld.animators[0]->Object().Position();
+    const Vec3 hand = blendWorld.animators[0]->rightHand.Get()->Position();
+    const Vec3 goal = blendWorld.animators[0]->GetComponent<ArmReacher>()->Goal();
 
     // The same over whole engine frames, for information: the core's phases are counted too.
     const long long beforeFrames = bench::AllocationCount();
@@ -281,6 +374,10 @@ int main(int argc, char** argv) {
                 kObjects, kCounted, footsteps);
     std::printf("heap allocations per frame, animation update: %.3f\n",
                 static_cast<double>(animationAllocations) / kCounted);
+    std::printf("heap allocations per frame, blended locomotion with arm IK: %.3f\n",
+                static_cast<double>(blendAllocations) / kCounted);
+    std::printf("blended robot 0 walked to (%.2f, %.2f); its hand is %.4f from its goal\n", robot.x,
+                robot.z, Distance(hand, goal));
     std::printf("heap allocations per frame, whole engine frame: %.3f\n",
                 static_cast<double>(frameAllocations) / kCounted);
     const auto e = reporter.times.find("BM_AnimatorsInEngine");
@@ -289,5 +386,5 @@ int main(int argc, char** argv) {
         std::printf("ratio engine animators / plain-struct baseline: %.2f\n",
                     e->second / p->second);
     benchmark::Shutdown();
-    return animationAllocations == 0 ? 0 : 1;
+    return animationAllocations == 0 && blendAllocations == 0 ? 0 : 1;
 }

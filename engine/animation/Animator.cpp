@@ -16,7 +16,11 @@ namespace {
 const bool kRegistered = Registry::Component<Animator>("Animator")
                              .Field("controller", &Animator::controller)
                              .Field("speed", &Animator::speed)
-                             .Field("applyRootMotion", &Animator::applyRootMotion);
+                             .Field("applyRootMotion", &Animator::applyRootMotion)
+                             .Field("leftFoot", &Animator::leftFoot)
+                             .Field("rightFoot", &Animator::rightFoot)
+                             .Field("leftHand", &Animator::leftHand)
+                             .Field("rightHand", &Animator::rightHand);
 
 // Events exactly at a state's start fire on entry: the cursor starts just before it.
 constexpr double kBeforeStart = 1e-9;
@@ -255,7 +259,7 @@ AnimatorStateInfo Animator::Info(int layer, int state, double time) const {
     info.layer = layer;
     info.name = s.name;
     info.normalizedTime = static_cast<float>(time / s.length);
-    info.length = s.length;
+    info.length = Motion(s).length;
     info.loop = s.loop;
     return info;
 }
@@ -291,6 +295,37 @@ int Animator::ClipCount(int layer) const {
 
 bool Animator::IsInTransition(int layer) const {
     return CheckLayer(layer, "IsInTransition") && mLayers[layer].fading >= 0;
+}
+
+Animator::StateMotion Animator::Motion(const StateDef& state) const {
+    StateMotion m;
+    if (!state.blended) {
+        m.rate = state.speed;
+        m.move = state.rootVelocity;
+        m.turn = state.rootTurnSpeed;
+        m.length = state.length;
+        return m;
+    }
+    const BlendDef& blend = state.blend;
+    // A parameter that is not a number (a division by zero upstream) counts as 0 rather than
+    // poisoning the root motion.
+    const auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+    const float x = finite(mParameters[blend.parameterX].f);
+    const float y = blend.TwoD() ? finite(mParameters[blend.parameterY].f) : 0.0f;
+    blend.Weights(x, y, mWeights);
+    // Clips are synchronised by normalised time: one blended pass plays one pass of each, so
+    // the pass takes the weighted mean length and moves the weighted distance of a pass.
+    float length = 0;
+    for (std::size_t i = 0; i < blend.clips.size(); ++i) {
+        const BlendClipDef& c = blend.clips[i];
+        const float w = mWeights[i];
+        length += w * c.length;
+        m.move += c.rootVelocity * (w * c.length);
+        m.turn += c.rootTurnSpeed * (w * c.length);
+    }
+    m.length = length;
+    m.rate = state.speed / static_cast<double>(length);
+    return m;
 }
 
 bool Animator::IKGoalIndex(AvatarIKGoal goal, const char* call, std::size_t& index) const {
@@ -519,8 +554,11 @@ void Animator::Advance(float deltaTime) {
         // Playback time.
         LayerPlayback& lp = mLayers[layer];
         const StateDef& current = def.states[lp.state];
+        const StateMotion currentMotion = Motion(current);
+        StateMotion fadingMotion;
+        if (lp.fading >= 0) fadingMotion = Motion(def.states[lp.fading]);
         const double before = lp.time;
-        lp.time += step * current.speed;
+        lp.time += step * currentMotion.rate;
         if (layer == 0) {
             // A finished clip that does not loop holds its last pose and stops moving.
             auto played = [](const StateDef& s, double a, double b) {
@@ -532,17 +570,16 @@ void Animator::Advance(float deltaTime) {
                 weight = std::min(1.0, (lp.fadeElapsed + step) / lp.fadeDuration);
                 const StateDef& fading = def.states[lp.fading];
                 const double fadingPlayed =
-                    played(fading, lp.fadingTime, lp.fadingTime + step * fading.speed);
-                localMove += fading.rootVelocity * static_cast<float>((1 - weight) * fadingPlayed);
-                turnDegrees +=
-                    fading.rootTurnSpeed * static_cast<float>((1 - weight) * fadingPlayed);
+                    played(fading, lp.fadingTime, lp.fadingTime + step * fadingMotion.rate);
+                localMove += fadingMotion.move * static_cast<float>((1 - weight) * fadingPlayed);
+                turnDegrees += fadingMotion.turn * static_cast<float>((1 - weight) * fadingPlayed);
             }
             const double currentPlayed = played(current, before, lp.time);
-            localMove += current.rootVelocity * static_cast<float>(weight * currentPlayed);
-            turnDegrees += current.rootTurnSpeed * static_cast<float>(weight * currentPlayed);
+            localMove += currentMotion.move * static_cast<float>(weight * currentPlayed);
+            turnDegrees += currentMotion.turn * static_cast<float>(weight * currentPlayed);
         }
         if (lp.fading >= 0) {
-            lp.fadingTime += step * def.states[lp.fading].speed;
+            lp.fadingTime += step * fadingMotion.rate;
             lp.fadeElapsed += static_cast<float>(step);
         }
 
@@ -616,6 +653,94 @@ void Animator::Advance(float deltaTime) {
             }
         }
         mInIKPass = false;
+    }
+    SolveIK();
+}
+
+// ---- IK ----
+
+namespace {
+constexpr float kTinyLength = 1e-5f;
+
+// Bends the chain at the middle joint so that the end lies `target` away from the upper joint
+// (or as far as the bones reach), then turns the chain at the upper joint to point at it.
+void SolveTwoBone(SceneObject& upper, SceneObject& middle, SceneObject& end, const Vec3& target) {
+    const Vec3 a = upper.Position(), b = middle.Position(), c = end.Position();
+    const float upperLength = Distance(a, b), lowerLength = Distance(b, c);
+    if (upperLength < kTinyLength || lowerLength < kTinyLength) return;
+    const Vec3 toTarget = target - a;
+    const float reach =
+        Clamp(Length(toTarget), std::abs(upperLength - lowerLength), upperLength + lowerLength);
+    const Vec3 toUpper = (a - b) / upperLength, toEnd = (c - b) / lowerLength;
+    const float wanted =
+        std::acos(Clamp((upperLength * upperLength + lowerLength * lowerLength - reach * reach) /
+                            (2 * upperLength * lowerLength),
+                        -1.0f, 1.0f));
+    const float now = std::acos(Clamp(Dot(toUpper, toEnd), -1.0f, 1.0f));
+    // The chain keeps bending the way it bends; a straight one bends toward the target.
+    Vec3 axis = Cross(toUpper, toEnd);
+    if (Length(axis) < kTinyLength) axis = Cross(toUpper, toTarget);
+    if (Length(axis) < kTinyLength) axis = Cross(toUpper, Axis::Up);
+    if (Length(axis) < kTinyLength) axis = Cross(toUpper, Axis::Right);
+    axis = Normalized(axis);
+    middle.SetRotation(AngleAxis(glm::degrees(wanted - now), axis) * middle.Rotation());
+    const Vec3 reached = end.Position() - a;
+    if (Length(reached) < kTinyLength || Length(toTarget) < kTinyLength) return;
+    upper.SetRotation(FromToRotation(reached, toTarget) * upper.Rotation());
+}
+}  // namespace
+
+Animator::IKChainPose* Animator::Chain(std::size_t goal) {
+    const Ref<SceneObject>* bones[] = {&leftFoot, &rightFoot, &leftHand, &rightHand};
+    IKChainPose& chain = mChains[goal];
+    SceneObject* end = bones[goal]->Get();
+    SceneObject* middle = end ? end->Parent() : nullptr;
+    SceneObject* upper = middle ? middle->Parent() : nullptr;
+    if (chain.bones[2] != end || chain.bones[1] != middle || chain.bones[0] != upper) {
+        chain = IKChainPose{};  // another chain: nothing of the old one is undone
+        chain.bones[0] = upper;
+        chain.bones[1] = middle;
+        chain.bones[2] = end;
+    }
+    if (!end) return nullptr;
+    if (upper && upper != &Object() && upper->IsChildOf(Object())) return &chain;
+    if (!chain.reported) {
+        static const char* const kNames[] = {"leftFoot", "rightFoot", "leftHand", "rightHand"};
+        Log::Error("Animator on \"" + Object().Name() + "\": IK bone " + kNames[goal] + " \"" +
+                   end->Name() +
+                   "\" needs a parent and a grandparent bone below the animated object");
+        chain.reported = true;
+    }
+    return nullptr;
+}
+
+void Animator::SolveIK() {
+    for (std::size_t goal = 0; goal < mIK.size(); ++goal) {
+        IKChainPose* chain = Chain(goal);
+        if (!chain) continue;
+        // Undo last frame's solution unless something else has posed the bones since.
+        bool untouched = chain->solved;
+        for (int i = 0; i < 3 && untouched; ++i)
+            untouched = chain->bones[i]->LocalRotation() == chain->written[i];
+        for (int i = 0; i < 3; ++i) {
+            if (untouched)
+                chain->bones[i]->SetLocalRotation(chain->before[i]);
+            else
+                chain->before[i] = chain->bones[i]->LocalRotation();
+        }
+        chain->solved = false;
+        const IKGoalState& g = mIK[goal];
+        if (g.positionWeight <= 0 && g.rotationWeight <= 0) continue;
+        SceneObject& end = *chain->bones[2];
+        const bool finiteGoal = std::isfinite(g.position.x) && std::isfinite(g.position.y) &&
+                                std::isfinite(g.position.z);
+        if (g.positionWeight > 0 && finiteGoal)
+            SolveTwoBone(*chain->bones[0], *chain->bones[1], end,
+                         Lerp(end.Position(), g.position, g.positionWeight));
+        if (g.rotationWeight > 0)
+            end.SetRotation(Slerp(end.Rotation(), g.rotation, g.rotationWeight));
+        for (int i = 0; i < 3; ++i) chain->written[i] = chain->bones[i]->LocalRotation();
+        chain->solved = true;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/animation/StateBehaviour.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Ref.h"
 
 namespace engine {
 
@@ -28,6 +29,19 @@ enum class AvatarIKGoal { LeftFoot, RightFoot, LeftHand, RightHand };
 /// then every enabled component of the object gets OnAnimatorMove() instead and reads
 /// DeltaPosition()/DeltaRotation(). With `applyRootMotion` off nothing moves and no call is made.
 ///
+/// Blended states: their clip weights follow their float parameters every frame; the state's
+/// length is the weighted mean of the clip lengths, normalised time runs at one pass per that
+/// length, and root motion is the weighted distance per pass over that length (so a blend of a
+/// 0.8 s walk and a 0.6 s run moves each clip's distance in one blended pass).
+///
+/// IK: after every layer's OnAnimatorIK, each goal with a position weight above 0 and a bone
+/// (`leftHand` ... `rightFoot`: the end bone, whose parent and grandparent are the middle and
+/// upper bones, all below this object) is reached with a two-bone solver: the chain bends at
+/// the middle bone so that the end bone lies at the weighted goal, or points straight at a goal
+/// beyond reach; bones only turn, so they keep their lengths. The rotation weight then turns
+/// the end bone toward the goal rotation. Each frame starts from the pose the animation left
+/// (what the solver wrote is undone first), so a weight of 0 leaves that pose.
+///
 /// Disabling the animator (or its object) exits the current states' behaviours and resets the
 /// playback and the parameters; enabling it again starts from the default states.
 class Animator : public Component {
@@ -38,6 +52,8 @@ public:
     float speed = 1;
     /// Whether root motion moves the object (see the class comment).
     bool applyRootMotion = false;
+    /// End bones of the IK chains, by goal (see the class comment); empty: that goal moves nothing.
+    Ref<SceneObject> leftFoot, rightFoot, leftHand, rightHand;
 
     /// Not yet updated; it joins its scene's animation phase when enabled on an active object.
     Animator();
@@ -171,6 +187,22 @@ private:
         float positionWeight = 0;
         float rotationWeight = 0;
     };
+    // The local rotations of an IK chain (upper, middle, end) before and after the solver.
+    struct IKChainPose {
+        SceneObject* bones[3] = {nullptr, nullptr, nullptr};
+        Quat before[3];
+        Quat written[3];
+        bool solved = false;
+        bool reported = false;  // a broken chain is logged once
+    };
+    // How a state plays this frame: state time per animation second, root motion per unit of
+    // state time, and the length of one pass.
+    struct StateMotion {
+        double rate = 1;
+        Vec3 move{0};
+        float turn = 0;
+        float length = 1;
+    };
 
     void ExitAll();
     void ResetPlayback();
@@ -191,12 +223,18 @@ private:
     bool StartTransition(int layer, const TransitionDef& t, std::uint64_t generation);
     bool IKGoalIndex(AvatarIKGoal goal, const char* call, std::size_t& index) const;
     bool CheckLayer(int layer, const char* call) const;
+    StateMotion Motion(const StateDef& state) const;
+    /// The chain of a goal's bone, or null (logged once) when it is not a usable chain.
+    IKChainPose* Chain(std::size_t goal);
+    void SolveIK();
 
     std::shared_ptr<const AnimatorController> mDefinition;
     std::vector<ParameterValue> mParameters;
     std::vector<LayerPlayback> mLayers;
     std::vector<std::unique_ptr<StateBehaviour>> mBehaviours;  // flat, as in the definition
     std::array<IKGoalState, 4> mIK;
+    std::array<IKChainPose, 4> mChains;
+    mutable std::vector<float> mWeights;  // scratch for blend weights
     Vec3 mDeltaPosition{0};
     Quat mDeltaRotation{1, 0, 0, 0};
     std::uint64_t mGeneration = 0;  // changes when playback is reset under a running update

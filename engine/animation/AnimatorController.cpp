@@ -202,7 +202,7 @@ private:
         if (states->empty()) return Fail(path + ".states", "a layer needs at least one state");
         for (std::size_t i = 0; i < states->size(); ++i) {
             layer.states.emplace_back();
-            if (!ReadState((*states)[i], path + ".states[" + std::to_string(i) + "]", layer,
+            if (!ReadState((*states)[i], path + ".states[" + std::to_string(i) + "]", c, layer,
                            layer.states.back()))
                 return false;
         }
@@ -228,14 +228,22 @@ private:
         return -1;
     }
 
-    bool ReadState(const Json& j, const std::string& path, const LayerDef& layer, StateDef& s) {
+    bool ReadState(const Json& j, const std::string& path, const AnimatorController& c,
+                   const LayerDef& layer, StateDef& s) {
         if (!Allowed(j, path,
                      {"name", "clips", "length", "loop", "speed", "rootVelocity", "rootTurnSpeed",
-                      "events", "behaviours"}))
+                      "blend", "events", "behaviours"}))
             return false;
         if (!Text(j, "name", path, s.name, true)) return false;
         if (IndexOf(layer, s.name) != static_cast<int>(layer.states.size()) - 1)
             return Fail(path, "a second state named \"" + s.name + "\"");
+        if (auto it = j.find("blend"); it != j.end()) {
+            for (const char* key : {"clips", "length", "rootVelocity", "rootTurnSpeed"})
+                if (j.contains(key))
+                    return Fail(path + "." + key,
+                                "a blended state takes it from its blend's clips");
+            if (!ReadBlend(*it, path + ".blend", c, s)) return false;
+        }
         if (!Integer(j, "clips", path, s.clipCount) || !Number(j, "length", path, s.length) ||
             !Flag(j, "loop", path, s.loop) || !Number(j, "speed", path, s.speed) ||
             !Number(j, "rootTurnSpeed", path, s.rootTurnSpeed))
@@ -260,7 +268,8 @@ private:
                 return false;
             if (def.time < 0 || def.time > s.length) {
                 std::ostringstream what;
-                what << "time " << def.time << " lies outside the clip (0 to " << s.length << " s)";
+                what << "time " << def.time << " lies outside the clip (0 to " << s.length
+                     << (s.blended ? " of a pass)" : " s)");
                 return Fail(at + ".time", what.str());
             }
             s.events.push_back(std::move(def));
@@ -285,6 +294,72 @@ private:
             }
             s.behaviours.push_back(std::move(def));
         }
+        return true;
+    }
+
+    bool ReadBlend(const Json& j, const std::string& path, const AnimatorController& c,
+                   StateDef& s) {
+        if (!Allowed(j, path, {"parameters", "clips"})) return false;
+        const Json* names = Array(j, "parameters", path);
+        if (!names) return false;
+        if (names->empty() || names->size() > 2)
+            return Fail(path + ".parameters", "give one or two float parameter names");
+        int axes[2] = {-1, -1};
+        for (std::size_t i = 0; i < names->size(); ++i) {
+            const std::string at = path + ".parameters[" + std::to_string(i) + "]";
+            const Json& n = (*names)[i];
+            if (!n.is_string()) return Fail(at, "expected a parameter name, got " + n.dump());
+            axes[i] = c.FindParameter(n.get<std::string>());
+            if (axes[i] < 0) return Fail(at, "no parameter \"" + n.get<std::string>() + "\"");
+            if (c.mParameters[axes[i]].type != ParameterType::Float)
+                return Fail(at, "\"" + n.get<std::string>() + "\" is a " +
+                                    std::string(ParameterTypeName(c.mParameters[axes[i]].type)) +
+                                    " parameter; a blend needs float parameters");
+        }
+        if (axes[0] == axes[1]) return Fail(path + ".parameters", "the two axes are one parameter");
+        BlendDef& blend = s.blend;
+        blend.parameterX = axes[0];
+        blend.parameterY = axes[1];
+        const Json* clips = Array(j, "clips", path);
+        if (!clips) return false;
+        if (clips->empty()) return Fail(path + ".clips", "a blend needs at least one clip");
+        for (std::size_t i = 0; i < clips->size(); ++i) {
+            const std::string at = path + ".clips[" + std::to_string(i) + "]";
+            const Json& cj = (*clips)[i];
+            if (!Allowed(cj, at, {"position", "length", "rootVelocity", "rootTurnSpeed"}))
+                return false;
+            BlendClipDef clip;
+            auto pos = cj.find("position");
+            if (pos == cj.end()) return Fail(at, "missing \"position\"");
+            ReadContext ctx;
+            const bool read = blend.TwoD() ? FieldCodec<Vec2>::Read(clip.position, *pos, ctx)
+                                           : FieldCodec<float>::Read(clip.position.x, *pos, ctx);
+            if (!read)
+                return Fail(at + ".position", std::string(blend.TwoD() ? "expected two numbers"
+                                                                       : "expected a number") +
+                                                  ", got " + pos->dump());
+            if (!Number(cj, "length", at, clip.length) ||
+                !Number(cj, "rootTurnSpeed", at, clip.rootTurnSpeed))
+                return false;
+            if (!(clip.length > 0))
+                return Fail(at + ".length", "the length must be above 0 seconds");
+            if (auto it = cj.find("rootVelocity"); it != cj.end())
+                if (!FieldCodec<Vec3>::Read(clip.rootVelocity, *it, ctx))
+                    return Fail(at + ".rootVelocity", "expected three numbers, got " + it->dump());
+            for (std::size_t k = 0; k < blend.clips.size(); ++k)
+                if (blend.clips[k].position == clip.position)
+                    return Fail(at + ".position",
+                                "clip " + std::to_string(k) + " already sits at " + pos->dump());
+            blend.clips.push_back(clip);
+        }
+        if (!blend.TwoD())
+            std::stable_sort(blend.clips.begin(), blend.clips.end(),
+                             [](const BlendClipDef& a, const BlendClipDef& b) {
+                                 return a.position.x < b.position.x;
+                             });
+        s.blended = true;
+        s.clipCount = static_cast<int>(blend.clips.size());
+        s.length = 1;
         return true;
     }
 
@@ -360,6 +435,46 @@ private:
     std::string mError;
     const Json mEmpty = Json::array();
 };
+
+void BlendDef::Weights(float x, float y, std::vector<float>& out) const {
+    const std::size_t n = clips.size();
+    out.assign(n, 0.0f);
+    if (n == 0) return;
+    if (!TwoD()) {
+        // Linear between the two neighbouring clips, held at the ends.
+        if (x <= clips.front().position.x) {
+            out.front() = 1;
+            return;
+        }
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            const float a = clips[i].position.x, b = clips[i + 1].position.x;
+            if (x < b) {
+                const float t = (x - a) / (b - a);
+                out[i] = 1 - t;
+                out[i + 1] = t;
+                return;
+            }
+        }
+        out.back() = 1;
+        return;
+    }
+    // Gradient band interpolation: each clip's weight falls off toward every other clip. The
+    // nearest clip always keeps at least one half, so the sum is never 0.
+    const Vec2 p(x, y);
+    float sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        float w = 1;
+        const Vec2 pi = clips[i].position;
+        for (std::size_t j = 0; j < n && w > 0; ++j) {
+            if (j == i) continue;
+            const Vec2 d = clips[j].position - pi;
+            w = std::min(w, Clamp01(1 - glm::dot(p - pi, d) / glm::dot(d, d)));
+        }
+        out[i] = w;
+        sum += w;
+    }
+    for (float& w : out) w /= sum;
+}
 
 Result<ControllerPtr> AnimatorController::FromJson(const Json& json, std::string source) {
     return ControllerReader(std::move(source)).Read(json);

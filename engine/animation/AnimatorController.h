@@ -69,13 +69,44 @@ struct TransitionDef {
     bool canTransitionToSelf = false;
 };
 
+/// One clip of a blended state: where it sits in the blend space and how it moves the root.
+struct BlendClipDef {
+    /// Place in the blend space: x alone for a 1D blend, (x, y) for a 2D one.
+    Vec2 position{0};
+    /// Seconds of one pass of the clip at speed 1.
+    float length = 1;
+    /// Average root velocity over a pass, object-local, world units per second.
+    Vec3 rootVelocity{0};
+    /// Average root turn rate about the up axis over a pass, degrees per second.
+    float rootTurnSpeed = 0;
+};
+
+/// The clips of a blended state and the float parameters that weight them.
+struct BlendDef {
+    /// Index of the float parameter of the x axis (the only one of a 1D blend).
+    int parameterX = -1;
+    /// Index of the float parameter of the y axis; -1 for a 1D blend.
+    int parameterY = -1;
+    /// The clips; a 1D blend keeps them in ascending order of position.x.
+    std::vector<BlendClipDef> clips;
+
+    /// Whether it blends over two parameters.
+    bool TwoD() const { return parameterY >= 0; }
+    /// The weight of every clip at point (x, y) of the blend space, summing to 1: linear
+    /// between neighbours in 1D, gradient bands (freeform Cartesian) in 2D. `out` gets one
+    /// weight per clip.
+    void Weights(float x, float y, std::vector<float>& out) const;
+};
+
 /// A named state of a layer.
 struct StateDef {
     /// The name Play and the state queries use.
     std::string name;
     /// Clips played together by the state (a blend has several; an empty state has 0).
     int clipCount = 1;
-    /// Seconds of one pass of the state's clips at speed 1.
+    /// Seconds of one pass of the state's clips at speed 1. A blended state keeps 1 here and
+    /// counts its time in passes; its real length follows the blend
+    /// (Animator::GetCurrentStateInfo).
     float length = 1;
     /// Whether the state's clips repeat past one pass.
     bool loop = true;
@@ -85,7 +116,11 @@ struct StateDef {
     Vec3 rootVelocity{0};
     /// Root-motion turn rate about the object's up axis, degrees per second at speed 1.
     float rootTurnSpeed = 0;
-    /// Clip events in ascending time order.
+    /// Whether the clips, the length and the root motion come from `blend`.
+    bool blended = false;
+    /// The blend of a blended state.
+    BlendDef blend;
+    /// Clip events in ascending time order (a blended state gives them in passes, 0 to 1).
     std::vector<ClipEventDef> events;
     /// Behaviours made for every animator using the state.
     std::vector<BehaviourDef> behaviours;

@@ -5,6 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Scene.h"
 
 namespace engine {
 
@@ -13,7 +14,10 @@ const bool kRegistered = Registry::Component<Camera>("Camera")
                              .Field("fieldOfView", &Camera::fieldOfView)
                              .Field("nearClipPlane", &Camera::nearClipPlane)
                              .Field("farClipPlane", &Camera::farClipPlane)
-                             .Field("aspect", &Camera::aspect);
+                             .Field("aspect", &Camera::aspect)
+                             .Field("depth", &Camera::depth);
+
+float gViewAspect = Camera::kDefaultViewAspect;
 }  // namespace
 
 Camera* Camera::Main() {
@@ -25,6 +29,32 @@ Camera* Camera::Main() {
     return nullptr;
 }
 
+Camera* Camera::Current() {
+    if (!Engine::Exists()) return nullptr;
+    // Kept between calls: the view asks every frame.
+    static std::vector<Component*> found;
+    Engine::Get().ActiveScene().FindComponents(Registry::TypeOf<Camera>(), false, found);
+    Camera* best = nullptr;
+    for (Component* c : found) {
+        auto* camera = static_cast<Camera*>(c);
+        if (!camera->IsActiveAndEnabled()) continue;
+        if (!best || camera->depth > best->depth) best = camera;
+    }
+    return best;
+}
+
+void Camera::SetViewAspect(float aspect) {
+    gViewAspect = std::isfinite(aspect) && aspect > 0 ? aspect : kDefaultViewAspect;
+}
+
+float Camera::ViewAspect() {
+    return gViewAspect;
+}
+
+float Camera::Aspect() const {
+    return std::isfinite(aspect) && aspect > 0 ? aspect : gViewAspect;
+}
+
 Mat4 Camera::ViewMatrix() const {
     const Vec3 eye = Object().Position();
     // Our forward is +z; a GL view looks down -z, hence lookAt toward eye + forward.
@@ -32,8 +62,7 @@ Mat4 Camera::ViewMatrix() const {
 }
 
 Mat4 Camera::ProjectionMatrix() const {
-    const float a = aspect > 0 ? aspect : 1.0f;
-    return glm::perspective(glm::radians(fieldOfView), a, nearClipPlane, farClipPlane);
+    return glm::perspective(glm::radians(fieldOfView), Aspect(), nearClipPlane, farClipPlane);
 }
 
 bool Camera::SeesSphere(const Vec3& center, float radius) const {
@@ -42,7 +71,7 @@ bool Camera::SeesSphere(const Vec3& center, float radius) const {
     const float z = local.z;  // depth along forward
     if (z + radius < nearClipPlane || z - radius > farClipPlane) return false;
     const float halfV = glm::radians(fieldOfView) * 0.5f;
-    const float halfH = std::atan(std::tan(halfV) * (aspect > 0 ? aspect : 1.0f));
+    const float halfH = std::atan(std::tan(halfV) * Aspect());
     // Distance of the point outside each side plane through the eye.
     const auto outside = [&](float coord, float half) {
         return std::abs(coord) * std::cos(half) - z * std::sin(half);

@@ -6,6 +6,9 @@
 namespace engine {
 
 /// A view into the scene from its object's placement, looking along the object's forward axis.
+/// Several cameras may be active at once: the view (drawing and visibility) uses Current(), the
+/// active, enabled camera of the highest `depth`, so a game switches views by activating
+/// cameras.
 class Camera : public Component {
 public:
     /// Vertical field of view in degrees.
@@ -14,12 +17,29 @@ public:
     float nearClipPlane = 0.3f;
     /// Distance of the far clipping plane, world units.
     float farClipPlane = 1000;
-    /// Width over height of the view.
-    float aspect = 16.0f / 9.0f;
+    /// Width over height of the view; 0 or less follows the view (ViewAspect()).
+    float aspect = 0;
+    /// Priority for the view: the highest wins; between equal depths the first in scene order.
+    float depth = 0;
 
-    /// The enabled camera on the first active object tagged "MainCamera", or null.
+    /// Width over height of the view when a camera does not set its own: 16:9 until the window
+    /// reports its size.
+    static constexpr float kDefaultViewAspect = 16.0f / 9.0f;
+
+    /// The enabled camera on the first active object tagged "MainCamera", or null. Not always
+    /// the view's camera: see Current().
     static Camera* Main();
+    /// The camera the view uses: among the active scene's active, enabled cameras, the one with
+    /// the highest depth, the first in scene order on a tie; null when there is none.
+    static Camera* Current();
+    /// Width over height of the window's drawing area; a value of 0 or less (or not finite)
+    /// goes back to kDefaultViewAspect.
+    static void SetViewAspect(float aspect);
+    /// The view's width over height.
+    static float ViewAspect();
 
+    /// `aspect` when set, else the view's.
+    float Aspect() const;
     /// World to view space (right-handed view looking down -z, as OpenGL expects).
     Mat4 ViewMatrix() const;
     /// View to clip space from the fields above.

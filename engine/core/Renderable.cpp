@@ -51,7 +51,7 @@ void Renderable::OnDisable() {
 }
 
 void VisibilitySystem::Render() {
-    const Camera* camera = Camera::Main();
+    const Camera* camera = Camera::Current();
     mScene.FindComponents(Registry::TypeOf<Renderable>(), false, mFound);
     for (Component* c : mFound) {
         auto* r = static_cast<Renderable*>(c);

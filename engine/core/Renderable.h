@@ -12,8 +12,8 @@ namespace engine {
 enum class RenderShape { Box, Sphere, Capsule };
 
 /// A drawn shape on its object. It also gives the object its bounds: when those come into or
-/// leave the main camera's view, every component of the object is told (OnBecameVisible /
-/// OnBecameInvisible), in the frame's rendering phase, with or without a window.
+/// leave the view camera's sight (Camera::Current()), every component of the object is told
+/// (OnBecameVisible / OnBecameInvisible), in the frame's rendering phase, with or without a window.
 class Renderable : public Component {
 public:
     /// Which primitive is drawn.
@@ -27,7 +27,7 @@ public:
     float BoundingRadius() const;
     /// World centre of the shape.
     Vec3 WorldCenter() const;
-    /// Whether the main camera saw it at the last rendering phase.
+    /// Whether the view camera saw it at the last rendering phase.
     bool IsVisible() const { return mVisible; }
 
     /// An invisible renderable: the object is told at once if it was visible.
@@ -38,7 +38,7 @@ private:
     bool mVisible = false;
 };
 
-/// The per-scene system that updates visibility against the main camera each frame.
+/// The per-scene system that updates visibility against the view camera each frame.
 class VisibilitySystem : public SceneSystem {
 public:
     /// The system of `scene`, which owns it.

@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 
@@ -147,7 +148,7 @@ Result<std::vector<SceneObject*>> Scene::ReadObjects(
         };
         const Member members[] = {
             {"tag", [&](const Json& v) { return FieldCodec<std::string>::Read(tag, v, ctx); }},
-            {"layer", [&](const Json& v) { return FieldCodec<int>::Read(layer, v, ctx); }},
+            {"layer", [&](const Json& v) { return ReadLayerNumber(layer, v, ctx); }},
             {"active", [&](const Json& v) { return FieldCodec<bool>::Read(active, v, ctx); }},
             {"position", [&](const Json& v) { return FieldCodec<Vec3>::Read(position, v, ctx); }},
             {"rotation", [&](const Json& v) { return FieldCodec<Quat>::Read(rotation, v, ctx); }},

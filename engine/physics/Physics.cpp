@@ -83,13 +83,25 @@ void Physics::SetLayerCollision(int a, int b, bool collide) {
     ++m.version;
 }
 
+bool Physics::SetLayerCollision(std::string_view a, std::string_view b, bool collide) {
+    const int la = Layers::NameToLayer(a), lb = Layers::NameToLayer(b);
+    for (const auto& [layer, name] : {std::pair{la, a}, std::pair{lb, b}})
+        if (layer < 0) {
+            Log::Error("layer collision \"" + std::string(a) + "\", \"" + std::string(b) +
+                       "\": no layer named \"" + std::string(name) + "\"");
+            return false;
+        }
+    SetLayerCollision(la, lb, collide);
+    return true;
+}
+
 bool Physics::LayerCollision(int a, int b) {
     if (!ValidLayer(a) || !ValidLayer(b)) return false;
-    return (Matrix().masks[a] & LayerBit(b)) != 0;
+    return Matrix().masks[a].Contains(b);
 }
 
 LayerMask Physics::LayerCollisionMask(int layer) {
-    return ValidLayer(layer) ? Matrix().masks[layer] : 0;
+    return ValidLayer(layer) ? Matrix().masks[layer] : LayerMask();
 }
 
 void Physics::ResetLayerCollisions() {

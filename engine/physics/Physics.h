@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/Layers.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/physics/Collider.h"
@@ -16,10 +17,6 @@ class Collider;
 class Rigidbody;
 class PhysicsWorld;
 
-/// A set of physics layers: bit n stands for layer n (0..31).
-using LayerMask = std::uint32_t;
-/// Every layer.
-inline constexpr LayerMask kAllLayers = 0xFFFFFFFFu;
 /// Length used for a query with no distance limit, metres.
 inline constexpr float kUnlimitedDistance = 100000.0f;
 
@@ -77,17 +74,20 @@ public:
     /// layers are a logged configuration error and change nothing. Engine-wide, lasts until
     /// changed again.
     static void SetLayerCollision(int a, int b, bool collide);
+    /// The same by layer names (Layers); an unknown name is a logged configuration error,
+    /// changes nothing and returns false.
+    static bool SetLayerCollision(std::string_view a, std::string_view b, bool collide);
     /// Whether layers `a` and `b` collide; false for a layer outside 0..31.
     static bool LayerCollision(int a, int b);
-    /// The layers that layer `layer` collides with; 0 for a layer outside 0..31.
+    /// The layers that layer `layer` collides with; none for a layer outside 0..31.
     static LayerMask LayerCollisionMask(int layer);
     /// Makes every pair of layers collide again.
     static void ResetLayerCollisions();
     /// Changes whenever the matrix changes.
     static std::uint64_t LayerMatrixVersion();
 
-    /// The mask of one layer (0..31), 0 for a layer outside that range.
-    static LayerMask LayerBit(int layer) { return layer >= 0 && layer < 32 ? (1u << layer) : 0u; }
+    /// The mask of one layer (0..31), no layer for one outside that range.
+    static LayerMask LayerBit(int layer) { return LayerMask::Of(layer); }
 };
 
 }  // namespace engine

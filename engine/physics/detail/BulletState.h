@@ -47,7 +47,7 @@ struct ProxyInfo {
     /// The object's physics layer, 0 to 31.
     int layer = 0;
     /// The bit of that layer.
-    LayerMask layerBit = 1;
+    LayerMask layerBit = LayerMask::Of(0);
     /// The layers it collides with.
     LayerMask collidesWith = kAllLayers;
     bool trigger = false;  ///< a trigger collider

@@ -179,7 +179,7 @@ TEST_F(AnimationTest, AControllerFieldIsLoadedAtCreation) {
     ASSERT_NE(a.Controller(), nullptr);
     EXPECT_EQ(a.CurrentStateName(0), "Grounded");
     EXPECT_EQ(a.CurrentStateName(1), "Relaxed");
-    EXPECT_EQ(a.ClipCount(0), 3);
+    EXPECT_EQ(a.ClipCount(0), 7);
     EXPECT_TRUE(a.GetBool("OnGround"));
 }
 
@@ -188,7 +188,8 @@ TEST(AnimatorRegistration, FieldsInDeclarationOrder) {
     ASSERT_NE(type, nullptr);
     std::vector<std::string> names;
     for (const ComponentField* f : type->Fields()) names.push_back(f->name);
-    EXPECT_EQ(names, (std::vector<std::string>{"controller", "speed", "applyRootMotion"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"controller", "speed", "applyRootMotion", "leftFoot",
+                                               "rightFoot", "leftHand", "rightHand"}));
     const Json defaults = type->Defaults();
     EXPECT_EQ(defaults["controller"], "");
     EXPECT_EQ(defaults["speed"], 1.0);

@@ -517,7 +517,7 @@ TEST_F(AnimationTest, TheExampleRobotControllerWalksJumpsAndDies) {
     a.SetBool("OnGround", false);
     engine.Step(1.0f / 60);
     EXPECT_EQ(a.CurrentStateName(), "Airborne");
-    EXPECT_EQ(a.ClipCount(), 4);  // the 3-clip walk fading out
+    EXPECT_EQ(a.ClipCount(), 8);  // the 7-clip locomotion blend fading out
     a.SetTrigger("Dead");
     engine.StepFrames(10, 1.0f / 60);
     EXPECT_EQ(a.CurrentStateName(), "Dead");

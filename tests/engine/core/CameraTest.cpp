@@ -2,6 +2,9 @@
 
 #include "engine/core/Camera.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Registry.h"
+
+#include <functional>
 
 using namespace engine;
 
@@ -24,6 +27,62 @@ TEST(Camera, MainIsTheEnabledCameraOnTheActiveMainCameraObject) {
     cam.SetEnabled(true);
     main.SetActive(false);
     EXPECT_EQ(Camera::Main(), nullptr);
+}
+
+TEST(Camera, TheViewUsesTheActiveCameraOfHighestDepth) {
+    Engine engine;
+    Scene& scene = engine.ActiveScene();
+    EXPECT_EQ(Camera::Current(), nullptr);
+    SceneObject& mainObject = scene.CreateObject("Main");
+    mainObject.SetTag("MainCamera");
+    Camera& main = mainObject.AddComponent<Camera>();
+    Camera& low = scene.CreateObject("Low").AddComponent<Camera>();
+    low.depth = -1;
+    Camera& high = scene.CreateObject("High").AddComponent<Camera>();
+    high.depth = 5;
+    Camera& tie = scene.CreateObject("Tie").AddComponent<Camera>();
+    tie.depth = 5;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Camera* view;
+    };
+    const Step steps[] = {
+        {"highest depth, first of a tie", [] {}, &high},
+        {"switched by activation", [&] { high.Object().SetActive(false); }, &tie},
+        {"a disabled camera does not count", [&] { tie.SetEnabled(false); }, &main},
+        {"a negative depth loses to 0", [] {}, &main},
+        {"the main camera is one like the others", [&] { main.SetEnabled(false); }, &low},
+        {"back on", [&] { high.Object().SetActive(true); }, &high},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        EXPECT_EQ(Camera::Current(), s.view) << s.what;
+    }
+    main.SetEnabled(true);
+    EXPECT_EQ(Camera::Main(), &main);  // still the tagged one, whatever the view
+    EXPECT_EQ(Camera::Current(), &high);
+}
+
+TEST(Camera, AspectFollowsTheViewUnlessSet) {
+    Engine engine;
+    Camera& cam = engine.ActiveScene().CreateObject("Main").AddComponent<Camera>();
+    const Json defaults = Registry::Find("Camera")->Defaults();
+    EXPECT_EQ(defaults["fieldOfView"], 60.0);
+    EXPECT_NEAR(defaults["nearClipPlane"].get<double>(), 0.3, 1e-6);
+    EXPECT_EQ(defaults["farClipPlane"], 1000.0);
+    EXPECT_EQ(defaults["aspect"], 0.0);
+    EXPECT_EQ(defaults["depth"], 0.0);
+    EXPECT_FLOAT_EQ(cam.Aspect(), 16.0f / 9.0f);  // no window
+    Camera::SetViewAspect(2);
+    EXPECT_FLOAT_EQ(cam.Aspect(), 2);
+    cam.aspect = 1.5f;
+    EXPECT_FLOAT_EQ(cam.Aspect(), 1.5f);
+    Camera::SetViewAspect(-1);  // nonsense goes back to 16:9
+    EXPECT_FLOAT_EQ(Camera::ViewAspect(), 16.0f / 9.0f);
+    cam.aspect = 0;
+    const Mat4 p = cam.ProjectionMatrix();
+    EXPECT_NEAR(p[1][1] / p[0][0], 16.0f / 9.0f, 1e-5f);
 }
 
 TEST(Camera, SeesWhatIsInFrontWithinItsPlanes) {

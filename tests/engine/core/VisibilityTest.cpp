@@ -59,3 +59,23 @@ TEST_F(Visibility, NothingIsVisibleWithoutAMainCameraOrWhenDisabled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Visibility, TheCameraOfHighestDepthDecidesWhatIsSeen) {
+    target.SetPosition({0, 0, 10});
+    engine.Step(0.01f);
+    EXPECT_EQ(TakeEvents(), std::vector<std::string>{"visible"});
+    // A second camera looking away, above the main one: the target leaves the view.
+    SceneObject& rear = scene().CreateObject("rear");
+    rear.SetRotation(Euler(0, 180, 0));
+    rear.AddComponent<Camera>().depth = 1;
+    engine.Step(0.01f);
+    EXPECT_EQ(TakeEvents(), std::vector<std::string>{"invisible"});
+    EXPECT_EQ(Camera::Main(), cameraObject.GetComponent<Camera>());
+    rear.SetActive(false);  // switching back by deactivating it
+    engine.Step(0.01f);
+    EXPECT_EQ(TakeEvents(), std::vector<std::string>{"visible"});
+}
+
+}  // namespace

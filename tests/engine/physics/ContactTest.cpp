@@ -119,7 +119,17 @@ TEST_F(PhysicsTest, LayerOutsideRangeIsAnError) {
     Physics::SetLayerCollision(32, 1, false);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "layer collision 32, 1: layers are 0..31"));
     EXPECT_TRUE(Physics::LayerCollision(1, 31));
-    EXPECT_EQ(Physics::LayerCollisionMask(-1), 0u);
+    EXPECT_EQ(Physics::LayerCollisionMask(-1), LayerMask());
+}
+
+TEST_F(PhysicsTest, TheLayerMatrixTakesLayerNames) {
+    EXPECT_TRUE(Physics::SetLayerCollision("Player", "Detector", false));
+    EXPECT_FALSE(Physics::LayerCollision(9, 8));
+    EXPECT_EQ(Physics::LayerCollisionMask(9), ~LayerMask::Of(8));
+    EXPECT_FALSE(Physics::SetLayerCollision("Player", "Ghosts", false));
+    EXPECT_TRUE(log.Contains(LogLevel::Error,
+                             "layer collision \"Player\", \"Ghosts\": no layer named \"Ghosts\""));
+    EXPECT_EQ(Physics::LayerCollisionMask(9), ~LayerMask::Of(8));
 }
 
 TEST_F(PhysicsTest, CallbackThatSwitchesOffTheOtherSideStopsItsDelivery) {

@@ -28,7 +28,9 @@ TEST_F(PhysicsTest, EveryQueryHonoursLayerMasks) {
         {Physics::LayerBit(5), "Five", {"Five"}},
         {Physics::LayerBit(3) | Physics::LayerBit(5), "Three", {"Three", "Five"}},
         {Physics::LayerBit(0), "", {}},
-        {0, "", {}},
+        {LayerMask(), "", {}},
+        {LayerMask::Named({"Player", "Enemy"}), "", {}},
+        {LayerMask::Named({"Water", "UI"}), "Five", {"Five"}},
     };
     for (const Case& c : cases) {
         auto ray = Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, c.mask);
