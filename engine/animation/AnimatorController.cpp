@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
 #include "engine/animation/StateBehaviour.h"
 #include "engine/core/Content.h"
 #include "engine/core/FieldCodec.h"
+#include "engine/core/JsonText.h"
 
 namespace engine {
 
@@ -486,9 +488,10 @@ Result<ControllerPtr> AnimatorController::Load(std::string_view relativePath) {
     const std::string path = Content::PathOf(relativePath);
     std::ifstream in(path, std::ios::binary);
     if (!in) return Result<ControllerPtr>::Failure(path + ": cannot open the controller file");
-    Json json = Json::parse(in, nullptr, false);
-    if (json.is_discarded()) return Result<ControllerPtr>::Failure(path + ": not valid JSON");
-    Result<ControllerPtr> result = FromJson(json, path);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Result<Json> json = ParseJsonText(text, path);
+    if (!json) return Result<ControllerPtr>::Failure(json.Error());
+    Result<ControllerPtr> result = FromJson(json.Value(), path);
     if (result) Cache().emplace(std::string(relativePath), result.Value());
     return result;
 }

@@ -44,12 +44,21 @@ std::string ErrnoText(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
 
+const FileCalls kSystemCalls{::write, ::fsync, ::rename, ::fsync};
+const FileCalls* gCalls = &kSystemCalls;
+
+// The temporaries WriteFileAtomic makes: "<target>.tmp-" and mkstemp's six characters.
+bool IsTemporaryName(const std::string& name) {
+    const std::size_t at = name.rfind(".tmp-");
+    return at != std::string::npos && at > 0 && name.size() == at + 5 + 6;
+}
+
 // Writes every byte, retrying short writes and interruptions.
 bool WriteAll(int fd, std::string_view content) {
     const char* p = content.data();
     std::size_t left = content.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
+        const ssize_t n = gCalls->write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -70,6 +79,9 @@ const std::string& DataFiles::Directory() {
         if (ec)
             Log::Error("cannot create the data directory " + *s.directory + ": " + ec.message());
         s.created = true;
+        // Nothing reads them; a run that was killed mid-write would otherwise leave them to
+        // pile up, one per kill.
+        RemoveStaleTemporaries(*s.directory);
     }
     return *s.directory;
 }
@@ -109,14 +121,14 @@ Status WriteFileAtomic(const std::string& path, std::string_view content) {
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return Status::Failure(ErrnoText("cannot create a temporary file for", path));
     const bool written = WriteAll(fd, content);
-    const bool synced = written && ::fsync(fd) == 0;
+    const bool synced = written && gCalls->fsync(fd) == 0;
     const std::string failure =
         written ? ErrnoText("cannot flush", temp) : ErrnoText("cannot write", temp);
     if (::close(fd) != 0 || !synced) {
         ::unlink(temp.c_str());
         return Status::Failure(synced ? ErrnoText("cannot close", temp) : failure);
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (gCalls->rename(temp.c_str(), path.c_str()) != 0) {
         const std::string message = ErrnoText("cannot replace", path);
         ::unlink(temp.c_str());
         return Status::Failure(message);
@@ -125,10 +137,39 @@ Status WriteFileAtomic(const std::string& path, std::string_view content) {
     const std::string dir = fs::path(path).parent_path().string();
     const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
     if (dirFd >= 0) {
-        ::fsync(dirFd);
+        // The new content is in place either way; only its survival of a power cut is in
+        // doubt, so this is said but not reported as a failed write.
+        if (gCalls->syncDirectory(dirFd) != 0)
+            Log::Warning(ErrnoText("cannot flush the folder of", path) +
+                         " (the file is written but may not survive a power cut)");
         ::close(dirFd);
     }
     return {};
+}
+
+int RemoveStaleTemporaries(const std::string& directory) {
+    int removed = 0;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory, ec)) {
+        std::error_code typeError;
+        if (!entry.is_regular_file(typeError) || !IsTemporaryName(entry.path().filename()))
+            continue;
+        std::error_code removeError;
+        if (fs::remove(entry.path(), removeError)) ++removed;
+    }
+    return removed;
+}
+
+const FileCalls& CurrentFileCalls() {
+    return *gCalls;
+}
+
+FileCallsOverride::FileCallsOverride(const FileCalls& calls) : mPrevious(gCalls), mCalls(calls) {
+    gCalls = &mCalls;
+}
+
+FileCallsOverride::~FileCallsOverride() {
+    gCalls = mPrevious;
 }
 
 Status DeleteFile(const std::string& path) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,8 +13,8 @@ namespace engine {
 /// The application's persistent data directory; files the game writes live here.
 class DataFiles {
 public:
-    /// The directory (created on first use). Default: $XDG_DATA_HOME/robotruck, else
-    /// ~/.local/share/robotruck.
+    /// The directory (created on first use, when the temporaries of interrupted writes are
+    /// removed from it). Default: $XDG_DATA_HOME/robotruck, else ~/.local/share/robotruck.
     static const std::string& Directory();
     /// Changes the directory (the --data-dir option, tests); the store is reloaded from it. An
     /// empty text goes back to the default.
@@ -27,8 +30,36 @@ Result<std::string> ReadTextFile(const std::string& path);
 /// Replaces the file atomically: a temporary file beside it is written, flushed and renamed
 /// over it, so a crash leaves the old or the new content.
 Status WriteFileAtomic(const std::string& path, std::string_view content);
+/// Removes the temporaries that interrupted atomic writes left in `directory`; returns how many.
+int RemoveStaleTemporaries(const std::string& directory);
 /// Deletes the file; fine when there is none.
 Status DeleteFile(const std::string& path);
+
+/// The system calls of the atomic write. Tests replace them (FileCallsOverride) to make the
+/// disk fill up, fail or cut a write short; the promise is the same: the old file stays.
+struct FileCalls {
+    ssize_t (*write)(int fd, const void* data, std::size_t size);
+    int (*fsync)(int fd);
+    int (*rename)(const char* from, const char* to);
+    /// Flushes the folder's entries after the rename.
+    int (*syncDirectory)(int fd);
+};
+
+/// The calls in force: the system's, unless a FileCallsOverride is alive.
+const FileCalls& CurrentFileCalls();
+
+/// Puts other file calls in force for its lifetime (tests only; not thread-safe).
+class FileCallsOverride {
+public:
+    explicit FileCallsOverride(const FileCalls& calls);
+    ~FileCallsOverride();
+    FileCallsOverride(const FileCallsOverride&) = delete;
+    FileCallsOverride& operator=(const FileCallsOverride&) = delete;
+
+private:
+    const FileCalls* mPrevious;
+    FileCalls mCalls;
+};
 
 /// SHA-256 of the bytes, as 64 lowercase hexadecimal characters.
 std::string Sha256Hex(std::string_view bytes);

@@ -23,7 +23,35 @@ int LineOfByte(std::string_view text, std::size_t byte) {
     return 1 + static_cast<int>(std::count(text.begin(), text.begin() + end, '\n'));
 }
 
+std::size_t FindJsonTooDeep(std::string_view text, int maxDepth) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;  // the escaped character cannot end the string
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return i;
+        } else if (c == ']' || c == '}') {
+            // Unbalanced closers are the parser's to report; they never make text deeper.
+            if (depth > 0) --depth;
+        }
+    }
+    return std::string_view::npos;
+}
+
 Result<Json> ParseJsonText(std::string_view text, const std::string& file) {
+    if (const std::size_t deep = FindJsonTooDeep(text); deep != std::string_view::npos)
+        return Result<Json>::Failure(file + ": line " + std::to_string(LineOfByte(text, deep + 1)) +
+                                     ": JSON nested deeper than " + std::to_string(kMaxJsonDepth) +
+                                     " levels");
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& e) {

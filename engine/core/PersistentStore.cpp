@@ -5,6 +5,7 @@
 
 #include "engine/core/DataFiles.h"
 #include "engine/core/Json.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -33,7 +34,8 @@ Json& Values() {
         Log::Error("persistent store: " + text.Error());
         return *s.values;
     }
-    Json parsed = Json::parse(text.Value(), nullptr, false);
+    Result<Json> read = ParseJsonText(text.Value(), s.path);
+    Json parsed = read ? std::move(read.Value()) : Json();
     if (!parsed.is_object()) {
         // Keep the unreadable file for inspection instead of overwriting it with the next write.
         const std::string aside = s.path + ".unreadable";

@@ -51,7 +51,12 @@ std::vector<std::string> ReadBuildList(const std::string& path) {
         Log::Error("build list: " + text.Error());
         return names;
     }
-    const Json doc = Json::parse(text.Value(), nullptr, false);
+    const Result<Json> parsed = ParseJsonText(text.Value(), path);
+    if (!parsed) {
+        Log::Error("build list: " + parsed.Error());
+        return names;
+    }
+    const Json& doc = parsed.Value();
     if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
         Log::Error(path + ": expected {\"scenes\": [names...]}");
         return names;

@@ -5,6 +5,7 @@
 #include "engine/core/Assert.h"
 #include "engine/core/DataFiles.h"
 #include "engine/core/Json.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 #include "engine/core/PersistentStore.h"
 
@@ -45,8 +46,9 @@ std::string Orvan_SaveLoad::ToJson(const SaveData& data) {
 }
 
 bool Orvan_SaveLoad::FromJson(const std::string& text, SaveData& data) {
-    const engine::Json j = engine::Json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return false;
+    const engine::Result<engine::Json> parsed = engine::ParseJsonText(text, GetSavePath());
+    if (!parsed || !parsed.Value().is_object()) return false;
+    const engine::Json& j = parsed.Value();
     SaveData read = data;
     // Members the record does not know are ignored, as the original serializer did.
     if (j.contains("Level") && !ReadInt32(j["Level"], read.Level)) return false;
