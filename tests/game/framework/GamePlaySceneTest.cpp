@@ -6,6 +6,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/ui/PanelGroup.h"
 #include "engine/ui/Widgets.h"
 #include "game/framework/GameManager.h"
 #include "game/framework/Orvan_GameController.h"
@@ -122,12 +123,47 @@ TEST_F(GamePlayScene, FailedPanelOffersRetryAndMainMenu) {
 TEST_F(GamePlayScene, PauseAndResumeControls) {
     Start(4);
     ASSERT_TRUE(Press("GameCanvas/Description/CloseButton"));
-    ASSERT_TRUE(Press("GameCanvas/Orvan/HUD/PauseButton"));
+    ASSERT_TRUE(Press("GameCanvas/HUD/PauseButton"));
     EXPECT_EQ(engine::Time::Scale(), 0.0f);
     ASSERT_NE(Find("GameCanvas/PauseMenu"), nullptr);
     ASSERT_TRUE(Press("GameCanvas/PauseMenu/ResumeButton"));
     EXPECT_EQ(engine::Time::Scale(), 1.0f);
     EXPECT_EQ(Find("GameCanvas/PauseMenu"), nullptr);
+}
+
+// The HUD stays on screen and usable whichever panel group the form shows, also after a pause
+// and resume has switched to the car's controls.
+TEST_F(GamePlayScene, HudShownInEveryForm) {
+    struct Case {
+        int level;
+        bool robot;
+    };
+    for (const Case& k : {Case{2, true}, Case{3, false}}) {
+        SCOPED_TRACE(k.level);
+        Start(k.level);
+        ASSERT_TRUE(Press("GameCanvas/Description/CloseButton"));
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(Press("GameCanvas/HUD/PauseButton"));
+            ASSERT_TRUE(Press("GameCanvas/PauseMenu/ResumeButton"));
+            mEngine->StepFrames(2, kFrame);
+        }
+        EXPECT_EQ(c->Tarvo_Canvas->alpha, k.robot ? 0.0f : 1.0f);
+        std::vector<const char*> shown = {"GameCanvas/HUD/PauseButton", "GameCanvas/HUD/ExitButton",
+                                          "GameCanvas/HUD/Instruction",
+                                          "GameCanvas/HUD/ObjectiveCounter"};
+        if (k.level == 2) shown.push_back("GameCanvas/HUD/Timer/TimerText");
+        for (const char* path : shown) {
+            SceneObject* object = Find(path);
+            ASSERT_NE(object, nullptr) << path;
+            EXPECT_EQ(engine::PanelGroup::EffectiveAlpha(*object), 1.0f) << path;
+        }
+        EXPECT_TRUE(Press("GameCanvas/HUD/ExitButton"));
+        EXPECT_TRUE(Press("GameCanvas/GameExit/NoButton"));
+        EXPECT_TRUE(Press("GameCanvas/HUD/PauseButton"));
+        EXPECT_EQ(engine::Time::Scale(), 0.0f);
+        mEngine.reset();
+        engine::Time::SetScale(1);
+    }
 }
 
 }  // namespace
