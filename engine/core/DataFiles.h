@@ -25,6 +25,9 @@ public:
 
 /// Whether a file exists at `path`.
 bool FileExists(const std::string& path);
+/// Whether anything (a file, a folder, anything else) is at `path`, or whether that cannot be
+/// told: only a path known to be free reads false, so that nothing is written over unseen data.
+bool PathExists(const std::string& path);
 /// The whole file, or a message why it could not be read.
 Result<std::string> ReadTextFile(const std::string& path);
 /// Replaces the file atomically: a temporary file beside it is written, flushed and renamed
@@ -34,6 +37,8 @@ Status WriteFileAtomic(const std::string& path, std::string_view content);
 int RemoveStaleTemporaries(const std::string& directory);
 /// Deletes the file; fine when there is none.
 Status DeleteFile(const std::string& path);
+/// Renames a file in one step, replacing what is at `to`.
+Status RenameFile(const std::string& from, const std::string& to);
 
 /// The system calls of the atomic write. Tests replace them (FileCallsOverride) to make the
 /// disk fill up, fail or cut a write short; the promise is the same: the old file stays.

@@ -10,6 +10,7 @@
 #include "engine/core/Json.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
 
 namespace engine {
@@ -75,6 +76,23 @@ Result<Json> ParseSceneJson(std::string_view text, const std::string& file) {
     return ParseJsonText(text, file);
 }
 
+// Each empty reference a component type marks as required is one error line; the scene still
+// loads, and the code that relies on the reference copes with its absence.
+void ReportEmptyRequired(const std::vector<SceneObject*>& objects, const std::string& file) {
+    std::vector<std::string> empty;
+    for (const SceneObject* o : objects) {
+        for (const auto& c : o->Components()) {
+            empty.clear();
+            for (const ComponentField* f : c->Type().Fields())
+                if (f->emptyRequired) f->emptyRequired(*c, f->required, f->name, empty);
+            for (const std::string& path : empty)
+                Log::Error(file + ": object " + std::to_string(o->FileId()) + " \"" + o->Name() +
+                           "\", component \"" + c->Type().Name() + "\", field \"" + path +
+                           "\": required reference is empty");
+        }
+    }
+}
+
 SceneResult BuildScene(const Json& doc, const std::string& file) {
     ReadContext ctx;
     ctx.file = file;
@@ -106,6 +124,7 @@ SceneResult BuildScene(const Json& doc, const std::string& file) {
     scene->HoldActivation();
     auto objects = scene->ReadObjects(doc["objects"], file, nullptr, true);
     if (!objects) return SceneResult::Failure(objects.Error());
+    ReportEmptyRequired(objects.Value(), file);
     return SceneResult(std::move(scene));
 }
 
@@ -247,33 +266,35 @@ std::string SceneManager::ScenePath(std::string_view name) {
     return Content::PathOf("scenes/" + std::string(name) + ".json");
 }
 
-void SceneManager::Load(std::string_view name) {
+bool SceneManager::Load(std::string_view name) {
     const int index = BuildIndexOf(name);
     if (index < 0) {
         Log::Error("scene \"" + std::string(name) + "\" is not in the build list");
-        return;
+        return false;
     }
-    Load(index);
+    return Load(index);
 }
 
-void SceneManager::Load(int buildIndex) {
-    if (!CheckEngine() || !CheckBuildIndex(buildIndex)) return;
+bool SceneManager::Load(int buildIndex) {
+    if (!CheckEngine() || !CheckBuildIndex(buildIndex)) return false;
     auto scene = ReadBuildScene(buildIndex);
     if (!scene) {
         Log::Error(scene.Error());
-        return;
+        return false;
     }
     RequestSwitch(std::move(scene.Value()));
+    return true;
 }
 
-void SceneManager::LoadFile(const std::string& path) {
-    if (!CheckEngine()) return;
+bool SceneManager::LoadFile(const std::string& path) {
+    if (!CheckEngine()) return false;
     auto scene = ReadSceneFile(path);
     if (!scene) {
         Log::Error(scene.Error());
-        return;
+        return false;
     }
     RequestSwitch(std::move(scene.Value()));
+    return true;
 }
 
 std::shared_ptr<AsyncLoad> SceneManager::LoadAsync(std::string_view name) {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/audio/Audio.h"
+#include "engine/core/Engine.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
@@ -35,7 +36,9 @@ const bool kRegistered = engine::Registry::Component<C>("Orvan_GameController")
                              .Field("GameLooseDelay", &C::GameLooseDelay)
                              .Field("SequenceID", &C::SequenceID)
                              .Field("Orvan_Canvas", &C::Orvan_Canvas)
+                             .Required()
                              .Field("Tarvo_Canvas", &C::Tarvo_Canvas)
+                             .Required()
                              .Field("PlayerMain", &C::PlayerMain)
                              .Field("AudioSource_Parent", &C::AudioSource_Parent)
                              .Field("FX_AudioSource", &C::FX_AudioSource)
@@ -47,15 +50,21 @@ const bool kRegistered = engine::Registry::Component<C>("Orvan_GameController")
                              .Field("FinishCount", &C::FinishCount)
                              .Field("isTimerEnabled", &C::isTimerEnabled)
                              .Field("transformManager", &C::transformManager)
+                             .Required()
                              .Field("descriptionPanel", &C::descriptionPanel)
+                             .Required()
                              .Field("descriptionText", &C::descriptionText)
+                             .Required()
                              .Field("FlyCG", &C::FlyCG)
+                             .Required()
                              .Field("GenralCanvas", &C::GenralCanvas)
+                             .Required()
                              .Field("TimerPaused", &C::TimerPaused)
                              .Field("objectiveClosed", &C::objectiveClosed)
                              .Field("totalObjective", &C::totalObjective)
                              .Field("ObjectivesLeft", &C::ObjectivesLeft)
                              .Field("ObjectiveLeftText", &C::ObjectiveLeftText)
+                             .Required()
                              .Field("LevelTime", &C::LevelTime)
                              .Field("reward", &C::reward)
                              .Field("TimePerct", &C::TimePerct)
@@ -136,6 +145,9 @@ void Orvan_GameController::OnStart() {
 
     SetActive(descriptionPanel, true);
     SetText(descriptionText, TrimEnd(level->description));
+    // No briefing means no control to close it: the level plays at once (the scene's load
+    // reported the missing panel).
+    if (!descriptionPanel) CloseObjective();
 
     isTimerEnabled = level->isTimeBased;
     if (isTimerEnabled && LevelSeconds(*level) <= 0) {
@@ -542,26 +554,45 @@ void Orvan_GameController::ResumeGame() {
     engine::Audio::SetPaused(false);
 }
 
+namespace {
+// The file of the active scene when it was read from one outside the build list (a level
+// designer's own), else empty.
+std::string ActiveSceneFile() {
+    if (engine::SceneManager::ActiveBuildIndex() >= 0) return {};
+    return engine::Engine::Get().ActiveScene().Path();
+}
+}  // namespace
+
 void Orvan_GameController::RetryLevel() {
     SetActive(Game_Elements.LoadingScreen, true);
-    const int index = engine::SceneManager::ActiveBuildIndex();
-    if (index < 0) {
-        Log::Error("The active scene is not in the build list and cannot be reloaded !");
-        return;
-    }
-    engine::SceneManager::Load(index);
+    if (!ReloadLevel()) SetActive(Game_Elements.LoadingScreen, false);
 }
 
 void Orvan_GameController::NextLevel() {
     if (currentLevel == PlayableLevels) return;
-    ++Orvan::GameManager::Instance().CurrentLevel;
+    std::int32_t& level = Orvan::GameManager::Instance().CurrentLevel;
+    ++level;
     SetActive(Game_Elements.LoadingScreen, true);
-    LoadScene(NextScene);
+    const std::string file = ActiveSceneFile();
+    const bool loading = file.empty() ? LoadScene(NextScene) : engine::SceneManager::LoadFile(file);
+    if (loading) return;
+    // Nothing is loading: the level stays where it was, so that a second press does not skip.
+    --level;
+    SetActive(Game_Elements.LoadingScreen, false);
 }
 
 void Orvan_GameController::MainMenu() {
     SetActive(Game_Elements.LoadingScreen, true);
-    LoadScene(PreviousScene);
+    if (!LoadScene(PreviousScene)) SetActive(Game_Elements.LoadingScreen, false);
+}
+
+bool Orvan_GameController::ReloadLevel() {
+    const int index = engine::SceneManager::ActiveBuildIndex();
+    if (index >= 0) return engine::SceneManager::Load(index);
+    if (const std::string file = ActiveSceneFile(); !file.empty())
+        return engine::SceneManager::LoadFile(file);
+    Log::Error("The active scene is not in the build list and cannot be reloaded !");
+    return false;
 }
 
 void Orvan_GameController::SetGeneralCanvasOrder(int order) {
