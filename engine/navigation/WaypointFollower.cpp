@@ -85,18 +85,22 @@ void WaypointFollower::OnUpdate() {
         mPlaced = true;
     }
     if (mLength > 0) {
-        // Step along in small pieces so the marker stops at the first point far enough ahead;
-        // at most one lap per frame.
-        const float step = std::clamp(lookAhead * 0.1f, 0.05f, 1.0f);
+        // Coarse steps to the first point far enough ahead, then halving back to it; at most
+        // one lap per frame.
+        const float step = std::clamp(lookAhead * 0.25f, 0.05f, 2.0f);
         float advanced = 0;
-        while (FlatDistance(self, PointAt(mProgress)) < lookAhead && advanced < mLength) {
-            mProgress += step;
+        while (FlatDistance(self, PointAt(mProgress + advanced)) < lookAhead && advanced < mLength)
             advanced += step;
-            if (mProgress >= mLength) {
-                mProgress -= mLength;
-                ++mLaps;
+        if (advanced > 0) {
+            float low = std::max(advanced - step, 0.0f), high = advanced;
+            for (int i = 0; i < 12; ++i) {
+                const float mid = (low + high) * 0.5f;
+                (FlatDistance(self, PointAt(mProgress + mid)) < lookAhead ? low : high) = mid;
             }
+            advanced = high;
         }
+        mTravelled += advanced;
+        mProgress = std::fmod(mProgress + advanced, mLength);
     }
     const Vec3 at = PointAt(mProgress);
     marker.SetPosition(at);

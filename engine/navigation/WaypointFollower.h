@@ -26,8 +26,8 @@ public:
     float Progress() const { return mProgress; }
     /// Length of one lap of the route, metres (from the last update).
     float RouteLength() const { return mLength; }
-    /// Laps the marker has completed.
-    int Laps() const { return mLaps; }
+    /// Laps the marker has run since it started.
+    int Laps() const { return mLength > 0 ? static_cast<int>(mTravelled / mLength) : 0; }
 
     /// Moves the marker on.
     void OnUpdate() override;
@@ -40,7 +40,7 @@ private:
     std::vector<Vec3> mPoints;  // kept between frames: no allocation per frame
     float mLength = 0;
     float mProgress = 0;
-    int mLaps = 0;
+    float mTravelled = 0;  // metres the marker ran, all laps
     bool mPlaced = false;
     Vec3 mSentTo{0};
     bool mSent = false;
