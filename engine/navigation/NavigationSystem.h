@@ -42,6 +42,11 @@ public:
 
     /// Makes, loads or keeps the mesh according to the static geometry now.
     void Refresh();
+    /// Makes or loads the mesh if the scene has not had one made yet (the first physics step
+    /// does it otherwise); for components that need the mesh in their first frame.
+    void Prepare() {
+        if (!mRefreshed) Refresh();
+    }
     /// Makes or loads the mesh now, whatever changed.
     void Rebuild();
     /// The mesh, or null when the scene has none.

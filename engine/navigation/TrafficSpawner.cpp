@@ -123,6 +123,7 @@ bool TrafficSpawner::SpawnOne(const Vec3& center) {
 
 void TrafficSpawner::OnUpdate() {
     NavigationSystem* nav = NavigationSystem::Of(GetScene());
+    if (nav) nav->Prepare();
     if (!nav || !nav->Mesh()) {
         if (!mWarned)
             Log::Warning("TrafficSpawner on \"" + Object().Path() +

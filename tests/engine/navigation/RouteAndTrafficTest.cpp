@@ -91,6 +91,7 @@ TEST_F(RouteAndTrafficTest, TheExamplePatrollerWalksItsRouteRoundTheBlocks) {
 TEST_F(RouteAndTrafficTest, TrafficStaysNearItsSpawnerWhenTheSpawnerMoves) {
     LoadExample();
     TrafficSpawner& spawner = Spawner();
+    engine.Step(1.0f / 60);  // a first frame without a physics step
     Steps(100);
     std::vector<SceneObject*> cars = spawner.Cars();
     ASSERT_EQ(cars.size(), 4u);
@@ -111,6 +112,7 @@ TEST_F(RouteAndTrafficTest, TrafficStaysNearItsSpawnerWhenTheSpawnerMoves) {
     EXPECT_GT(spawner.DespawnCount(), 0);
     for (SceneObject* car : cars) EXPECT_LE(Flat(car->Position(), moved), 30);
     EXPECT_LE(spawner.MadeCount(), 8u);  // taken-back cars are used again
+    EXPECT_EQ(log.Texts(LogLevel::Warning), std::vector<std::string>{});
 }
 
 TEST_F(RouteAndTrafficTest, TrafficWithoutAMeshIsOneWarning) {
