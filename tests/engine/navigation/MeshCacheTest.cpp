@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "engine/core/Content.h"
 #include "engine/physics/Rigidbody.h"
 #include "tests/engine/navigation/NavFixture.h"
 
@@ -90,6 +91,25 @@ TEST_F(MeshCacheTest, ADamagedCacheFileIsMadeAgainAndReplaced) {
     Level();
     Steps(1);
     EXPECT_EQ(Nav().CacheLoadCount(), 1);  // the rewritten file is good
+}
+
+TEST_F(MeshCacheTest, ABakeShippedWithTheContentIsUsedBeforeTheDataDirectory) {
+    Level();
+    Steps(1);
+    const std::string key = Nav().MeshKey();
+    const std::string made = NavigationSystem::CachePath(key);
+    testing_support::TempDir content;
+    const std::string shipped =
+        content.Write("navmesh/" + key + ".navmesh", testing_support::TempDir::Read(made));
+    std::filesystem::remove(made);
+    Content::SetDirectory(content.Path());
+    Level();
+    Steps(1);
+    Content::SetDirectory("");
+    EXPECT_EQ(Nav().CacheLoadCount(), 1);
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Info, "navigation mesh of scene \"Level\" loaded from " + shipped));
+    EXPECT_FALSE(std::filesystem::exists(made));  // nothing written: it was found
 }
 
 TEST_F(MeshCacheTest, SettingsThatCannotBuildAreAWarningAndNoMesh) {
