@@ -35,6 +35,7 @@ const bool kRegistered =
     RegisterSceneSystem([](Scene& scene) { return std::make_unique<NavigationSystem>(scene); });
 
 constexpr int kFirstCapacity = 64;
+constexpr int kGeometryCheckInterval = 5;  // physics steps
 constexpr float kArriveTolerance = 0.05f;  // metres; the crowd's own slowing never quite ends
 constexpr float kRejoinDistance = 0.75f;  // pushed this far past the stop, an agent walks back
 constexpr float kTeleportDistance = 3;  // farther moves re-place the agent instead of sliding
@@ -601,7 +602,12 @@ void NavigationSystem::ReadAgent(NavMeshAgent& agent, float dt) {
 }
 
 void NavigationSystem::FixedStep(float dt) {
-    Refresh();
+    // The static geometry is looked at ten times a second, not every step: it is cheap, but
+    // not free next to a crowd step.
+    if (!mRefreshed || ++mStepsSinceCheck >= kGeometryCheckInterval) {
+        mStepsSinceCheck = 0;
+        Refresh();
+    }
     if (!mCrowd || mAgents.empty() || !(dt > 0)) return;
     for (NavMeshAgent* a : mAgents) SyncAgent(*a, dt);
     mCrowd->update(dt, nullptr);

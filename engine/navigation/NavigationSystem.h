@@ -21,7 +21,8 @@ class NavMeshSettings;
 /// The navigation of one scene (every scene gets one): its navigation mesh and the crowd that
 /// steers its agents. The mesh is made at the first physics step from the scene's static
 /// colliders and the scene's NavMeshSettings, loaded instead from the cache when the same input
-/// was built before, and made again when that geometry changes and then holds still for a step.
+/// was built before, and made again when that geometry changes and then holds still (it is
+/// looked at every fifth step; two looks must agree).
 /// The crowd steps once per physics step, before the physics world.
 class NavigationSystem final : public SceneSystem {
 public:
@@ -104,6 +105,7 @@ private:
     std::vector<NavMeshAgent*> mAgents;
     std::vector<Component*> mColliders;  // kept between steps: no allocation per step
     bool mRefreshed = false;
+    int mStepsSinceCheck = 0;
     std::uint64_t mBuiltSignature = 0;
     std::uint64_t mPendingSignature = 0;
     std::string mKey;

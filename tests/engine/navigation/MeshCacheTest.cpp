@@ -44,13 +44,13 @@ TEST_F(MeshCacheTest, TheSameGeometryIsLoadedFromTheCacheAndMadeAgainWhenItChang
     // The wall moves out of the way: the mesh is made again once it holds still.
     Wall("Extra", {0, 0.5f, 8}, {1, 1, 1});
     S().Find("Wall")->SetPosition({9, 1, 0});
-    Steps(1);
-    EXPECT_EQ(Nav().MeshKey(), key);  // not while it may still be moving
-    Steps(1);
-    EXPECT_EQ(Nav().BuildCount(), 1);
+    // Looked at every fifth step, and made only once two looks agree.
+    const int waited = StepUntil([&] { return Nav().BuildCount() == 1; }, 30);
+    EXPECT_GE(waited, 6);
+    EXPECT_LE(waited, 11);
     EXPECT_NE(Nav().MeshKey(), key);
     EXPECT_NEAR(WalkAcross(), 8.0f, 0.3f);  // straight through where the wall stood
-    Steps(5);
+    Steps(20);
     EXPECT_EQ(Nav().BuildCount(), 1);  // nothing changed since
 }
 
