@@ -200,7 +200,7 @@ Status DeleteFile(const std::string& path) {
 }
 
 Status RenameFile(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) {
+    if (gCalls->rename(from.c_str(), to.c_str()) != 0) {
         const int error = errno;
         return Status::Failure("cannot rename " + from + " to " + to + ": " + std::strerror(error));
     }

@@ -1,9 +1,10 @@
 #include "engine/core/Layers.h"
 
-#include <fstream>
 #include <ostream>
 
 #include "engine/core/Content.h"
+#include "engine/core/DataFiles.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -34,13 +35,14 @@ Names& Table() {
     table.directory = directory;
     table.Conventional();
     const std::string path = Content::PathOf(kFile);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return table;
-    const Json json = Json::parse(in, nullptr, false);
+    if (!FileExists(path)) return table;
+    const Result<std::string> text = ReadTextFile(path);
+    const Result<Json> json =
+        text ? ParseJsonText(text.Value(), path) : Result<Json>::Failure(text.Error());
     std::string error;
-    if (json.is_discarded())
-        Log::Error(path + ": not valid JSON; layers keep their built-in names");
-    else if (!Layers::SetNames(json, path, error))
+    if (!json)
+        Log::Error(json.Error() + "; layers keep their built-in names");
+    else if (!Layers::SetNames(json.Value(), path, error))
         Log::Error(error + "; layers keep their built-in names");
     return table;
 }

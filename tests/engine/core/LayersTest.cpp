@@ -131,7 +131,7 @@ TEST_F(LayerNames, AnUnknownLayerNameIsAnErrorNamingFileObjectAndField) {
 
 TEST_F(LayerNames, ABrokenNamesFileIsReportedAndTheConventionalNamesHold) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* message;  // after "<path>: "
     };
     const Case cases[] = {
@@ -143,7 +143,9 @@ TEST_F(LayerNames, ABrokenNamesFileIsReportedAndTheConventionalNamesHold) {
          "layers.3: a layer name is a non-empty text that is not a number"},
         {R"({"layers": {"3": 4}})", "layers.3: expected a name, got an integer"},
         {R"({"layers": [], "more": 1})", R"(expected {"layers": {"0": "Default", ...}})"},
-        {"{not json", "not valid JSON"},
+        {"{not json", "line 1: malformed JSON: "},
+        {std::string(100, '[') + std::string(100, ']'),
+         "line 1: JSON nested deeper than 64 levels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
