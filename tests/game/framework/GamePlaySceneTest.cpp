@@ -111,10 +111,9 @@ TEST_F(GamePlayScene, FailedPanelOffersRetryAndMainMenu) {
     mEngine->StepSeconds(3, kFrame);
     ASSERT_TRUE(Find("GameCanvas/LevelFailed"));
     mLog.Clear();
-    // No main menu scene exists yet: the load is an error line and play goes on.
     ASSERT_TRUE(Press("GameCanvas/LevelFailed/MenuButton"));
-    EXPECT_TRUE(mLog.Contains(LogLevel::Error, "scene \"MainMenu\" is not in the build list"));
-    EXPECT_FALSE(mEngine->SceneSwitchPending());
+    EXPECT_TRUE(mLog.Texts(LogLevel::Error).empty());
+    EXPECT_TRUE(mEngine->SceneSwitchPending());
     ASSERT_TRUE(Press("GameCanvas/LevelFailed/RetryButton"));
     EXPECT_TRUE(mEngine->SceneSwitchPending());
 }
