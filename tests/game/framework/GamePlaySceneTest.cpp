@@ -49,9 +49,9 @@ protected:
 
 TEST_F(GamePlayScene, HoldsTheFourKindsOfLevel) {
     Start(1);
-    ASSERT_EQ(c->Levels.size(), 4u);
+    ASSERT_EQ(c->Levels.size(), 5u);
     EXPECT_EQ(c->Players.size(), 3u);
-    EXPECT_EQ(c->PlayableLevels, 4);
+    EXPECT_EQ(c->PlayableLevels, 5);
     const Level_Data& untimed = c->Levels[0];
     EXPECT_FALSE(untimed.isTimeBased);
     EXPECT_EQ(untimed.Objectives.size(), 3u);
