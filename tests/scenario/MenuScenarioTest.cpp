@@ -129,3 +129,36 @@ TEST_F(MenuScenario, TheThirdCharacterIsLockedOnANewGame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuScenario, TheTutorialLevelAdvancesStepByStepAndWins) {
+    const std::string ok = "GameCanvas/TutorialPanel/Message";
+    const std::string scenario = "[" + Click(0.3, "GameCanvas/Description/CloseButton") + ", " +
+                                 Click(0.5, ok + "1/OkButton") + ", " +
+                                 Click(3.7, ok + "2/OkButton") + ", " +
+                                 Click(6.9, ok + "3/OkButton") + "]";
+    const std::vector<std::string> log = Run(scenario, 13, "--scene GamePlay --level 5");
+    ASSERT_EQ(mExit, 0) << log.back();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "info: Task Completed"), 1);
+    EXPECT_TRUE(std::find(log.begin(), log.end(),
+                          "info: Show Ad Called ----------> Sequence ID : 1 | Scene : Game Play - "
+                          "Level : 5") != log.end());
+    for (const std::string& line : log) EXPECT_NE(line.rfind("error: ", 0), 0u) << line;
+}
+
+TEST_F(MenuScenario, TheStoreInTheMainMenuGivesAFreeGiftAndSaves) {
+    const std::string scenario = "[" + Click(0.5, "MenuCanvas/StoreButton") + ", " +
+                                 Click(1.0, "MenuCanvas/Store/Item3") + ", " +
+                                 Click(1.5, "MenuCanvas/Store/Item1") + ", " +
+                                 Click(2.0, "MenuCanvas/Store/CloseButton") + "]";
+    const std::vector<std::string> log = Run(scenario, 2.5, "--scene MainMenu");
+    ASSERT_EQ(mExit, 0) << log.back();
+    for (const std::string& line : log) EXPECT_NE(line.rfind("error: ", 0), 0u) << line;
+    std::ifstream save(mDir / "data" / "SavedGame.json");
+    std::stringstream text;
+    text << save.rdbuf();
+    EXPECT_NE(text.str().find("\"Coins\": 0"), std::string::npos) << text.str();
+}
+
+}  // namespace
