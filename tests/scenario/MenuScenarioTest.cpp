@@ -132,18 +132,17 @@ TEST_F(MenuScenario, TheThirdCharacterIsLockedOnANewGame) {
 
 namespace {
 
-TEST_F(MenuScenario, TheTutorialLevelAdvancesStepByStepAndWins) {
+TEST_F(MenuScenario, TheTutorialLevelAdvancesStepByStepAndReportsItsTask) {
     const std::string ok = "GameCanvas/TutorialPanel/Message";
     const std::string scenario = "[" + Click(0.3, "GameCanvas/Description/CloseButton") + ", " +
                                  Click(0.5, ok + "1/OkButton") + ", " +
                                  Click(3.7, ok + "2/OkButton") + ", " +
                                  Click(6.9, ok + "3/OkButton") + "]";
-    const std::vector<std::string> log = Run(scenario, 13, "--scene GamePlay --level 5");
+    const std::vector<std::string> log = Run(scenario, 11, "--scene GamePlay --level 5");
     ASSERT_EQ(mExit, 0) << log.back();
+    // The training is one of the level's two tasks; the rescue is the other.
     EXPECT_EQ(std::count(log.begin(), log.end(), "info: Task Completed"), 1);
-    EXPECT_TRUE(std::find(log.begin(), log.end(),
-                          "info: Show Ad Called ----------> Sequence ID : 1 | Scene : Game Play - "
-                          "Level : 5") != log.end());
+    EXPECT_EQ(std::count(log.begin(), log.end(), "info: OnLevelCheck"), 1);
     for (const std::string& line : log) EXPECT_NE(line.rfind("error: ", 0), 0u) << line;
 }
 
