@@ -164,8 +164,10 @@ TEST_F(PlayerSelection, TheLoadingAdvertisementComesFirstAndTheLoadThreeSecondsL
     StepSeconds(2.9);
     EXPECT_FALSE(s->async);
     EXPECT_FLOAT_EQ(s->Selection_UI.FillBar->FillAmount(), 0.0f);
+    EXPECT_EQ(ActiveScene(), "Untitled");
     StepSeconds(0.2);
-    EXPECT_TRUE(s->async);
+    // The load started at 3 s and took its few frames; the screen is gone with its scene.
+    EXPECT_EQ(ActiveScene(), "LevelSelection");
 }
 
 // ---------------------------------------------------------------------------------------------
