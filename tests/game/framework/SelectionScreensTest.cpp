@@ -275,6 +275,23 @@ TEST_F(LevelSelection, ChoosingALevelStoresItBeforeLoading) {
     EXPECT_EQ(ActiveScene(), "GamePlay");
 }
 
+TEST_F(LevelSelection, TheLoadingAdvertisementComesFirstAndTheLoadThreeSecondsLater) {
+    Build(2);
+    l->LoadingSequence = true;
+    l->LoadingSequenceID = 9;
+    Open(1, true, 6);
+    mLog.Clear();
+    l->PlayLevel(1);
+    EXPECT_EQ(mLog.Texts(LogLevel::Info),
+              (std::vector<std::string>{
+                  "Show Ad Called ----------> Sequence ID : 9 | Scene : Loading Screen",
+                  "Advertising: interstitial, sequence 9"}));
+    StepSeconds(2.9);
+    EXPECT_FALSE(l->async);
+    StepSeconds(0.2);
+    EXPECT_EQ(ActiveScene(), "GamePlay");
+}
+
 TEST_F(LevelSelection, StartGamePlayClosesTheDescriptionAndKeepsTheChoice) {
     Build(2);
     Open(1, true, 6);
