@@ -79,7 +79,7 @@ TEST_F(ProgramTest, HeadlessDemoRunsItsFramesAndLogs) {
 }
 
 TEST_F(ProgramTest, WithoutHeadlessItSaysSoAndRunsUntilTheSceneQuits) {
-    EXPECT_EQ(Run({"--platform", "android"}), app::kExitOk);
+    EXPECT_EQ(Run({"--platform", "android", "--scene", "Demo"}), app::kExitOk);
     EXPECT_EQ(mLog.Texts().front(), "robotruck: no window in this build yet, running headless");
     EXPECT_EQ(Application::RunningPlatform(), Platform::Android);
     EXPECT_TRUE(Logged(LogLevel::Info, "Beacon: quitting at 1.77 s"));
@@ -91,9 +91,9 @@ TEST_F(ProgramTest, ScenarioAndLogFile) {
         "play.json",
         R"([{"at": 0.1, "step": "call", "path": "Target", "operation": "Hit", "value": 3}])");
     const std::string logFile = mData.PathOf("run.log");
-    EXPECT_EQ(
-        Run({"--headless", "--scenario", scenario, "--seconds", "0.5", "--log-file", logFile}),
-        app::kExitOk);
+    EXPECT_EQ(Run({"--headless", "--scene", "Demo", "--scenario", scenario, "--seconds", "0.5",
+                   "--log-file", logFile}),
+              app::kExitOk);
     EXPECT_TRUE(Logged(LogLevel::Info, "DemoTarget: \"Target\" hit for 3, health 17"));
     const std::string written = TempDir::Read(logFile);
     EXPECT_NE(written.find("info: scenario at 0.100 s: call \"Target\" Hit(3)\n"),

@@ -160,7 +160,7 @@ TEST_F(GamePlayScenario, LevelOutsideTheRecordsIsReported) {
         RunProgram({"--scene", "GamePlay", "--level", "9", "--seconds", "0.5"}, "[]");
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_TRUE(
-        run.Has("error: Level->9 has not been defined in the inspector ! Levels defined: 4"));
+        run.Has("error: Level->9 has not been defined in the inspector ! Levels defined: 5"));
     EXPECT_FALSE(run.Has("info: Time is ZERO"));
 }
 

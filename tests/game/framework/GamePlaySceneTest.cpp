@@ -101,9 +101,9 @@ public:
 
 TEST_F(GamePlayScene, HoldsTheFourKindsOfLevel) {
     Start(1);
-    ASSERT_EQ(c->Levels.size(), 4u);
+    ASSERT_EQ(c->Levels.size(), 5u);
     EXPECT_EQ(c->Players.size(), 3u);
-    EXPECT_EQ(c->PlayableLevels, 4);
+    EXPECT_EQ(c->PlayableLevels, 5);
     const Level_Data& untimed = c->Levels[0];
     EXPECT_FALSE(untimed.isTimeBased);
     EXPECT_EQ(untimed.Objectives.size(), 3u);
@@ -184,7 +184,7 @@ TEST_F(GamePlayScene, SceneOutsideTheBuildListLeavesPlayUsable) {
              t.mEngine->StepSeconds(3, kFrame);
          },
          "GameCanvas/LevelComplete/MenuButton", "GameCanvas/LevelComplete/NextButton"},
-        {"game complete", 4,
+        {"game complete", 5,
          [](GamePlayScene& t) {
              for (int i = 0; i < 2; ++i) ASSERT_TRUE(t.Press("GameCanvas/Demo/TaskComplete"));
              t.mEngine->StepSeconds(3, kFrame);
