@@ -5,7 +5,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <vector>
+
+#include "engine/core/Content.h"
 
 #ifndef ROBOTRUCK_VERSION
 #define ROBOTRUCK_VERSION "unknown"
@@ -77,7 +80,14 @@ std::unique_ptr<CLI::App> MakeCommandLineParser(CommandLine& o) {
         "Exit status: 0 the run finished; 1 the run could not do what was asked (content, "
         "scene, scenario, data directory, or a level or character the scene does not define); "
         "2 a usage error (unknown option, bad value).");
-    app->set_version_flag("--version", std::string("robotruck ") + Version());
+    // The content folder in use goes with the version, so that an installation can be checked.
+    app->set_version_flag(
+        "--version", std::function<std::string()>([] {
+            return std::string("robotruck ") + Version() +
+                   "\ncontent: " + engine::Content::Directory() +
+                   (engine::Content::Found() ? "" : " (not found: no build.json there)");
+        }),
+        "Print the version and the content folder in use, then exit");
     app->add_flag("--headless", o.headless,
                   "Run without a window, stepping the game on a fixed simulated frame time");
     app->add_option("--scenario", o.scenario,

@@ -1,6 +1,8 @@
 // The shipped gameplay scene, loaded from its file and stepped frame by frame.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "engine/core/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
@@ -21,7 +23,13 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 class GamePlayScene : public gametest::GameStateTest {
 protected:
+    // A failed assertion only leaves this helper, so a scene that did not load throws: the test
+    // then fails at once instead of going on with a null controller.
     void Start(int level) {
+        StartScene(level);
+        if (HasFatalFailure() || !c) throw std::runtime_error("the gameplay scene did not start");
+    }
+    void StartScene(int level) {
         Orvan::GameManager::Instance().CurrentLevel = level;
         mEngine = std::make_unique<engine::Engine>();
         auto scene =
