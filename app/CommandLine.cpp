@@ -147,11 +147,16 @@ std::unique_ptr<CLI::App> MakeCommandLineParser(CommandLine& o) {
 
 std::string UsageMessage(const std::exception& error) {
     std::string text = error.what();
-    // CLI11 writes a failed check as "--frames: must be ..."; the sentence reads without the colon.
-    if (text.rfind("--", 0) == 0) {
-        const std::size_t colon = text.find(": must be ");
-        if (colon != std::string::npos && text.find(' ') > colon) text.erase(colon, 1);
-    }
+    if (text.rfind("--", 0) != 0) return text;
+    const std::size_t colon = text.find(": ");
+    if (colon == std::string::npos || text.find(' ') < colon) return text;
+    const std::string option = text.substr(0, colon);
+    const std::string rest = text.substr(colon + 2);
+    // CLI11 writes a failed check as "--frames: must be ..."; the sentence reads without it.
+    if (rest.rfind("must be ", 0) == 0) return option + " " + rest;
+    const std::string twice = "At Most 1 required but received ";
+    if (rest.rfind(twice, 0) == 0)
+        return option + " can be given once (got it " + rest.substr(twice.size()) + " times)";
     return text;
 }
 

@@ -173,6 +173,7 @@ TEST(CommandLine, BadNumbersGetPlainMessages) {
         {{"--log-level", "debug"},
          "--log-level must be one of info, warning, error (got \"debug\")"},
         {{"--platform", "ios"}, "--platform must be one of desktop, android (got \"ios\")"},
+        {{"--scene", "A", "--scene", "B"}, "--scene can be given once (got it 2 times)"},
     };
     for (const Case& c : cases) {
         app::CommandLine o;
@@ -180,7 +181,7 @@ TEST(CommandLine, BadNumbersGetPlainMessages) {
         std::vector<std::string> reversed(c.args.rbegin(), c.args.rend());
         try {
             parser->parse(reversed);
-            ADD_FAILURE() << c.args[0] << " " << c.args[1] << " was accepted";
+            ADD_FAILURE() << c.message << ": accepted";
         } catch (const CLI::ParseError& e) {
             EXPECT_EQ(app::UsageMessage(e), c.message);
             EXPECT_NE(e.get_exit_code(), 0);
