@@ -84,7 +84,7 @@ engine::Result<std::string> PrepareDataDirectory(const std::string& option) {
     std::error_code ec;
     fs::path path = fs::absolute(dir, ec).lexically_normal();
     if (ec) return R::Failure("the data directory " + dir + " cannot be used: " + ec.message());
-    if (path.has_filename() == false && path.has_parent_path()) path = path.parent_path();
+    if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();  // "d/"
     const std::string where = path.string();
     fs::create_directories(path, ec);
     if (ec || !fs::is_directory(path))
