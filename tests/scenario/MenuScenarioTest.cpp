@@ -103,7 +103,10 @@ TEST_F(MenuScenario, FromTheConsentScreenIntoLevelOneAndBackToTheMainMenu) {
                   kMainMenuBanner, kPlayerSelectionAd, kLevelSelectionAd, "info: Done Robot Active",
                   kLevel1Ad, kMainMenuAd, kMainMenuBanner}));
     for (const std::string& line : log) EXPECT_NE(line.rfind("error: ", 0), 0u) << line;
-    EXPECT_EQ(log.back(), "info: headless run ended after 480 frames (8.000 s)");
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "info: headless run ended after 480 frames (8.000 s)");
+    EXPECT_EQ(log.back().rfind("info: summary: scene \"MainMenu\": no level running", 0), 0u)
+        << log.back();
 }
 
 TEST_F(MenuScenario, AgreedOnceTheNextStartGoesStraightToTheMenus) {

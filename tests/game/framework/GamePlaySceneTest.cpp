@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 
 #include "engine/core/Content.h"
 #include "engine/core/DataFiles.h"
@@ -29,8 +30,15 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 class GamePlayScene : public gametest::GameStateTest {
 public:
-    /// Starts the shipped scene, or the scene file `file` read as --scene-file reads it.
+    /// Starts the shipped scene, or the scene file `file` read as --scene-file reads it. A failed
+    /// assertion only leaves the helper it is in, so a scene that did not start throws: the test
+    /// then fails at once instead of going on with a null controller.
     void Start(int level, const std::string& file = {}) {
+        c = nullptr;
+        StartScene(level, file);
+        if (HasFatalFailure() || !c) throw std::runtime_error("the gameplay scene did not start");
+    }
+    void StartScene(int level, const std::string& file) {
         Orvan::GameManager::Instance().CurrentLevel = level;
         mEngine = std::make_unique<engine::Engine>();
         auto scene = engine::SceneManager::ReadSceneFile(
