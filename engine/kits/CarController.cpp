@@ -135,11 +135,6 @@ void CarController::OnStart() {
 void CarController::OnEnable() {
     mFlippedTime = 0;
     mVehicle.ResetSuspension();
-    if (AudioSource* s = EngineSource(); s && !s->IsPlaying() && !s->clip.Empty()) {
-        s->loop = true;
-        s->pitch = idlePitch;
-        s->Play();
-    }
 }
 
 void CarController::OnDisable() {
@@ -274,7 +269,12 @@ void CarController::OnUpdate() {
         const WheelState s = mVehicle.Wheel(i);
         w->SetPositionAndRotation(s.position, s.orientation);
     }
-    if (AudioSource* s = EngineSource()) {
+    if (AudioSource* s = EngineSource(); s && s->IsActiveAndEnabled()) {
+        // Started here rather than at enabling: the sound's own object may come alive later.
+        if (!s->IsPlaying() && !s->clip.Empty()) {
+            s->loop = true;
+            s->Play();
+        }
         const float share = topSpeed > 0 ? Clamp01(std::fabs(ForwardSpeed()) / topSpeed) : 0.0f;
         s->pitch = Lerp(idlePitch, topPitch, share) + 0.15f * std::fabs(mThrottle);
     }

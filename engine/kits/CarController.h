@@ -128,13 +128,13 @@ public:
 
     /// Builds the wheels and finds the body.
     void OnStart() override;
-    /// Forgets the last placement's suspension state; starts the engine sound.
+    /// Forgets the last placement's suspension state.
     void OnEnable() override;
     /// Lets go of every control; stops the engine sound.
     void OnDisable() override;
     /// Reads the controls, then drives, steers and brakes the wheels.
     void OnFixedUpdate() override;
-    /// Turns the wheel objects and sets the engine pitch.
+    /// Turns the wheel objects; runs the engine sound and sets its pitch.
     void OnUpdate() override;
 
 private:

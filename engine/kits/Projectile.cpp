@@ -7,6 +7,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/fx/ParticleEffect.h"
 #include "engine/kits/DamagePackage.h"
 #include "engine/kits/Explosion.h"
 #include "engine/kits/Pool.h"
@@ -127,8 +128,12 @@ void Projectile::Hit(const RaycastHit& hit) {
     const Quat facing = LookRotation(hit.normal);
     if (const SceneObject* fx = impactEffect.Get()) {
         if (SceneObject* made =
-                Pool::SpawnOrProvide(self.GetScene(), effectPool, *fx, hit.point, facing))
+                Pool::SpawnOrProvide(self.GetScene(), effectPool, *fx, hit.point, facing)) {
+            // A pooled effect plays again at each hand-out.
+            for (ParticleEffect* e : made->GetComponentsInChildren<ParticleEffect>())
+                e->Play(false);
             if (Pool::PoolOf(made)) Pool::Despawn(made, impactEffectLifetime);
+        }
     }
     if (const SceneObject* blast = explosion.Get()) {
         if (SceneObject* made = self.GetScene().Instantiate(*blast, hit.point, facing)) {

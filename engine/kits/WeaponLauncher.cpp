@@ -9,6 +9,7 @@
 #include "engine/fx/ParticleEffect.h"
 #include "engine/kits/Pool.h"
 #include "engine/kits/Projectile.h"
+#include "engine/kits/TouchInput.h"
 
 namespace engine {
 
@@ -29,6 +30,7 @@ const bool kRegistered = Registry::Component<WeaponLauncher>("WeaponLauncher")
                              .Field("owner", &WeaponLauncher::owner)
                              .Field("muzzleEffect", &WeaponLauncher::muzzleEffect)
                              .Field("fireSound", &WeaponLauncher::fireSound)
+                             .Field("fireButton", &WeaponLauncher::fireButton)
                              .Operation("Fire", &WeaponLauncher::FireOperation)
                              .Operation("Reload", &WeaponLauncher::Reload);
 }  // namespace
@@ -40,6 +42,10 @@ bool WeaponLauncher::IsReady() const {
 
 void WeaponLauncher::Reload() {
     ammo = maxAmmo;
+}
+
+void WeaponLauncher::OnUpdate() {
+    if (!fireButton.empty() && TouchInput::GetButton(fireButton)) Fire();
 }
 
 bool WeaponLauncher::Fire() {

@@ -47,6 +47,9 @@ public:
     Ref<SceneObject> muzzleEffect;
     /// Played at the muzzle at each shot.
     AudioClipRef fireSound;
+    /// TouchInput button that fires while held (as often as the interval allows); empty: only
+    /// Fire() fires.
+    std::string fireButton;
 
     /// Fires once if ready; returns whether a shot left.
     bool Fire();
@@ -62,6 +65,9 @@ public:
     int ShotsFired() const { return mShots; }
     /// The shot fired last, or empty once it is back in its pool.
     Ref<SceneObject> LastShot() const { return mLastShot; }
+
+    /// Fires while the fire button is held.
+    void OnUpdate() override;
 
 private:
     bool Launch(const Vec3& direction);

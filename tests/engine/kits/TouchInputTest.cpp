@@ -208,7 +208,7 @@ TEST(KeyboardMapping, DefaultLayoutCoversTheGamesControls) {
     std::vector<std::string> controls;
     for (const KeyBinding& b : DefaultKeyBindings()) controls.emplace_back(b.control);
     for (const char* name : {"Joystick Move X", "Joystick Move Y", "Jump", "Sprint", "Zoom", "Fire",
-                             "Mouse X", "Mouse Y"})
+                             "Mouse X", "Mouse Y", "Handbrake", "Fly Up", "Fly Down"})
         EXPECT_NE(std::find(controls.begin(), controls.end(), name), controls.end()) << name;
 }
 
