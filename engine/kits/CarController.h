@@ -68,9 +68,9 @@ public:
     /// Longest compression from the rest length, metres.
     float suspensionTravel = 0.3f;
     /// Grip of the tyres (friction impulse per unit of wheel load).
-    float frictionSlip = 2.2f;
+    float frictionSlip = 1.6f;
     /// 0 to 1: share of the sideways grip that rolls the body; low keeps it upright.
-    float rollInfluence = 0.06f;
+    float rollInfluence = 0.15f;
     /// Anti-roll bar stiffness: newtons per metre of left-right compression difference.
     float antiRoll = 18000;
     /// Downforce per (m/s)², newtons: keeps the car on the ground at speed.
