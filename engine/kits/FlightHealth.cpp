@@ -5,7 +5,9 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/fx/ParticleEffect.h"
 #include "engine/kits/DamagePackage.h"
+#include "engine/kits/Explosion.h"
 #include "engine/kits/FlightController.h"
 
 namespace engine {
@@ -16,6 +18,7 @@ const bool kRegistered =
         .Field("health", &FlightHealth::health)
         .Field("destroyEffect", &FlightHealth::destroyEffect)
         .Field("stopFlyingWhenDestroyed", &FlightHealth::stopFlyingWhenDestroyed)
+        .Field("removeWhenDestroyed", &FlightHealth::removeWhenDestroyed)
         .Operation("ApplyDamage", &FlightHealth::ApplyDamage)
         .Operation("ApplyDamage", &FlightHealth::ApplyDamageAmount);
 }  // namespace
@@ -35,12 +38,19 @@ void FlightHealth::Take(int amount, Ref<SceneObject> cause) {
     // Announced once: the hook decides what a lost truck means to the game.
     mDestroyed = true;
     SceneObject& self = Object();
-    if (const SceneObject* fx = destroyEffect.Get())
-        if (SceneObject* made = GetScene().Instantiate(*fx, self.Position(), self.Rotation()))
-            made->SetActive(true);
     if (stopFlyingWhenDestroyed)
         if (FlightController* flight = GetComponent<FlightController>()) flight->SetEnabled(false);
     self.SendMessage("OnDead", cause, SendMode::DontRequireReceiver);
+    if (const SceneObject* fx = destroyEffect.Get()) {
+        if (SceneObject* made = GetScene().Instantiate(*fx, self.Position(), self.Rotation())) {
+            made->SetActive(true);
+            for (ParticleEffect* e : made->GetComponentsInChildren<ParticleEffect>())
+                e->Play(false);
+            if (Explosion* blast = made->GetComponent<Explosion>())
+                blast->Explode(Ref<SceneObject>(&self));
+        }
+    }
+    if (removeWhenDestroyed) self.SetActive(false);
 }
 
 }  // namespace engine

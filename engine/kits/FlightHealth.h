@@ -7,10 +7,11 @@ namespace engine {
 
 struct DamagePackage;
 
-/// Hit points of a flying truck. Each "ApplyDamage" with a DamagePackage takes its amount; the
-/// hit that uses the last point up sends "OnDead" with the package's owner to the object
-/// (receiver optional) once, leaves the wreck effect and, by default, stops the flight so the
-/// truck falls. Later hits do nothing.
+/// Hit points of a flying truck (or of any target of the kits). Each "ApplyDamage" with a
+/// DamagePackage takes its amount; the hit that uses the last point up sends "OnDead" with the
+/// package's owner to the object (receiver optional) once, leaves the wreck effect (its
+/// particles played, its Explosion set off in the name of this object) and, by default, stops
+/// the flight so the truck falls. Later hits do nothing.
 class FlightHealth : public Component {
 public:
     /// Hit points left.
@@ -19,6 +20,8 @@ public:
     Ref<SceneObject> destroyEffect;
     /// Switches the FlightController off at destruction (the body falls with gravity).
     bool stopFlyingWhenDestroyed = true;
+    /// Switches the object off after the announcement (a target that disappears).
+    bool removeWhenDestroyed = false;
 
     /// A hit from the weapon kit.
     void ApplyDamage(DamagePackage package);

@@ -220,6 +220,30 @@ TEST_F(CarControllerTest, DoesNotDriveWhileInactiveOrWithItsPanelHidden) {
     EXPECT_GT(car.ForwardSpeed(), 5);
 }
 
+TEST_F(CarControllerTest, SwitchedOnAndPlacedByTheGameItDrivesFromThere) {
+    Ground();
+    CarController& car = Car(Vec3(0, 1.2f, 0));
+    Seconds(0.5f);
+    TouchInput::SetAxis("Joystick Move Y", 1);
+    Seconds(2);
+    // The game swaps bodies: off, then on again and placed where the robot stood.
+    car.Object().SetActive(false);
+    Seconds(0.5f);
+    car.Object().SetActive(true);
+    car.Object().SetPositionAndRotation(Vec3(50, 1.0f, -20), Euler(0, -90, 0));
+    TouchInput::SetAxis("Joystick Move Y", 0);
+    engine.Step(kFrame);
+    EXPECT_LT(car.Speed(), 0.5f);  // no speed carried over from before
+    Seconds(1.5f);
+    EXPECT_NEAR(car.Object().Position().x, 50, 0.2f);
+    EXPECT_NEAR(car.Object().Position().z, -20, 0.2f);
+    EXPECT_EQ(car.WheelsOnGround(), 4);
+    TouchInput::SetAxis("Joystick Move Y", 1);
+    Seconds(1.5f);
+    EXPECT_LT(car.Object().Position().x, 44);  // drives along its new heading (-x)
+    EXPECT_NEAR(car.Object().Position().z, -20, 0.5f);
+}
+
 TEST_F(CarControllerTest, IsPutBackOnItsWheelsAfterLandingOnItsRoof) {
     Ground();
     CarController& car = Car(Vec3(0, 2, 0), Euler(0, 90, 180));

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/kits/DamagePackage.h"
 #include "engine/kits/DeathHook.h"
+#include "engine/kits/Explosion.h"
 #include "engine/kits/FlightController.h"
 #include "engine/kits/FlightHealth.h"
 #include "engine/kits/Projectile.h"
@@ -167,6 +170,38 @@ TEST_F(FlightKitTest, DeathHookHearsOneDestructionWithItsKiller) {
     const float y = Y(flyer);
     Seconds(1);
     EXPECT_LT(Y(flyer), y - 3);
+}
+
+// Receives the blast a destroyed truck leaves behind.
+class BlastProbe : public Component {
+public:
+    std::vector<DamagePackage> packages;
+    void ApplyDamage(DamagePackage p) { packages.push_back(p); }
+};
+const bool kBlastProbe = Registry::Component<BlastProbe>("BlastProbe")
+                             .Operation("ApplyDamage", &BlastProbe::ApplyDamage);
+
+TEST_F(FlightKitTest, WreckEffectBlowsUpInTheNameOfTheDestroyedTruck) {
+    Controls();
+    FlightController& flyer = Flyer(Vec3(0, 5, 0));
+    flyer.cruiseSpeed = 0;
+    auto& health = flyer.Object().AddComponent<FlightHealth>();
+    health.health = 10;
+    health.removeWhenDestroyed = true;
+    SceneObject& wreck = GetScene().CreateObject("Wreck");
+    wreck.SetActive(false);
+    wreck.AddComponent<Explosion>().radius = 8;
+    health.destroyEffect = Ref<SceneObject>(&wreck);
+    SceneObject& bystander = GetScene().CreateObject("Bystander");
+    bystander.SetPosition(Vec3(3, 5, 0));
+    bystander.AddComponent<BoxCollider>();
+    auto& probe = bystander.AddComponent<BlastProbe>();
+    Seconds(0.2f);
+
+    flyer.Object().SendMessage("ApplyDamage", DamagePackage{10, {}});
+    EXPECT_FALSE(flyer.Object().ActiveSelf());
+    ASSERT_EQ(probe.packages.size(), 1u);
+    EXPECT_EQ(probe.packages[0].Owner.Get(), &flyer.Object());
 }
 
 TEST_F(FlightKitTest, ShotDownByAnEnemyLauncherNamesTheEnemyTruck) {

@@ -95,6 +95,8 @@ TEST_F(KitsExampleTest, DrivesWithTheOnScreenPedalsAndItsCameraFollows) {
 
 TEST_F(KitsExampleTest, TheCarsGunDestroysTheTargetAhead) {
     WeaponLauncher& gun = Get<WeaponLauncher>("Car/CarGun");
+    FlightHealth& target = Get<FlightHealth>("Target");
+    DeathHook& hook = Get<DeathHook>("Target");
     Seconds(1);
     Hold("Controls/DrivingPanel/Fire");
     Seconds(0.5f);
@@ -102,9 +104,10 @@ TEST_F(KitsExampleTest, TheCarsGunDestroysTheTargetAhead) {
     EXPECT_GT(Get<ParticleEffect>("Car/CarGun/Muzzle").EmittedCount(), 0u);
     Seconds(2);
     Release("Controls/DrivingPanel/Fire");
-    EXPECT_TRUE(Get<FlightHealth>("Target").IsDestroyed());
-    EXPECT_EQ(Get<DeathHook>("Target").DeathCount(), 1);
+    EXPECT_TRUE(target.IsDestroyed());
+    EXPECT_EQ(hook.DeathCount(), 1);
     EXPECT_TRUE(log.Contains(LogLevel::Info, "DeathHook: \"Target\" destroyed by \"Car\""));
+    EXPECT_FALSE(target.Object().ActiveSelf());  // gone, leaving its blast behind
     EXPECT_NE(engine.ActiveScene().Find("WeaponEffects"), nullptr);  // impact pool made on use
 }
 
