@@ -17,7 +17,9 @@ class AudioSource;
 /// brake/reverse, steer left and right, hand brake) or the keyboard axes that stand in for them.
 /// Needs a Rigidbody on its object (the chassis, +z forward, its origin the centre of mass).
 /// It drives only while its object is active; a car placed by the game keeps driving from
-/// there. Wheels are optional child objects that it turns and steers for drawing.
+/// there. Wheels are optional child objects that it turns and steers for drawing. The wheel
+/// geometry fields (wheel base to suspension) are read when the car first drives; the others
+/// every step.
 class CarController : public Component {
 public:
     // Drive.

@@ -15,6 +15,7 @@
 #include "engine/kits/Projectile.h"
 #include "engine/kits/WeaponLauncher.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 
@@ -68,6 +69,16 @@ protected:
     Engine engine;
     CaptureSink log;
     ScopedLogSink attach{log};
+};
+
+// Counts solid contacts with objects of one tag, as the player's truck does with enemy shots.
+class ContactProbe : public Component {
+public:
+    std::string tag = "EnemyBullet";
+    int contacts = 0;
+    void OnCollisionEnter(const Collision& c) override {
+        if (c.object && c.object->CompareTag(tag)) ++contacts;
+    }
 };
 
 TEST_F(WeaponKitTest, LauncherDeclinesInsideItsIntervalAndWhenEmpty) {
@@ -182,6 +193,24 @@ TEST_F(WeaponKitTest, ProjectileTagSpeedAndDamageComeFromTheLauncher) {
     ObjectPool* pool = ObjectPool::Find("WeaponProjectiles");
     ASSERT_NE(pool, nullptr);
     EXPECT_EQ(pool->CountAll(), 1);
+}
+
+TEST_F(WeaponKitTest, ABodyOnTheShotTouchesWhatItHits) {
+    // An enemy shot with a kinematic body: the truck it hits feels one contact and one package.
+    SceneObject& shell = Shell(5);
+    auto& body = shell.AddComponent<Rigidbody>();
+    body.isKinematic = true;
+    body.useGravity = false;
+    shell.AddComponent<SphereCollider>().radius = 0.2f;
+    WeaponLauncher& gun = Gun(shell);
+    gun.projectileTag = "EnemyBullet";
+    DamageProbe& truck = Target("PlayerTruck", Vec3(0, 0, 12), "Player", true);
+    auto& contact = truck.Object().AddComponent<ContactProbe>();
+    engine.Step(kFrame);
+    ASSERT_TRUE(gun.Fire());
+    Seconds(1);
+    EXPECT_EQ(truck.packages.size(), 1u);
+    EXPECT_EQ(contact.contacts, 1);
 }
 
 TEST_F(WeaponKitTest, ShotThatMissesComesBackAfterItsLifetime) {
