@@ -24,7 +24,6 @@ const bool kRegistered = Registry::Component<WeaponLauncher>("WeaponLauncher")
                              .Field("projectileSpeed", &WeaponLauncher::projectileSpeed)
                              .Field("damage", &WeaponLauncher::damage)
                              .Field("projectileTag", &WeaponLauncher::projectileTag)
-                             .Field("hitMask", &WeaponLauncher::hitMask)
                              .Field("homing", &WeaponLauncher::homing)
                              .Field("target", &WeaponLauncher::target)
                              .Field("owner", &WeaponLauncher::owner)
@@ -74,11 +73,12 @@ bool WeaponLauncher::Launch(const Vec3& direction) {
         Pool::Release(*shot);
         return false;
     }
-    if (!projectileTag.empty()) shot->SetTag(projectileTag);
-    if (projectileSpeed > 0) p->speed = projectileSpeed;
-    if (damage > 0) p->damage = damage;
-    p->hitMask = hitMask;
-    p->homing = homing;
+    // A pooled shot may last have flown for another launcher: start from the template.
+    const Projectile* model = projectile->GetComponent<Projectile>();
+    shot->SetTag(projectileTag.empty() ? projectile->Tag() : projectileTag);
+    p->speed = projectileSpeed > 0 ? projectileSpeed : model ? model->speed : p->speed;
+    p->damage = damage > 0 ? damage : model ? model->damage : p->damage;
+    p->homing = homing || (model && model->homing);
     const Ref<SceneObject> cause = owner ? owner : Ref<SceneObject>(&Object().Root());
     p->Launch(direction, cause, target);
 

@@ -5,7 +5,6 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
-#include "engine/physics/Physics.h"
 
 namespace engine {
 
@@ -29,15 +28,13 @@ public:
     int maxAmmo = 30;
     /// Shortest time between two shots, seconds of game time.
     float fireInterval = 0.25f;
-    /// Speed given to each shot, m/s; 0 keeps the projectile's own.
+    /// Speed given to each shot, m/s; 0 keeps the template's.
     float projectileSpeed = 0;
-    /// Damage given to each shot; 0 or less keeps the projectile's own.
+    /// Damage given to each shot; 0 or less keeps the template's.
     int damage = 0;
     /// Tag given to each shot ("EnemyBullet" for an enemy truck's); empty keeps the template's.
     std::string projectileTag;
-    /// Layers the shots hit.
-    LayerMask hitMask = kAllLayers;
-    /// Shots home on `target`.
+    /// Shots home on `target` (as do the template's own homing shots).
     bool homing = false;
     /// What homing shots follow; may be empty.
     Ref<SceneObject> target;

@@ -204,6 +204,28 @@ TEST_F(FlightKitTest, WreckEffectBlowsUpInTheNameOfTheDestroyedTruck) {
     EXPECT_EQ(probe.packages[0].Owner.Get(), &flyer.Object());
 }
 
+// A game's own hook: registered with the kit's hook as its base, it answers "OnDead" itself.
+class LostLevelHook : public DeathHook {
+public:
+    int lost = 0;
+    void OnDead(Ref<SceneObject> killer) override {
+        DeathHook::OnDead(killer);
+        ++lost;
+    }
+};
+const bool kLostLevelHook = Registry::Component<LostLevelHook>("LostLevelHook").Base<DeathHook>();
+
+TEST_F(FlightKitTest, AGamesDerivedHookHearsTheAnnouncement) {
+    SceneObject& truck = GetScene().CreateObject("Truck");
+    auto& hook = truck.AddComponent<LostLevelHook>();
+    truck.AddComponent<FlightHealth>().health = 1;
+    engine.Step(kFrame);
+    truck.SendMessage("ApplyDamage", DamagePackage{5, {}});
+    EXPECT_EQ(hook.lost, 1);
+    EXPECT_EQ(hook.DeathCount(), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "DeathHook: \"Truck\" destroyed by nothing"));
+}
+
 TEST_F(FlightKitTest, ShotDownByAnEnemyLauncherNamesTheEnemyTruck) {
     Controls();
     FlightController& flyer = Flyer(Vec3(0, 10, 40));

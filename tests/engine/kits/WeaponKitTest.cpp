@@ -213,6 +213,25 @@ TEST_F(WeaponKitTest, ABodyOnTheShotTouchesWhatItHits) {
     EXPECT_EQ(contact.contacts, 1);
 }
 
+TEST_F(WeaponKitTest, LaunchersSharingAPoolDoNotPassOnTheirSettings) {
+    SceneObject& shell = Shell(12);
+    WeaponLauncher& enemy = Gun(shell);
+    enemy.projectileTag = "EnemyBullet";
+    enemy.damage = 3;
+    enemy.homing = true;
+    WeaponLauncher& player = Gun(shell);
+    engine.Step(kFrame);
+    ASSERT_TRUE(enemy.Fire());
+    Seconds(4);  // back in the pool
+    ASSERT_TRUE(player.Fire());
+    SceneObject* shot = player.LastShot().Get();
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot, enemy.LastShot().Get());  // the same pooled instance
+    EXPECT_EQ(shot->Tag(), "Untagged");
+    EXPECT_EQ(shot->GetComponent<Projectile>()->damage, 12);
+    EXPECT_FALSE(shot->GetComponent<Projectile>()->homing);
+}
+
 TEST_F(WeaponKitTest, ShotThatMissesComesBackAfterItsLifetime) {
     SceneObject& shell = Shell();
     shell.GetComponent<Projectile>()->lifetime = 1;
