@@ -62,19 +62,19 @@ public:
     /// Suspension length with no load, metres.
     float suspensionRestLength = 0.45f;
     /// Spring rate per kilogram of chassis, N/m/kg.
-    float suspensionStiffness = 40;
+    float suspensionStiffness = 28;
     /// Spring damping while compressing, per kilogram of chassis.
-    float dampingCompression = 4.5f;
+    float dampingCompression = 3.1f;
     /// Spring damping while extending, per kilogram of chassis.
-    float dampingRelaxation = 5.5f;
+    float dampingRelaxation = 3.9f;
     /// Longest compression from the rest length, metres.
     float suspensionTravel = 0.3f;
     /// Grip of the tyres (friction impulse per unit of wheel load).
     float frictionSlip = 1.6f;
     /// 0 to 1: share of the sideways grip that rolls the body; low keeps it upright.
-    float rollInfluence = 0.15f;
+    float rollInfluence = 0.3f;
     /// Anti-roll bar stiffness: newtons per metre of left-right compression difference.
-    float antiRoll = 18000;
+    float antiRoll = 9000;
     /// Downforce per (m/s)², newtons: keeps the car on the ground at speed.
     float downforce = 6;
     /// Layers the wheels stand on.
