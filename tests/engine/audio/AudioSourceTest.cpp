@@ -121,7 +121,8 @@ TEST_F(AudioTest, PitchSetsHowFastASourcesSoundsPlay) {
         float pitch;
         double after30Frames;
     };
-    for (const Case c : {Case{1, 0.5}, Case{2, 1.0}, Case{0.5, 0.25}, Case{100, 2.0}, Case{0, 0.05}}) {
+    for (const Case c :
+         {Case{1, 0.5}, Case{2, 1.0}, Case{0.5, 0.25}, Case{100, 2.0}, Case{0, 0.05}}) {
         AudioSource& source = MakeSource("Engine", "tone:110:4");
         source.pitch = c.pitch;
         source.Play();
@@ -238,8 +239,8 @@ TEST(AudioRegistry, SourceFieldsAndClipNamesInSceneFiles) {
     ASSERT_NE(info, nullptr);
     std::vector<std::string> names;
     for (const ComponentField* f : info->Fields()) names.push_back(f->name);
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"clip", "volume", "priority", "loop", "playOnAwake", "pitch"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"clip", "volume", "priority", "loop", "playOnAwake",
+                                               "pitch"}));
     EXPECT_NE(info->FindOperation("Play", typeid(void)), nullptr);
     EXPECT_NE(info->FindOperation("Stop", typeid(void)), nullptr);
 
