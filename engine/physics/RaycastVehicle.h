@@ -69,7 +69,9 @@ public:
     RaycastVehicle();
     /// Drops the Bullet vehicle; the chassis is left as it is.
     ~RaycastVehicle();
+    /// Takes over the other's Bullet vehicle and wheels.
     RaycastVehicle(RaycastVehicle&&) noexcept;
+    /// Drops its own Bullet vehicle and takes over the other's.
     RaycastVehicle& operator=(RaycastVehicle&&) noexcept;
 
     /// Sets the chassis; the wheels added so far stay.
