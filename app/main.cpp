@@ -1,8 +1,5 @@
 // The robotruck program.
-#include <algorithm>
-
 #include "app/Program.h"
-#include "engine/kits/KeyboardMapping.h"
 #include "engine/kits/TouchInput.h"
 #include "engine/ui/Button.h"
 
@@ -16,11 +13,7 @@ int main(int argc, char** argv) {
         engine::TouchInput::SetButtonHeld(button, held);
     };
     hooks.clickButton = [](const std::string& path) { return engine::PressButtonAt(path); };
-    // The keyboard layout stands in for every on-screen control, so it names them all.
-    for (const engine::KeyBinding& b : engine::DefaultKeyBindings()) {
-        auto& names = b.axisValue != 0 ? hooks.axes : hooks.buttons;
-        if (std::find(names.begin(), names.end(), b.control) == names.end())
-            names.emplace_back(b.control);
-    }
+    hooks.axes = engine::TouchInput::DeclaredAxes();
+    hooks.buttons = engine::TouchInput::DeclaredButtons();
     return app::RunProgram(argc, argv, hooks);
 }
