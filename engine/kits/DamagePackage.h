@@ -1,15 +1,18 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/Ref.h"
 
 namespace engine {
 
 class SceneObject;
 
-/// What the weapon kit's projectiles and explosions send with the message "ApplyDamage".
+/// What a weapon-kit projectile or explosion hands to the object it hurts, as the value of the
+/// "ApplyDamage" message. A plain value; copy it freely.
 struct DamagePackage {
-    int Damage = 0;  ///< hit points taken
-    Ref<SceneObject> Owner;  ///< the object that fired; empty when it is gone or unknown
+    std::int32_t Damage = 0;  ///< hit points taken (negative heals)
+    Ref<SceneObject> Owner;  ///< the object that caused the damage; empty once it is destroyed
 };
 
 }  // namespace engine
