@@ -25,6 +25,7 @@ struct CommandLine {
     std::optional<int> level;  ///< the session's level (counted from 1) before the first scene
     std::optional<int> player;  ///< the session's character index before the first scene
     bool noAds = false;  ///< run without an advertising service
+    std::string screenshot;  ///< PNG of the window's last frame at the end of the run; empty: none
 };
 
 /// The command-line parser, writing into `options` (which must outlive it).

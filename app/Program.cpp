@@ -7,6 +7,7 @@
 
 #include "app/CommandLine.h"
 #include "app/HeadlessRunner.h"
+#include "app/window/GameWindow.h"
 #include "engine/core/Application.h"
 #include "engine/core/DataFiles.h"
 #include "engine/core/Engine.h"
@@ -33,10 +34,10 @@ engine::Result<std::unique_ptr<engine::Scene>> ReadStartScene(const CommandLine&
     return SceneManager::ReadBuildScene(index);
 }
 
-std::string Describe(const RunResult& r) {
+std::string Describe(const RunResult& r, bool windowed) {
     char text[128];
-    std::snprintf(text, sizeof text, "headless run ended after %d frames (%.3f s)%s", r.frames,
-                  r.seconds, r.quit ? ": quit" : "");
+    std::snprintf(text, sizeof text, "%s run ended after %d frames (%.3f s)%s",
+                  windowed ? "window" : "headless", r.frames, r.seconds, r.quit ? ": quit" : "");
     return text;
 }
 }  // namespace
@@ -72,11 +73,18 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     // Set before the first scene, so that a gameplay scene starts that level directly.
     if (options.level) Orvan::GameManager::Instance().CurrentLevel = *options.level;
     if (options.player) Orvan::GameManager::Instance().CurrentPlayer = *options.player;
-    if (!options.headless) Log::Info("robotruck: no window in this build yet, running headless");
+    std::unique_ptr<GameWindow> window;
+    if (!options.headless) {
+        std::string whyNot;
+        window = GameWindow::Open({.screenshot = options.screenshot}, whyNot);
+        if (!window) Log::Info("robotruck: " + whyNot + ", running headless");
+    }
+    if (!window && !options.screenshot.empty())
+        Log::Warning("robotruck: no window, so no screenshot is written");
 
     std::optional<ScenarioPlayer> scenario;
     if (!options.scenario.empty()) {
-        auto loaded = ScenarioPlayer::Load(options.scenario, hooks);
+        auto loaded = ScenarioPlayer::Load(options.scenario, window ? window->Hooks(hooks) : hooks);
         if (!loaded) {
             Log::Error(loaded.Error());
             return kExitFailure;
@@ -96,12 +104,13 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     run.frames = options.frames;
     run.seconds = options.seconds;
     run.frameTime = static_cast<float>(options.frameTime);
-    const RunResult result = RunHeadless(engine, run, scenario ? &*scenario : nullptr);
+    const RunResult result = window ? window->Run(engine, run, scenario ? &*scenario : nullptr)
+                                    : RunHeadless(engine, run, scenario ? &*scenario : nullptr);
     if (!result.error.empty()) {
         Log::Error(result.error);
         return kExitFailure;
     }
-    Log::Info(Describe(result));
+    Log::Info(Describe(result, window != nullptr));
     return kExitOk;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <CLI/CLI.hpp>
 
 #include "app/CommandLine.h"
@@ -72,15 +74,20 @@ TEST_F(ProgramTest, HeadlessDemoRunsItsFramesAndLogs) {
     EXPECT_TRUE(Logged(LogLevel::Info, "Beacon: started in scene \"Demo\""));
     EXPECT_TRUE(Logged(LogLevel::Info, "DemoTarget: \"Target\" hit for 7, health 13"));
     EXPECT_TRUE(Logged(LogLevel::Info, "headless run ended after 60 frames (1.000 s)"));
-    EXPECT_FALSE(
-        Logged(LogLevel::Info, "robotruck: no window in this build yet, running headless"));
+    EXPECT_FALSE(Logged(LogLevel::Info, "robotruck: no display, running headless"));
     EXPECT_TRUE(mLog.Texts(LogLevel::Error).empty());
     EXPECT_EQ(DataFiles::Directory(), mData.Path());
 }
 
-TEST_F(ProgramTest, WithoutHeadlessItSaysSoAndRunsUntilTheSceneQuits) {
-    EXPECT_EQ(Run({"--platform", "android"}), app::kExitOk);
-    EXPECT_EQ(mLog.Texts().front(), "robotruck: no window in this build yet, running headless");
+TEST_F(ProgramTest, WithoutADisplayItSaysSoAndRunsHeadlessUntilTheSceneQuits) {
+    // Whatever display the test machine has, this run has none.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(Run({"--platform", "android", "--screenshot", mData.PathOf("shot.png")}),
+              app::kExitOk);
+    EXPECT_EQ(mLog.Texts().front(), "robotruck: no display, running headless");
+    EXPECT_TRUE(Logged(LogLevel::Warning, "robotruck: no window, so no screenshot is written"));
     EXPECT_EQ(Application::RunningPlatform(), Platform::Android);
     EXPECT_TRUE(Logged(LogLevel::Info, "Beacon: quitting at 1.77 s"));
     EXPECT_TRUE(Logged(LogLevel::Info, "headless run ended after 106 frames (1.767 s): quit"));
