@@ -23,7 +23,7 @@ namespace engine::render {
 
 namespace {
 
-constexpr int kShadowSize = 2048;
+constexpr int kShadowSize = 1024;
 
 const char* kShapeVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
@@ -537,7 +537,7 @@ FrameStats SceneRenderer::Draw(const Scene& scene, int width, int height) {
     SetMat4(m.skyProgram, "uInverseViewProjection", glm::inverse(viewProjection));
     SetColor(m.skyProgram, "uTop", light.skyTop);
     SetColor(m.skyProgram, "uHorizon", light.skyHorizon);
-    SetColor(m.skyProgram, "uBelow", light.ambientGround);
+    SetColor(m.skyProgram, "uBelow", light.skyHorizon);
     SetVec3(m.skyProgram, "uTowardSun", light.towardSun);
     SetColor(m.skyProgram, "uSun", light.sun);
     glBindVertexArray(m.emptyVao);

@@ -27,7 +27,7 @@ struct Lighting {
     Color skyTop{0.22f, 0.45f, 0.85f, 1};  ///< sky colour overhead
     Color skyHorizon{0.70f, 0.82f, 0.95f, 1};  ///< sky colour at the horizon, also the fog colour
     Color ambientGround{0.25f, 0.23f, 0.20f, 1};  ///< light bounced from below
-    float fogDensity = 0.004f;  ///< per world unit; 0 turns fog off
+    float fogDensity = 0.006f;  ///< per world unit; 0 turns fog off
     float shadowRange = 60;  ///< world units around the view's focus that cast shadows
 };
 
