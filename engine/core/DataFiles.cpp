@@ -9,10 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 
 #include "engine/core/Log.h"
 #include "engine/core/PersistentStore.h"
@@ -93,13 +91,35 @@ bool FileExists(const std::string& path) {
     return fs::is_regular_file(path, ec);
 }
 
+bool PathExists(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (status.type() == fs::file_type::not_found) return false;
+    // A status that cannot be read (a folder on the way that cannot be searched, an I/O
+    // error) may still hide a file.
+    return true;
+}
+
 Result<std::string> ReadTextFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Result<std::string>::Failure(ErrnoText("cannot open", path));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return Result<std::string>::Failure(ErrnoText("cannot read", path));
-    return text.str();
+    // Plain reads, so that every failure (a folder in the file's place, an I/O error) is an
+    // error and never an empty text.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Result<std::string>::Failure(ErrnoText("cannot open", path));
+    std::string text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const std::string message = ErrnoText("cannot read", path);
+            ::close(fd);
+            return Result<std::string>::Failure(message);
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
 }
 
 Status WriteFileAtomic(const std::string& path, std::string_view content) {
@@ -135,6 +155,14 @@ Status DeleteFile(const std::string& path) {
     std::error_code ec;
     fs::remove(path, ec);
     if (ec) return Status::Failure("cannot delete " + path + ": " + ec.message());
+    return {};
+}
+
+Status RenameFile(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        return Status::Failure("cannot rename " + from + " to " + to + ": " + std::strerror(error));
+    }
     return {};
 }
 

@@ -22,6 +22,9 @@ public:
 
 /// Whether a file exists at `path`.
 bool FileExists(const std::string& path);
+/// Whether anything (a file, a folder, anything else) is at `path`, or whether that cannot be
+/// told: only a path known to be free reads false, so that nothing is written over unseen data.
+bool PathExists(const std::string& path);
 /// The whole file, or a message why it could not be read.
 Result<std::string> ReadTextFile(const std::string& path);
 /// Replaces the file atomically: a temporary file beside it is written, flushed and renamed
@@ -29,6 +32,8 @@ Result<std::string> ReadTextFile(const std::string& path);
 Status WriteFileAtomic(const std::string& path, std::string_view content);
 /// Deletes the file; fine when there is none.
 Status DeleteFile(const std::string& path);
+/// Renames a file in one step, replacing what is at `to`.
+Status RenameFile(const std::string& from, const std::string& to);
 
 /// SHA-256 of the bytes, as 64 lowercase hexadecimal characters.
 std::string Sha256Hex(std::string_view bytes);

@@ -15,6 +15,9 @@ constexpr const char* kFileName = "PersistentStore.json";
 struct StoreState {
     std::optional<Json> values;  // loaded on first use
     std::string path;
+    // The file is there but could not be read: its keys are unknown, so it is never written
+    // over; changes live in memory until the next load.
+    bool held = false;
 };
 
 StoreState& State() {
@@ -27,10 +30,13 @@ Json& Values() {
     if (s.values) return *s.values;
     s.path = DataFiles::PathOf(kFileName);
     s.values = Json::object();
-    if (!FileExists(s.path)) return *s.values;
+    s.held = false;
+    if (!PathExists(s.path)) return *s.values;
     auto text = ReadTextFile(s.path);
     if (!text) {
-        Log::Error("persistent store: " + text.Error());
+        s.held = true;
+        Log::Error("persistent store: " + text.Error() +
+                   "; keys are kept in memory and the file is left as it is");
         return *s.values;
     }
     Json parsed = Json::parse(text.Value(), nullptr, false);
@@ -46,10 +52,16 @@ Json& Values() {
     return *s.values;
 }
 
-void Save() {
+bool Save() {
     const std::string text = Values().dump(2) + "\n";
+    if (State().held) {
+        Log::Error("persistent store: not saved, " + State().path +
+                   " could not be read and is not written over");
+        return false;
+    }
     const Status written = WriteFileAtomic(State().path, text);
     if (!written) Log::Error("persistent store: " + written.Error());
+    return written.Ok();
 }
 
 const Json* Lookup(std::string_view key) {
@@ -98,9 +110,9 @@ void PersistentStore::DeleteKey(std::string_view key) {
     if (Values().erase(std::string(key)) > 0) Save();
 }
 
-void PersistentStore::DeleteAll() {
+bool PersistentStore::DeleteAll() {
     Values() = Json::object();
-    Save();
+    return Save();
 }
 
 void PersistentStore::Reload() {

@@ -7,7 +7,8 @@ namespace engine {
 
 /// The persistent key-value store: integers and texts by key, kept in a file of the data
 /// directory. Every change is written at once, atomically (temporary file, flush, rename), so a
-/// crash leaves the old or the new store, never a torn one.
+/// crash leaves the old or the new store, never a torn one. A store file that is there but
+/// cannot be read is never written over: the keys live in memory until the next load.
 class PersistentStore {
 public:
     /// The integer under `key`, or `fallback` when there is none (or it holds a text).
@@ -22,8 +23,8 @@ public:
     static bool HasKey(std::string_view key);
     /// Removes `key` and writes the file; fine when there is none.
     static void DeleteKey(std::string_view key);
-    /// Removes every key.
-    static void DeleteAll();
+    /// Removes every key; true once the emptied store is on disk.
+    static bool DeleteAll();
     /// Reads the store again from the data directory (after the directory changed).
     static void Reload();
 };

@@ -242,33 +242,35 @@ std::string SceneManager::ScenePath(std::string_view name) {
     return Content::PathOf("scenes/" + std::string(name) + ".json");
 }
 
-void SceneManager::Load(std::string_view name) {
+bool SceneManager::Load(std::string_view name) {
     const int index = BuildIndexOf(name);
     if (index < 0) {
         Log::Error("scene \"" + std::string(name) + "\" is not in the build list");
-        return;
+        return false;
     }
-    Load(index);
+    return Load(index);
 }
 
-void SceneManager::Load(int buildIndex) {
-    if (!CheckEngine() || !CheckBuildIndex(buildIndex)) return;
+bool SceneManager::Load(int buildIndex) {
+    if (!CheckEngine() || !CheckBuildIndex(buildIndex)) return false;
     auto scene = ReadBuildScene(buildIndex);
     if (!scene) {
         Log::Error(scene.Error());
-        return;
+        return false;
     }
     RequestSwitch(std::move(scene.Value()));
+    return true;
 }
 
-void SceneManager::LoadFile(const std::string& path) {
-    if (!CheckEngine()) return;
+bool SceneManager::LoadFile(const std::string& path) {
+    if (!CheckEngine()) return false;
     auto scene = ReadSceneFile(path);
     if (!scene) {
         Log::Error(scene.Error());
-        return;
+        return false;
     }
     RequestSwitch(std::move(scene.Value()));
+    return true;
 }
 
 std::shared_ptr<AsyncLoad> SceneManager::LoadAsync(std::string_view name) {

@@ -40,14 +40,15 @@ public:
     /// Build index of a scene name, or -1.
     static int BuildIndexOf(std::string_view name);
 
-    /// Switches to the named scene at the end of the current frame. An unknown name or a bad
-    /// file is an error line and the current scene stays.
-    static void Load(std::string_view name);
+    /// Switches to the named scene at the end of the current frame; true when the switch is
+    /// on its way. An unknown name or a bad file is an error line and the current scene stays.
+    static bool Load(std::string_view name);
     /// Switches to the scene of a build index at the end of the current frame; a bad index
-    /// or file is an error line.
-    static void Load(int buildIndex);
-    /// Loads a scene file outside the build list (a level designer trying one).
-    static void LoadFile(const std::string& path);
+    /// or file is an error line (false).
+    static bool Load(int buildIndex);
+    /// Loads a scene file outside the build list (a level designer trying one); false, with an
+    /// error line, when it cannot be read.
+    static bool LoadFile(const std::string& path);
     /// Starts an asynchronous load; the returned handle tells progress. Await it in a routine
     /// that keeps the handle with Wait::Until([p = load.get()] { return p->IsDone(); }): g++ 12
     /// destroys a lambda temporary inside co_await twice, so capture no shared_ptr there.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/audio/Audio.h"
+#include "engine/core/Engine.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
@@ -542,26 +543,45 @@ void Orvan_GameController::ResumeGame() {
     engine::Audio::SetPaused(false);
 }
 
+namespace {
+// The file of the active scene when it was read from one outside the build list (a level
+// designer's own), else empty.
+std::string ActiveSceneFile() {
+    if (engine::SceneManager::ActiveBuildIndex() >= 0) return {};
+    return engine::Engine::Get().ActiveScene().Path();
+}
+}  // namespace
+
 void Orvan_GameController::RetryLevel() {
     SetActive(Game_Elements.LoadingScreen, true);
-    const int index = engine::SceneManager::ActiveBuildIndex();
-    if (index < 0) {
-        Log::Error("The active scene is not in the build list and cannot be reloaded !");
-        return;
-    }
-    engine::SceneManager::Load(index);
+    if (!ReloadLevel()) SetActive(Game_Elements.LoadingScreen, false);
 }
 
 void Orvan_GameController::NextLevel() {
     if (currentLevel == PlayableLevels) return;
-    ++Orvan::GameManager::Instance().CurrentLevel;
+    std::int32_t& level = Orvan::GameManager::Instance().CurrentLevel;
+    ++level;
     SetActive(Game_Elements.LoadingScreen, true);
-    LoadScene(NextScene);
+    const std::string file = ActiveSceneFile();
+    const bool loading = file.empty() ? LoadScene(NextScene) : engine::SceneManager::LoadFile(file);
+    if (loading) return;
+    // Nothing is loading: the level stays where it was, so that a second press does not skip.
+    --level;
+    SetActive(Game_Elements.LoadingScreen, false);
 }
 
 void Orvan_GameController::MainMenu() {
     SetActive(Game_Elements.LoadingScreen, true);
-    LoadScene(PreviousScene);
+    if (!LoadScene(PreviousScene)) SetActive(Game_Elements.LoadingScreen, false);
+}
+
+bool Orvan_GameController::ReloadLevel() {
+    const int index = engine::SceneManager::ActiveBuildIndex();
+    if (index >= 0) return engine::SceneManager::Load(index);
+    if (const std::string file = ActiveSceneFile(); !file.empty())
+        return engine::SceneManager::LoadFile(file);
+    Log::Error("The active scene is not in the build list and cannot be reloaded !");
+    return false;
 }
 
 void Orvan_GameController::SetGeneralCanvasOrder(int order) {

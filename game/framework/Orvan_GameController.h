@@ -73,9 +73,10 @@ public:
     void PauseGame();
     /// Unfreezes the game and audio and restores the controls of the current form.
     void ResumeGame();
-    /// Reloads the active scene.
+    /// Reloads the active scene; a scene read from a file is read from it again.
     void RetryLevel();
-    /// Goes on to the next level, unless this is the last playable one.
+    /// Goes on to the next level, unless this is the last playable one; a scene read from a
+    /// file is read from it again for that level.
     void NextLevel();
     /// Loads the previous scene.
     void MainMenu();
@@ -110,6 +111,9 @@ private:
     void DisableAudio();
     void ShowAds(std::int32_t id);
     void SetGeneralCanvasOrder(int order);
+    /// Asks for the active scene again (its build index, or the file it was read from); false,
+    /// with an error line, when nothing is loading.
+    bool ReloadLevel();
     void PlayEffect(const engine::AudioClipRef& clip);
     void SetTransformFlag(const char* field, bool value);
     bool TransformFlag(const char* field) const;

@@ -10,6 +10,28 @@
 
 namespace {
 constexpr const char* kSaveFileName = "SavedGame.json";
+// A reset first moves the save file here, then clears the store, then deletes this; a reset cut
+// short in between is finished at the next load, so the old save never meets cleared keys and
+// a new game never meets the old keys.
+constexpr const char* kResetSuffix = ".reset";
+
+// The save file that was there at the last load but could not be read: it may hold the player's
+// real progress, so it is neither written over nor deleted in this run.
+std::string& HeldPath() {
+    static std::string path;
+    return path;
+}
+
+bool Held(const std::string& path) {
+    return !HeldPath().empty() && HeldPath() == path;
+}
+
+// Empties the store, then drops the moved-aside save: the last step of a reset.
+void FinishReset(const std::string& moved) {
+    if (!engine::PersistentStore::DeleteAll()) return;  // the next load tries again
+    const engine::Status deleted = engine::DeleteFile(moved);
+    if (!deleted) engine::Log::Error("Save file could not be deleted: " + deleted.Error());
+}
 
 SaveData& Current() {
     ENGINE_ASSERT(SaveData::Instance != nullptr, "SaveData::Instance must exist");
@@ -59,24 +81,36 @@ bool Orvan_SaveLoad::FromJson(const std::string& text, SaveData& data) {
     return true;
 }
 
-void Orvan_SaveLoad::SaveProgress() {
+bool Orvan_SaveLoad::SaveProgress() {
     SaveData& data = Current();
     data.hashOfSaveData = HashGenerator(SaveObjectJSON());
-    const engine::Status written = engine::WriteFileAtomic(GetSavePath(), ToJson(data));
+    const std::string path = GetSavePath();
+    if (Held(path)) {
+        engine::Log::Error("Save file not written: " + path +
+                           " could not be read at load and is kept as it is");
+        return false;
+    }
+    const engine::Status written = engine::WriteFileAtomic(path, ToJson(data));
     if (!written) engine::Log::Error("Save file could not be written: " + written.Error());
+    return written.Ok();
 }
 
 void Orvan_SaveLoad::LoadProgress() {
     const std::string path = GetSavePath();
-    if (!engine::FileExists(path)) {
-        engine::Log::Info("New Game Creation Successful --> " + path);
-        SaveProgress();
+    HeldPath().clear();
+    if (const std::string moved = path + kResetSuffix; engine::PathExists(moved))
+        FinishReset(moved);
+    if (!engine::PathExists(path)) {
+        if (SaveProgress()) engine::Log::Info("New Game Creation Successful --> " + path);
         return;
     }
     const engine::Result<std::string> text = engine::ReadTextFile(path);
     if (!text) {
-        // Unreadable is not modified: the file is left alone and the defaults stay current.
-        engine::Log::Error("Save file could not be read: " + text.Error());
+        // Not readable is not modified: the file may hold real progress, so it stays as it is
+        // and this run plays on the record in memory.
+        HeldPath() = path;
+        engine::Log::Error("Save file could not be read: " + text.Error() +
+                           "; playing on without saving over it");
         return;
     }
     SaveData& data = Current();
@@ -92,11 +126,20 @@ void Orvan_SaveLoad::LoadProgress() {
 
 void Orvan_SaveLoad::DeleteProgress() {
     const std::string path = GetSavePath();
-    if (engine::FileExists(path)) {
-        const engine::Status deleted = engine::DeleteFile(path);
-        if (!deleted) engine::Log::Error("Save file could not be deleted: " + deleted.Error());
+    if (Held(path)) {
+        engine::Log::Error("Progress not deleted: " + path +
+                           " could not be read at load and is kept as it is");
+        return;
     }
-    engine::PersistentStore::DeleteAll();
+    const std::string moved = path + kResetSuffix;
+    if (engine::PathExists(path)) {
+        const engine::Status aside = engine::RenameFile(path, moved);
+        if (!aside) {
+            engine::Log::Error("Save file could not be deleted: " + aside.Error());
+            return;
+        }
+    }
+    FinishReset(moved);
 }
 
 SaveData Orvan_SaveLoad::SaveObjectCreator() {

@@ -9,12 +9,16 @@
 class Orvan_SaveLoad {
 public:
     /// Stores the integrity value in the current record and writes it to the save file
-    /// atomically.
-    static void SaveProgress();
+    /// atomically; true once written. Refused while the file is held (see LoadProgress).
+    static bool SaveProgress();
     /// Reads the save file into the current record; a missing file starts a new game, a file
     /// whose integrity value does not match (or that is not such a record) resets the progress.
+    /// A file that is there but cannot be read is held: this run plays on the record in memory
+    /// and neither writes over it nor deletes it; the next load tries it again.
     static void LoadProgress();
     /// Deletes the save file and every key of the persistent store; the record in memory stays.
+    /// The save is moved aside first and dropped once the store is empty, and a reset cut short
+    /// is finished by the next load, so the two are never mixed.
     static void DeleteProgress();
     /// A copy of the current record's level and coins with an empty integrity value.
     static SaveData SaveObjectCreator();

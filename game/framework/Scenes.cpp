@@ -22,12 +22,12 @@ std::string SceneName(Scenes scene) {
     return {};
 }
 
-void LoadScene(Scenes scene) {
+bool LoadScene(Scenes scene) {
     const std::string name = SceneName(scene);
     if (name.empty()) {
         engine::Log::Error("Scene number " + std::to_string(static_cast<std::int32_t>(scene)) +
                            " is not one of the game's scenes !");
-        return;
+        return false;
     }
-    engine::SceneManager::Load(name);
+    return engine::SceneManager::Load(name);
 }

@@ -15,6 +15,6 @@ enum class Scenes : std::int32_t {
 /// The scene name of a value ("MainMenu"), or empty for a number that names no scene.
 std::string SceneName(Scenes scene);
 
-/// Loads the scene named after `scene` at the end of the frame; a number that names no scene is
-/// an error line and nothing is loaded.
-void LoadScene(Scenes scene);
+/// Loads the scene named after `scene` at the end of the frame; true when the switch is on its
+/// way. A number that names no scene, or a scene that cannot be loaded, is an error line.
+bool LoadScene(Scenes scene);

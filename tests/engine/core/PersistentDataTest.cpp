@@ -105,6 +105,18 @@ TEST_F(PersistentData, ReadAndDeleteFiles) {
     EXPECT_EQ(missing.Error(), "cannot open " + path + ": No such file or directory");
 }
 
+// What is there but cannot be read is an error, never an empty text, and it counts as there.
+TEST_F(PersistentData, UnreadablePathsFailAndStillExist) {
+    fs::create_directories(mDir.PathOf("folder/inside"));
+    auto folder = ReadTextFile(mDir.PathOf("folder"));
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.Error(), "cannot read " + mDir.PathOf("folder") + ": Is a directory");
+    fs::create_symlink("loop", mDir.PathOf("loop"));
+    EXPECT_FALSE(ReadTextFile(mDir.PathOf("loop")));
+    for (const char* name : {"folder", "loop"}) EXPECT_TRUE(PathExists(mDir.PathOf(name))) << name;
+    EXPECT_FALSE(PathExists(mDir.PathOf("nothing")));
+}
+
 TEST(Sha256, MatchesKnownDigests) {
     EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
@@ -202,6 +214,37 @@ TEST_F(PersistentData, UnreadableStoreIsKeptAsideAndStartsEmpty) {
     PersistentStore::SetInt("Bullets", 3);
     PersistentStore::Reload();
     EXPECT_EQ(PersistentStore::GetInt("Bullets"), 3);
+}
+
+// A store file that is there but cannot be read may hold every key the player has: the keys
+// live in memory, every refused write says so, and the next load reads the file again.
+TEST_F(PersistentData, StoreThatCannotBeReadIsNeverWrittenOver) {
+    fs::create_directories(StorePath() + "/inside");
+    PersistentStore::Reload();
+    EXPECT_FALSE(PersistentStore::HasKey("Bullets"));
+    ASSERT_EQ(mLog.Texts(LogLevel::Error).size(), 1u);
+    EXPECT_EQ(mLog.Texts(LogLevel::Error)[0],
+              "persistent store: cannot read " + StorePath() +
+                  ": Is a directory; keys are kept in memory and the file is left as it is");
+    mLog.Clear();
+    PersistentStore::SetInt("Bullets", 3);
+    EXPECT_EQ(PersistentStore::GetInt("Bullets"), 3);
+    EXPECT_FALSE(PersistentStore::DeleteAll());
+    const std::string refused = "persistent store: not saved, " + StorePath() +
+                                " could not be read and is not written over";
+    EXPECT_EQ(mLog.Texts(LogLevel::Error), (std::vector<std::string>{refused, refused}));
+    EXPECT_TRUE(fs::is_directory(StorePath() + "/inside"));
+    EXPECT_TRUE(Temporaries().empty());
+
+    // Readable again at the next load: its keys come back and writes go through.
+    fs::remove_all(StorePath());
+    mDir.Write("PersistentStore.json", R"({"Bullets": 40})");
+    PersistentStore::Reload();
+    EXPECT_EQ(PersistentStore::GetInt("Bullets"), 40);
+    mLog.Clear();
+    EXPECT_TRUE(PersistentStore::DeleteAll());
+    EXPECT_TRUE(mLog.Entries().empty());
+    EXPECT_EQ(Json::parse(TempDir::Read(StorePath())), Json::object());
 }
 
 TEST_F(PersistentData, IntegersOutsideTheRangeReadAsTheFallback) {

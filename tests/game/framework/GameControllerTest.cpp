@@ -812,23 +812,23 @@ TEST_F(GameController, HighestStorableLevelIsNotRaisedPastItsRange) {
     EXPECT_EQ(SavedLevel(), 1);
 }
 
-TEST_F(GameController, LeavingTheLevelShowsTheLoadingScreen) {
+TEST_F(GameController, LeavingTheLevelShowsTheLoadingScreenWhileAnotherSceneLoads) {
     AddLevel(1);
     AddLevel(1);
     c->NextScene = Scenes::GamePlay;
-    c->PreviousScene = Scenes::MainMenu;
+    c->PreviousScene = static_cast<Scenes>(99);
     Play(1);
     c->NextLevel();
     EXPECT_EQ(Orvan::GameManager::Instance().CurrentLevel, 2);
     EXPECT_TRUE(Obj("LoadingScreen").ActiveSelf());
     Obj("LoadingScreen").SetActive(false);
+    // What cannot load takes the loading screen away again: a scene number that names no scene,
+    // and a scene built in code, which is neither in the build list nor read from a file.
     c->MainMenu();
-    EXPECT_TRUE(Obj("LoadingScreen").ActiveSelf());
-    Obj("LoadingScreen").SetActive(false);
+    EXPECT_FALSE(Obj("LoadingScreen").ActiveSelf());
     mLog.Clear();
     c->RetryLevel();
-    EXPECT_TRUE(Obj("LoadingScreen").ActiveSelf());
-    // A scene built in code is not in the build list.
+    EXPECT_FALSE(Obj("LoadingScreen").ActiveSelf());
     EXPECT_TRUE(mLog.Contains(
         LogLevel::Error, "The active scene is not in the build list and cannot be reloaded !"));
 }

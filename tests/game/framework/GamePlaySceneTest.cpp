@@ -1,11 +1,17 @@
 // The shipped gameplay scene, loaded from its file and stepped frame by frame.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "engine/core/Content.h"
+#include "engine/core/DataFiles.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/ui/PanelGroup.h"
 #include "engine/ui/Widgets.h"
 #include "game/framework/GameManager.h"
 #include "game/framework/Orvan_GameController.h"
@@ -20,31 +26,63 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 
 class GamePlayScene : public gametest::GameStateTest {
-protected:
-    void Start(int level) {
+public:
+    /// Starts the shipped scene, or the scene file `file` read as --scene-file reads it.
+    void Start(int level, const std::string& file = {}) {
         Orvan::GameManager::Instance().CurrentLevel = level;
         mEngine = std::make_unique<engine::Engine>();
-        auto scene =
-            engine::SceneManager::ReadSceneFile(engine::SceneManager::ScenePath("GamePlay"));
+        auto scene = engine::SceneManager::ReadSceneFile(
+            file.empty() ? engine::SceneManager::ScenePath("GamePlay") : file);
         ASSERT_TRUE(scene.Ok()) << scene.Error();
-        scene.Value()->SetBuildIndex(engine::SceneManager::BuildIndexOf("GamePlay"));
+        if (file.empty())
+            scene.Value()->SetBuildIndex(engine::SceneManager::BuildIndexOf("GamePlay"));
         mEngine->SetActiveScene(std::move(scene.Value()));
         mEngine->Step(kFrame);
+        FindController();
+    }
+    void FindController() {
         SceneObject* object = mEngine->ActiveScene().FindWithTag("GameController");
         ASSERT_NE(object, nullptr);
         c = object->GetComponent<Orvan_GameController>();
         ASSERT_NE(c, nullptr);
     }
+    /// A content directory whose build list holds the gameplay scene alone, as before the menu
+    /// scenes exist.
+    void UseContentWithoutMenus() {
+        mShippedContent = engine::Content::Directory();
+        const std::filesystem::path content = mDir / "content";
+        std::filesystem::create_directories(content / "scenes");
+        std::filesystem::copy_file(engine::SceneManager::ScenePath("GamePlay"),
+                                   content / "scenes" / "GamePlay.json");
+        std::ofstream(content / "build.json") << R"({"scenes": ["GamePlay"]})";
+        engine::Content::SetDirectory(content.string());
+    }
+    /// The shipped scene copied to a file of the data directory under another scene name.
+    std::string OwnSceneFile() {
+        auto text = engine::ReadTextFile(engine::SceneManager::ScenePath("GamePlay"));
+        EXPECT_TRUE(text.Ok());
+        std::string own = text.Value();
+        const std::string name = "\"name\": \"GamePlay\"";
+        own.replace(own.find(name), name.size(), "\"name\": \"MyLevel\"");
+        const std::string path = (mDir / "MyLevel.json").string();
+        EXPECT_TRUE(engine::WriteFileAtomic(path, own).Ok());
+        return path;
+    }
     void TearDown() override {
         mEngine.reset();
         engine::Time::SetScale(1);
+        if (!mShippedContent.empty()) engine::Content::SetDirectory(mShippedContent);
         GameStateTest::TearDown();
+    }
+    SceneObject* FindAny(const char* name) {
+        return mEngine->ActiveScene().FindIncludingInactive(name);
     }
     SceneObject* Find(const char* path) { return mEngine->ActiveScene().Find(path); }
     bool Press(const char* path) { return engine::PressButtonAt(path); }
 
     std::unique_ptr<engine::Engine> mEngine;
     Orvan_GameController* c = nullptr;
+    std::string mShippedContent;
 };
 
 TEST_F(GamePlayScene, HoldsTheFourKindsOfLevel) {
@@ -103,31 +141,143 @@ TEST_F(GamePlayScene, DemoButtonsWinTheUntimedLevel) {
     EXPECT_TRUE(mEngine->SceneSwitchPending());
 }
 
-TEST_F(GamePlayScene, FailedPanelOffersRetryAndMainMenu) {
-    Start(2);
+// Until the menu scenes exist, every way to the main menu ends in a scene that is not in the
+// build list: the loading panel goes away again and the panel the player was on stays usable.
+TEST_F(GamePlayScene, SceneOutsideTheBuildListLeavesPlayUsable) {
+    UseContentWithoutMenus();
+    const struct {
+        const char* what;
+        int level;
+        std::function<void(GamePlayScene&)> reach;
+        const char* press;
+        const char* then;
+    } cases[] = {
+        {"pause menu", 1,
+         [](GamePlayScene& t) { ASSERT_TRUE(t.Press("GameCanvas/HUD/PauseButton")); },
+         "GameCanvas/PauseMenu/MenuButton", "GameCanvas/PauseMenu/ResumeButton"},
+        {"exit confirmation", 1,
+         [](GamePlayScene& t) { ASSERT_TRUE(t.Press("GameCanvas/HUD/ExitButton")); },
+         "GameCanvas/GameExit/YesButton", "GameCanvas/GameExit/NoButton"},
+        {"level failed", 2,
+         [](GamePlayScene& t) {
+             ASSERT_TRUE(t.Press("GameCanvas/Demo/GameLoose"));
+             t.mEngine->StepSeconds(3, kFrame);
+         },
+         "GameCanvas/LevelFailed/MenuButton", "GameCanvas/LevelFailed/RetryButton"},
+        {"level complete", 1,
+         [](GamePlayScene& t) {
+             for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.Press("GameCanvas/Demo/TaskComplete"));
+             t.mEngine->StepSeconds(3, kFrame);
+         },
+         "GameCanvas/LevelComplete/MenuButton", "GameCanvas/LevelComplete/NextButton"},
+        {"game complete", 4,
+         [](GamePlayScene& t) {
+             for (int i = 0; i < 2; ++i) ASSERT_TRUE(t.Press("GameCanvas/Demo/TaskComplete"));
+             t.mEngine->StepSeconds(3, kFrame);
+         },
+         "GameCanvas/FinalComplete/MenuButton", "GameCanvas/FinalComplete/RetryButton"},
+        {"next level into a missing scene", 1,
+         [](GamePlayScene& t) {
+             t.c->NextScene = Scenes::LevelSelection;
+             for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.Press("GameCanvas/Demo/TaskComplete"));
+             t.mEngine->StepSeconds(3, kFrame);
+         },
+         "GameCanvas/LevelComplete/NextButton", "GameCanvas/LevelComplete/RetryButton"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Start(k.level);
+        ASSERT_TRUE(Press("GameCanvas/Description/CloseButton"));
+        k.reach(*this);
+        mLog.Clear();
+        ASSERT_TRUE(Press(k.press));
+        EXPECT_EQ(mLog.Texts(LogLevel::Error).size(), 1u);
+        EXPECT_NE(mLog.Texts(LogLevel::Error).at(0).find("is not in the build list"),
+                  std::string::npos);
+        EXPECT_FALSE(mEngine->SceneSwitchPending());
+        EXPECT_FALSE(FindAny("LoadingScreen")->ActiveSelf());
+        EXPECT_EQ(Orvan::GameManager::Instance().CurrentLevel, k.level) << "no level is skipped";
+        mEngine->StepFrames(2, kFrame);
+        EXPECT_FALSE(FindAny("LoadingScreen")->ActiveSelf());
+        EXPECT_TRUE(Press(k.then));
+        mEngine.reset();
+        engine::Time::SetScale(1);
+    }
+}
+
+// A level designer's own scene file: retry and next level read that file again.
+TEST_F(GamePlayScene, RetryAndNextLevelReloadASceneReadFromAFile) {
+    const std::string file = OwnSceneFile();
+    Start(1, file);
+    EXPECT_EQ(engine::SceneManager::ActiveBuildIndex(), -1);
+    ASSERT_TRUE(Press("GameCanvas/Description/CloseButton"));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Press("GameCanvas/Demo/TaskComplete"));
+    mEngine->StepSeconds(3, kFrame);
+    ASSERT_TRUE(Press("GameCanvas/LevelComplete/NextButton"));
+    ASSERT_TRUE(mEngine->SceneSwitchPending());
+    mEngine->StepFrames(2, kFrame);  // the switch, then the new scene's first frame
+    EXPECT_EQ(mEngine->ActiveScene().Name(), "MyLevel");
+    EXPECT_EQ(mEngine->ActiveScene().Path(), file);
+    FindController();
+    EXPECT_EQ(c->currentLevel, 2);
+
     ASSERT_TRUE(Press("GameCanvas/Description/CloseButton"));
     ASSERT_TRUE(Press("GameCanvas/Demo/GameLoose"));
-    EXPECT_EQ(Orvan::GameManager::Instance().GameStatus, "Loose");
     mEngine->StepSeconds(3, kFrame);
-    ASSERT_TRUE(Find("GameCanvas/LevelFailed"));
     mLog.Clear();
-    // No main menu scene exists yet: the load is an error line and play goes on.
-    ASSERT_TRUE(Press("GameCanvas/LevelFailed/MenuButton"));
-    EXPECT_TRUE(mLog.Contains(LogLevel::Error, "scene \"MainMenu\" is not in the build list"));
-    EXPECT_FALSE(mEngine->SceneSwitchPending());
     ASSERT_TRUE(Press("GameCanvas/LevelFailed/RetryButton"));
-    EXPECT_TRUE(mEngine->SceneSwitchPending());
+    EXPECT_TRUE(mLog.Texts(LogLevel::Error).empty());
+    ASSERT_TRUE(mEngine->SceneSwitchPending());
+    mEngine->StepFrames(2, kFrame);  // the switch, then the new scene's first frame
+    EXPECT_EQ(mEngine->ActiveScene().Name(), "MyLevel");
+    FindController();
+    EXPECT_EQ(c->currentLevel, 2);
 }
 
 TEST_F(GamePlayScene, PauseAndResumeControls) {
     Start(4);
     ASSERT_TRUE(Press("GameCanvas/Description/CloseButton"));
-    ASSERT_TRUE(Press("GameCanvas/Orvan/HUD/PauseButton"));
+    ASSERT_TRUE(Press("GameCanvas/HUD/PauseButton"));
     EXPECT_EQ(engine::Time::Scale(), 0.0f);
     ASSERT_NE(Find("GameCanvas/PauseMenu"), nullptr);
     ASSERT_TRUE(Press("GameCanvas/PauseMenu/ResumeButton"));
     EXPECT_EQ(engine::Time::Scale(), 1.0f);
     EXPECT_EQ(Find("GameCanvas/PauseMenu"), nullptr);
+}
+
+// The HUD stays on screen and usable whichever panel group the form shows, also after a pause
+// and resume has switched to the car's controls.
+TEST_F(GamePlayScene, HudShownInEveryForm) {
+    struct Case {
+        int level;
+        bool robot;
+    };
+    for (const Case& k : {Case{2, true}, Case{3, false}}) {
+        SCOPED_TRACE(k.level);
+        Start(k.level);
+        ASSERT_TRUE(Press("GameCanvas/Description/CloseButton"));
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(Press("GameCanvas/HUD/PauseButton"));
+            ASSERT_TRUE(Press("GameCanvas/PauseMenu/ResumeButton"));
+            mEngine->StepFrames(2, kFrame);
+        }
+        EXPECT_EQ(c->Tarvo_Canvas->alpha, k.robot ? 0.0f : 1.0f);
+        std::vector<const char*> shown = {"GameCanvas/HUD/PauseButton", "GameCanvas/HUD/ExitButton",
+                                          "GameCanvas/HUD/Instruction",
+                                          "GameCanvas/HUD/ObjectiveCounter"};
+        if (k.level == 2) shown.push_back("GameCanvas/HUD/Timer/TimerText");
+        for (const char* path : shown) {
+            SceneObject* object = Find(path);
+            ASSERT_NE(object, nullptr) << path;
+            EXPECT_EQ(engine::PanelGroup::EffectiveAlpha(*object), 1.0f) << path;
+        }
+        EXPECT_TRUE(Press("GameCanvas/HUD/ExitButton"));
+        EXPECT_TRUE(Press("GameCanvas/GameExit/NoButton"));
+        EXPECT_TRUE(Press("GameCanvas/HUD/PauseButton"));
+        EXPECT_EQ(engine::Time::Scale(), 0.0f);
+        mEngine.reset();
+        engine::Time::SetScale(1);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "engine/core/DataFiles.h"
 #include "engine/core/PersistentStore.h"
 #include "game/framework/GameManager.h"
@@ -32,6 +36,7 @@ protected:
         SaveData::Instance = std::make_unique<SaveData>();
         Orvan_SaveLoad::LoadProgress();
     }
+    static std::string SavePathNow() { return Orvan_SaveLoad::GetSavePath(); }
     std::string Intact(int level, int coins) {
         return "{\n    \"Level\": " + std::to_string(level) +
                ",\n    \"Coins\": " + std::to_string(coins) + ",\n    \"hashOfSaveData\": \"" +
@@ -181,6 +186,7 @@ TEST_F(SaveLoad, DeleteProgressRemovesFileAndKeysButNotTheRecord) {
     engine::PersistentStore::SetString("SomePackageKey", "x");
     Orvan_SaveLoad::DeleteProgress();
     EXPECT_FALSE(engine::FileExists(SavePath()));
+    EXPECT_FALSE(engine::PathExists(SavePath() + ".reset"));
     EXPECT_FALSE(engine::PersistentStore::HasKey("Bullets"));
     EXPECT_FALSE(engine::PersistentStore::HasKey("SomePackageKey"));
     EXPECT_EQ(SaveData::Instance->Level, 3);
@@ -192,16 +198,122 @@ TEST_F(SaveLoad, DeleteProgressRemovesFileAndKeysButNotTheRecord) {
               std::vector<std::string>{"New Game Creation Successful --> " + SavePath()});
 }
 
-TEST_F(SaveLoad, FailedWriteIsReportedNotHidden) {
-    // A directory where the file should be: there is no save file, and none can be written.
-    std::filesystem::create_directories(SavePath());
+TEST_F(SaveLoad, FailedCreationLogsOnlyTheFailure) {
+    // A data directory below a plain file: there is no save file, and none can be written.
+    std::ofstream(mDir / "plain") << "x";
+    engine::DataFiles::SetDirectory((mDir / "plain" / "data").string());
     Load();
-    EXPECT_TRUE(std::filesystem::is_directory(SavePath()));
     EXPECT_EQ(SaveData::Instance->Level, 1);
-    ASSERT_EQ(mLog.Entries().size(), 2u);
-    EXPECT_EQ(mLog.Entries()[0].text, "New Game Creation Successful --> " + SavePath());
-    EXPECT_EQ(mLog.Entries()[1].level, LogLevel::Error);
-    EXPECT_EQ(mLog.Entries()[1].text.rfind("Save file could not be written: ", 0), 0u);
+    EXPECT_FALSE(
+        mLog.Contains(LogLevel::Info, "New Game Creation Successful --> " + SavePathNow()));
+    const auto errors = mLog.Texts(LogLevel::Error);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back().rfind("Save file could not be written: ", 0), 0u);
+    EXPECT_TRUE(mLog.Texts(LogLevel::Info).empty());
+}
+
+// A save that is there but cannot be read may be the player's real progress: the run plays on
+// in memory, every save over it is refused with a line, a reset leaves it and the store alone,
+// and the next start reads it again.
+TEST_F(SaveLoad, SaveThatCannotBeReadIsNeverWrittenOver) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {"folder in its place",
+         [](const std::string& path) { std::filesystem::create_directories(path + "/inside"); }},
+        {"link to itself",
+         [](const std::string& path) { std::filesystem::create_symlink("SavedGame.json", path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(SavePath());
+        c.make(SavePath());
+        engine::PersistentStore::SetInt("IsFirsttime", 1);
+        mLog.Clear();
+        Load();
+        EXPECT_EQ(SaveData::Instance->Level, 1);
+        ASSERT_EQ(mLog.Entries().size(), 1u);
+        EXPECT_EQ(mLog.Entries()[0].level, LogLevel::Error);
+        EXPECT_EQ(mLog.Entries()[0].text.rfind("Save file could not be read: cannot ", 0), 0u);
+        EXPECT_NE(mLog.Entries()[0].text.find("; playing on without saving over it"),
+                  std::string::npos);
+
+        mLog.Clear();
+        SaveData::Instance->Level = 2;
+        EXPECT_FALSE(Orvan_SaveLoad::SaveProgress());
+        EXPECT_FALSE(Orvan_SaveLoad::SaveProgress());
+        Orvan_SaveLoad::DeleteProgress();
+        const std::string refused = "Save file not written: " + SavePath() +
+                                    " could not be read at load and is kept as it is";
+        EXPECT_EQ(
+            mLog.Texts(LogLevel::Error),
+            (std::vector<std::string>{refused, refused,
+                                      "Progress not deleted: " + SavePath() +
+                                          " could not be read at load and is kept as it is"}));
+        EXPECT_TRUE(std::filesystem::is_symlink(SavePath()) ||
+                    std::filesystem::is_directory(SavePath() + "/inside"));
+        EXPECT_EQ(engine::PersistentStore::GetInt("IsFirsttime"), 1);
+        EXPECT_EQ(SaveData::Instance->Level, 2) << "play goes on in memory";
+
+        // The next start: the file reads again and is the progress.
+        std::filesystem::remove_all(SavePath());
+        WriteSave(Intact(3, 20));
+        mLog.Clear();
+        Load();
+        EXPECT_EQ(SaveData::Instance->Level, 3);
+        EXPECT_EQ(mLog.Texts(), std::vector<std::string>{"Game Load Successful --> " + SavePath()});
+        EXPECT_TRUE(Orvan_SaveLoad::SaveProgress());
+    }
+}
+
+// A reset moves the save aside, clears the store, then drops the moved save; a reset cut short
+// after the move is finished by the next load, so old keys never meet a new game.
+TEST_F(SaveLoad, ResetCutShortIsFinishedAtTheNextLoad) {
+    const std::string moved = SavePath() + ".reset";
+    const struct {
+        const char* what;
+        bool storeCleared;
+    } cases[] = {{"killed before the store was cleared", false},
+                 {"killed before the moved save was dropped", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(engine::WriteFileAtomic(moved, Intact(3, 20)).Ok());
+        std::filesystem::remove(SavePath());
+        if (!c.storeCleared) engine::PersistentStore::SetInt("Bullets", 40);
+        engine::PersistentStore::Reload();
+        mLog.Clear();
+        Load();
+        EXPECT_FALSE(engine::PersistentStore::HasKey("Bullets"));
+        engine::PersistentStore::Reload();
+        EXPECT_FALSE(engine::PersistentStore::HasKey("Bullets")) << "cleared on disk";
+        EXPECT_FALSE(engine::PathExists(moved));
+        EXPECT_EQ(SaveData::Instance->Level, 1);
+        EXPECT_EQ(ReadFile(SavePath()), Intact(1, 0));
+        EXPECT_EQ(mLog.Texts(),
+                  std::vector<std::string>{"New Game Creation Successful --> " + SavePath()});
+    }
+}
+
+// When the store cannot be emptied, the moved save stays so that the next load finishes the
+// reset; the save itself is never restored over a reset the player asked for.
+TEST_F(SaveLoad, ResetWhoseStoreCannotBeClearedIsFinishedLater) {
+    const std::string moved = SavePath() + ".reset";
+    WriteSave(Intact(3, 20));
+    const std::string store = engine::DataFiles::PathOf("PersistentStore.json");
+    std::filesystem::create_directories(store);
+    engine::PersistentStore::Reload();
+    Orvan_SaveLoad::DeleteProgress();
+    EXPECT_FALSE(engine::PathExists(SavePath()));
+    EXPECT_EQ(ReadFile(moved), Intact(3, 20));
+
+    std::filesystem::remove_all(store);
+    ASSERT_TRUE(engine::WriteFileAtomic(store, "{\"Bullets\": 40}").Ok());
+    engine::PersistentStore::Reload();
+    Load();
+    EXPECT_FALSE(engine::PersistentStore::HasKey("Bullets"));
+    EXPECT_FALSE(engine::PathExists(moved));
+    EXPECT_EQ(ReadFile(SavePath()), Intact(1, 0));
 }
 
 }  // namespace
