@@ -179,7 +179,7 @@ void ExpectSkyAboveGround(const Picture& p) {
 
 TEST_F(WindowTest, GamePlayShowsTheBriefingInItsPlaceThenTheHud) {
     const ScreenRect briefing = Placed("GamePlay", "GameCanvas/Description");
-    const ScreenRect pause = Placed("GamePlay", "GameCanvas/Orvan/HUD/PauseButton");
+    const ScreenRect pause = Placed("GamePlay", "GameCanvas/HUD/PauseButton");
     ASSERT_GT(briefing.Size().x, 100);
     ASSERT_LT(briefing.Size().x, 1000) << "the briefing must not cover the screen";
 
