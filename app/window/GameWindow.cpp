@@ -76,6 +76,8 @@ struct GameWindow::State {
     void HandleEvent(const SDL_Event& e, engine::Engine& engine, bool& closed);
     void DrawFrame(engine::Engine& engine, const std::string& screenshot);
     void DrawAdvertising();
+    // Whether a full-screen placeholder is open and may be closed now.
+    bool AdvertisingClosable() const;
     void DrawPauseLegend(const engine::Scene& scene);
 };
 
@@ -159,6 +161,11 @@ void GameWindow::State::HandleEvent(const SDL_Event& e, engine::Engine& engine, 
                     break;
                 }
             }
+            if (down && (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE) &&
+                AdvertisingClosable()) {
+                engine::LocalAdvertising::Current()->CloseFullScreen();
+                break;
+            }
             if (io.WantCaptureKeyboard) break;
             if (down && (key == SDLK_TAB || key == SDLK_RETURN || key == SDLK_KP_ENTER)) {
                 const engine::Scene& scene = engine.ActiveScene();
@@ -215,6 +222,14 @@ void GameWindow::State::HandleEvent(const SDL_Event& e, engine::Engine& engine, 
     }
 }
 
+bool GameWindow::State::AdvertisingClosable() const {
+    const engine::LocalAdvertising* ads = engine::LocalAdvertising::Current();
+    if (!ads || !ads->FullScreenOpen()) return false;
+    const bool rewarded = !ads->Requests().empty() &&
+                          ads->Requests().back().kind == engine::AdRequestKind::RewardedVideo;
+    return !rewarded || (rewardedOpenedAt >= 0 && WallSeconds() - rewardedOpenedAt >= 5.0);
+}
+
 void GameWindow::State::DrawAdvertising() {
     engine::LocalAdvertising* ads = engine::LocalAdvertising::Current();
     if (!ads) return;
@@ -242,6 +257,8 @@ void GameWindow::State::DrawAdvertising() {
         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
     ImGui::SetCursorPos(ImVec2(size.x * 0.5f - 120, size.y * 0.45f));
     ImGui::Text(rewarded ? "Rewarded video (placeholder)" : "Advertisement (placeholder)");
+    ImGui::SetCursorPos(ImVec2(size.x * 0.5f - 120, size.y * 0.45f + 70));
+    ImGui::TextDisabled("Return or Escape closes it when allowed");
     ImGui::SetCursorPos(ImVec2(size.x * 0.5f - 120, size.y * 0.45f + 30));
     // A rewarded video can be closed only after it has played for five seconds.
     const double left = rewarded ? 5.0 - (WallSeconds() - rewardedOpenedAt) : 0.0;

@@ -40,7 +40,7 @@ TEST(CommandLine, HelpListsEveryOption) {
     const std::string help = app::MakeCommandLineParser(options)->help();
     for (const char* option :
          {"--headless", "--scenario", "--frames", "--seconds", "--frame-time", "--data-dir",
-          "--scene", "--scene-file", "--platform", "--log-file", "--help"})
+          "--scene", "--scene-file", "--platform", "--log-file", "--screenshot", "--help"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
