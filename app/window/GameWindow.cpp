@@ -22,12 +22,14 @@
 #include "engine/core/Time.h"
 #include "engine/kits/Advertising.h"
 #include "engine/kits/KeyboardMapping.h"
+#include "engine/kits/TouchControl.h"
 #include "engine/kits/TouchInput.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/UiDrawList.h"
 #include "engine/render/UiRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/LayoutRect.h"
+#include "engine/ui/PanelGroup.h"
 #include "engine/ui/UiInput.h"
 
 namespace app {
@@ -47,6 +49,8 @@ struct GameWindow::State {
     engine::render::FrameStats lastStats;
     // Pointer presses in progress: which button each went down on (mouse is finger -1).
     std::vector<std::pair<SDL_FingerID, engine::Button*>> presses;
+    // Touches holding an on-screen control (mouse is finger -1); several at once.
+    std::vector<std::pair<SDL_FingerID, engine::Ref<engine::TouchControl>>> holds;
     bool pausedAudioForFocus = false;
     bool fullscreen = false;
     int swapInterval = -2;
@@ -102,11 +106,30 @@ void GameWindow::State::PointerDown(SDL_FingerID id, float x, float y) {
         presses.emplace_back(id, b);
         return;
     }
+    const Vec2 layout = engine::render::LayoutScreen(WindowSize());
+    engine::SceneObject* hit = engine::UiInput::HitAt(scene, p, layout);
+    engine::TouchControl* control = hit ? hit->GetComponent<engine::TouchControl>() : nullptr;
+    if (control && control->IsActiveAndEnabled() &&
+        engine::PanelGroup::EffectiveInteractable(*hit)) {
+        control->Press(p, engine::LayoutRect::OnScreen(*hit, layout));
+        holds.emplace_back(id, engine::Ref<engine::TouchControl>(control));
+    }
 }
 
-void GameWindow::State::PointerMove(SDL_FingerID, float, float) {}
+void GameWindow::State::PointerMove(SDL_FingerID id, float x, float y) {
+    for (auto& [finger, control] : holds)
+        if (finger == id && control) control->Drag(ToLayout(x, y));
+}
 
 void GameWindow::State::PointerUp(SDL_FingerID id, float x, float y) {
+    for (auto it = holds.begin(); it != holds.end();) {
+        if (it->first != id) {
+            ++it;
+            continue;
+        }
+        if (it->second) it->second->Release();
+        it = holds.erase(it);
+    }
     const auto it =
         std::find_if(presses.begin(), presses.end(), [&](const auto& p) { return p.first == id; });
     if (it == presses.end()) return;
@@ -122,6 +145,9 @@ void GameWindow::State::ReleaseEverything() {
     keyboard.ReleaseAll();
     controller.ReleaseAll();
     presses.clear();
+    for (auto& [finger, control] : holds)
+        if (control) control->Release();
+    holds.clear();
     ReleaseHeldKeys();
 }
 
@@ -441,6 +467,9 @@ RunResult GameWindow::Run(engine::Engine& engine, const RunOptions& options,
             engine::Log::Info("window: closed");
             break;
         }
+
+        for (engine::TouchControl* c : engine.ActiveScene().FindComponents<engine::TouchControl>())
+            c->Settle();
 
         const double now = WallSeconds();
         const float wall = static_cast<float>(std::clamp(now - last, 0.0, 0.1));

@@ -17,6 +17,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/kits/FollowCamera.h"
 #include "engine/kits/MinimapMarker.h"
+#include "engine/kits/TouchControl.h"
 #include "engine/render/UiDrawList.h"
 
 namespace engine::render {
@@ -104,6 +105,15 @@ void UiRenderer::Draw(const Scene& scene, const Vec2& windowSize, const SceneObj
                                p0, end, ImVec2(0, 0), ImVec2(fill, 1), ToImColor(item.color));
             else
                 list->AddRectFilled(p0, end, ToImColor(item.color));
+            // A stick shows its knob where the touch holds it.
+            if (const TouchControl* stick = item.object->GetComponent<TouchControl>();
+                stick && stick->kind == TouchControlKind::Stick) {
+                const float reach = std::min(p1.x - p0.x, p1.y - p0.y) * 0.5f;
+                const ImVec2 at((p0.x + p1.x) * 0.5f + stick->Knob().x * reach * 0.6f,
+                                (p0.y + p1.y) * 0.5f - stick->Knob().y * reach * 0.6f);
+                list->AddCircleFilled(at, reach * 0.4f,
+                                      ToImColor({1, 1, 1, 0.8f * Clamp01(item.color.a * 3)}));
+            }
             continue;
         }
         // Labels are centred in their rectangle and wrap at its width.
