@@ -317,7 +317,7 @@ void GameWindow::State::DrawFrame(engine::Engine& engine, const std::string& scr
         PROFILE_SCOPE("draw scene");
         lastStats = renderer->Draw(scene, w, h);
     }
-    PROFILE_SCOPE("draw ui");
+    PROFILE_SCOPE("draw ui and present");
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
@@ -475,7 +475,6 @@ RunResult GameWindow::Run(engine::Engine& engine, const RunOptions& options,
         const float wall = static_cast<float>(std::clamp(now - last, 0.0, 0.1));
         last = now;
         if (const int steps = s.debug.FramesToStep(); steps > 0) {
-            engine::Profiler::BeginFrame();
             engine.Step(fixed ? options.frameTime : std::max(wall, 1e-4f));
             ++result.frames;
         }

@@ -64,19 +64,21 @@ uniform vec3 uEye;
 uniform sampler2DShadow uShadow;
 uniform float uTexel;
 out vec4 oColor;
-float Lit() {
+float Lit(float facing) {
     vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    // Surfaces turned from the sun need more bias to stay clear of their own shadow.
+    float bias = 0.0008 + 0.003 * (1.0 - facing);
     float sum = 0.0;
     for (int x = -1; x <= 1; x += 2)
         for (int y = -1; y <= 1; y += 2)
-            sum += texture(uShadow, vec3(p.xy + vec2(x, y) * uTexel * 0.75, p.z - 0.0015));
+            sum += texture(uShadow, vec3(p.xy + vec2(x, y) * uTexel * 0.75, p.z - bias));
     return sum * 0.25;
 }
 void main() {
     vec3 n = normalize(vNormal);
     float direct = max(dot(n, uTowardSun), 0.0);
-    if (direct > 0.0) direct *= Lit();
+    if (direct > 0.0) direct *= Lit(direct);
     vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5) * 0.55;
     vec3 color = vColor.rgb * (ambient + uSun * direct * 0.8);
     float d = length(vWorld - uEye) * uFogDensity;
@@ -577,11 +579,14 @@ FrameStats SceneRenderer::Draw(const Scene& scene, int width, int height) {
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
     glUseProgram(m.depthProgram);
     SetMat4(m.depthProgram, "uViewProjection", lightViewProjection);
     for (int i = 0; i < 3; ++i)
         m.DrawInstances(m.shapes[i], casters[i], stats);  // planes only receive
     m.DrawMeshes(stats);
+    glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
 

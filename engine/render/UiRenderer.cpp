@@ -139,7 +139,8 @@ void UiRenderer::DrawMinimap(const Vec2& windowSize) {
     if (markers.empty() || !camera) return;
     const float scale = UiScale(windowSize);
     const float side = 200 * scale, margin = 16 * scale;
-    const ImVec2 center(windowSize.x - margin - side * 0.5f, margin + side * 0.5f);
+    // Below the corner where the shipped layouts keep their pause button.
+    const ImVec2 center(windowSize.x - margin - side * 0.5f, 92 * scale + side * 0.5f);
     const float metresToPixels = side / 200.0f;  // 100 m from the centre to the edge
     const Ref<SceneObject> target = FollowCamera::Target();
     const Vec3 origin = target ? target->Position() : camera->Object().Position();
