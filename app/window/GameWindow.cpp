@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui/backends/imgui_impl_opengl3.h>
 #include <imgui/backends/imgui_impl_sdl.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -89,6 +90,19 @@ namespace {
 double WallSeconds() {
     return static_cast<double>(SDL_GetPerformanceCounter()) /
            static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// Whether a window point lies on one of the panels ImGui drew last frame (debug panel, legend,
+// advertising placeholder). Asked at event time, so a press that arrives together with the move
+// onto a panel does not fall through to the game, whatever ImGui's hover state says.
+bool OnImGuiWindow(float x, float y) {
+    const ImGuiContext* context = ImGui::GetCurrentContext();
+    if (!context) return false;
+    for (const ImGuiWindow* w : context->Windows)
+        if (w->WasActive && !w->Hidden && !(w->Flags & ImGuiWindowFlags_ChildWindow) &&
+            w->Rect().Contains(ImVec2(x, y)))
+            return true;
+    return false;
 }
 
 engine::Button* ButtonOnScreen(const engine::Scene& scene, const Vec2& layoutPoint,
@@ -207,7 +221,9 @@ void GameWindow::State::HandleEvent(const SDL_Event& e, engine::Engine& engine, 
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which == SDL_TOUCH_MOUSEID || io.WantCaptureMouse) break;
+            if (e.button.which == SDL_TOUCH_MOUSEID || io.WantCaptureMouse ||
+                OnImGuiWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y)))
+                break;
             if (e.button.button == SDL_BUTTON_LEFT)
                 PointerDown(-1, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
             break;
@@ -225,7 +241,8 @@ void GameWindow::State::HandleEvent(const SDL_Event& e, engine::Engine& engine, 
         case SDL_FINGERUP: {
             const Vec2 size = WindowSize();
             const float x = e.tfinger.x * size.x, y = e.tfinger.y * size.y;
-            if (e.type == SDL_FINGERDOWN) PointerDown(e.tfinger.fingerId, x, y);
+            if (e.type == SDL_FINGERDOWN && !OnImGuiWindow(x, y))
+                PointerDown(e.tfinger.fingerId, x, y);
             if (e.type == SDL_FINGERMOTION) PointerMove(e.tfinger.fingerId, x, y);
             if (e.type == SDL_FINGERUP) PointerUp(e.tfinger.fingerId, x, y);
             break;

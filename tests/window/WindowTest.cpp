@@ -118,7 +118,10 @@ struct RunOutput {
 };
 
 RunOutput Robotruck(const std::string& args, bool headless = false) {
-    std::string command = std::string(headless ? "" : "DISPLAY=" + XServer::display + " ") +
+    // Under the sanitizers, leak reports would come from the system's GL driver and D-Bus, which
+    // the program cannot free; memory errors still fail the run.
+    std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") +
+                          (headless ? "" : "DISPLAY=" + XServer::display + " ") +
                           "ROBOTRUCK_CONTENT=" ROBOTRUCK_CONTENT " " ROBOTRUCK_PROGRAM " " + args +
                           (headless ? " --headless" : "") + " 2>/dev/null";
     RunOutput out;
