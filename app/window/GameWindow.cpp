@@ -317,7 +317,7 @@ void GameWindow::State::DrawAdvertising() {
 void GameWindow::State::DrawPauseLegend(const engine::Scene& scene) {
     const engine::SceneObject* pause = scene.Find("GameCanvas/PauseMenu");
     if (!pause || !pause->ActiveInHierarchy()) return;
-    ImGui::SetNextWindowPos(ImVec2(12, 12), ImGuiCond_Always);
+    ImGui::SetNextWindowPos(ImVec2(12, 150), ImGuiCond_Always);
     ImGui::SetNextWindowBgAlpha(0.75f);
     ImGui::Begin("Controls", nullptr,
                  ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |

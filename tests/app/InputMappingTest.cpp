@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/window/InputMapping.h"
+#include "engine/core/Application.h"
 #include "engine/core/Engine.h"
+#include "engine/kits/TouchInput.h"
 #include "engine/ui/Widgets.h"
 
 using namespace engine;
@@ -62,6 +64,50 @@ TEST_F(UiFocusTest, TabSkipsCoveredAndUnpressableButtonsAndWraps) {
     scene.Find("Canvas/B")->SetActive(false);
     focus.Refresh(scene);
     EXPECT_EQ(focus.Current(scene), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What losing the window's focus lets go of: held keys and the controller's sticks and triggers.
+class HeldInputTest : public ::testing::Test {
+protected:
+    void SetUp() override { TouchInput::Reset(); }
+    void TearDown() override {
+        TouchInput::Reset();
+        Application::Reset();
+    }
+    void Frame() { engine.Step(1.0f / 60.0f); }
+    Engine engine;
+};
+
+TEST_F(HeldInputTest, KeysHeldThroughTheWindowAreNamedWithoutBlanksAndAllLetGo) {
+    app::SetKeyHeld("Left Shift", true);
+    app::SetKeyHeld("W", true);
+    EXPECT_TRUE(Application::IsKeyHeld("LeftShift"));
+    EXPECT_TRUE(Application::IsKeyHeld("W"));
+    app::ReleaseHeldKeys();
+    EXPECT_FALSE(Application::IsKeyHeld("LeftShift"));
+    EXPECT_FALSE(Application::IsKeyHeld("W"));
+}
+
+TEST_F(HeldInputTest, ControllerSticksAndTriggersDriveTheTouchControlsUntilReleased) {
+    app::ControllerMapper pad;
+    pad.OnAxis(SDL_CONTROLLER_AXIS_LEFTY, -32768);  // pushed up
+    pad.OnAxis(SDL_CONTROLLER_AXIS_RIGHTX, 1000);  // inside the dead zone
+    pad.OnAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 30000);
+    pad.OnButton(SDL_CONTROLLER_BUTTON_A, true);
+    Frame();
+    EXPECT_FLOAT_EQ(TouchInput::GetAxis("Joystick Move Y"), 1.0f);
+    EXPECT_FLOAT_EQ(TouchInput::GetAxis("Mouse X"), 0.0f);
+    EXPECT_TRUE(TouchInput::GetButton("Fire"));
+    EXPECT_TRUE(TouchInput::GetButton("Jump"));
+    pad.ReleaseAll();
+    Frame();
+    EXPECT_FLOAT_EQ(TouchInput::GetAxis("Joystick Move Y"), 0.0f);
+    EXPECT_FALSE(TouchInput::GetButton("Fire"));
+    EXPECT_FALSE(TouchInput::GetButton("Jump"));
 }
 
 }  // namespace
