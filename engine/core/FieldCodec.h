@@ -75,6 +75,14 @@ struct FieldInfo {
     std::function<Json(const Owner&, WriteContext&)> write;
     /// Reads the value into the owner; false, with the error in the context, on bad JSON.
     std::function<bool(Owner&, const Json&, ReadContext&)> read;
+    /// A reference (or list of references) the owner's code relies on: an empty one is a
+    /// configuration error of the scene. Set by Required() at registration.
+    bool required = false;
+    /// Adds to `out` the path (starting with `path`) of each empty required reference in the
+    /// owner's value, looking into records and lists; `required` is this field's mark.
+    std::function<void(const Owner&, bool required, const std::string& path,
+                       std::vector<std::string>& out)>
+        emptyRequired;
 };
 
 /// The JSON type name used in "expected ..., got ..." messages.
@@ -413,6 +421,36 @@ struct FieldCodec<R,
     }
 };
 
+/// Finds the empty required references in a value: a Ref is checked by its own field's mark,
+/// lists item by item, records through the marks of their own fields; other values hold none.
+template <class T, class Enable = void>
+struct RequiredRefs {
+    static void Collect(const T&, bool, const std::string&, std::vector<std::string>&) {}
+};
+template <class T>
+struct RequiredRefs<Ref<T>> {
+    static void Collect(const Ref<T>& r, bool required, const std::string& path,
+                        std::vector<std::string>& out) {
+        if (required && !r) out.push_back(path);
+    }
+};
+template <class T>
+struct RequiredRefs<std::vector<T>> {
+    static void Collect(const std::vector<T>& v, bool required, const std::string& path,
+                        std::vector<std::string>& out) {
+        for (std::size_t i = 0; i < v.size(); ++i)
+            RequiredRefs<T>::Collect(v[i], required, path + "[" + std::to_string(i) + "]", out);
+    }
+};
+template <class R>
+struct RequiredRefs<
+    R, std::enable_if_t<std::is_class_v<R> && !IsRef<R>::value && !IsVector<R>::value>> {
+    static void Collect(const R& r, bool, const std::string& path, std::vector<std::string>& out) {
+        for (const FieldInfo<R>& f : RecordInfo<R>::Fields())
+            f.emptyRequired(r, f.required, path + "." + f.name, out);
+    }
+};
+
 /// Makes the field description of `member` of an owner type.
 template <class Owner, class M, class Cls>
 FieldInfo<Owner> MakeField(std::string name, M Cls::*member) {
@@ -423,6 +461,10 @@ FieldInfo<Owner> MakeField(std::string name, M Cls::*member) {
     };
     field.read = [member](Owner& o, const Json& j, ReadContext& ctx) {
         return FieldCodec<M>::Read(static_cast<Cls&>(o).*member, j, ctx);
+    };
+    field.emptyRequired = [member](const Owner& o, bool required, const std::string& path,
+                                   std::vector<std::string>& out) {
+        RequiredRefs<M>::Collect(static_cast<const Cls&>(o).*member, required, path, out);
     };
     return field;
 }

@@ -135,6 +135,13 @@ public:
         mInfo->mFields.push_back(MakeField<engine::Component>(std::move(name), member));
         return *this;
     }
+    /// Marks the field just added as a required reference: a scene file that leaves it (or an
+    /// entry of its list) empty reports it at load.
+    TypeBuilder& Required() {
+        ENGINE_ASSERT(!mInfo->mFields.empty(), "Required() follows a Field()");
+        if (!mInfo->mFields.empty()) mInfo->mFields.back().required = true;
+        return *this;
+    }
     /// An operation taking no value.
     template <class Cls>
     TypeBuilder& Operation(std::string name, void (Cls::*fn)()) {
@@ -184,6 +191,12 @@ public:
     template <class M>
     RecordBuilder& Field(std::string name, M R::*member) {
         RecordInfo<R>::Fields().push_back(MakeField<R>(std::move(name), member));
+        return *this;
+    }
+    /// Marks the field just added as a required reference (see TypeBuilder::Required).
+    RecordBuilder& Required() {
+        ENGINE_ASSERT(!RecordInfo<R>::Fields().empty(), "Required() follows a Field()");
+        if (!RecordInfo<R>::Fields().empty()) RecordInfo<R>::Fields().back().required = true;
         return *this;
     }
     /// Always true, so that the registration can initialise a static.

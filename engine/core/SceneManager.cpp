@@ -10,6 +10,7 @@
 #include "engine/core/Json.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
 
 namespace engine {
@@ -70,6 +71,23 @@ Result<Json> ParseSceneJson(std::string_view text, const std::string& file) {
     return ParseJsonText(text, file);
 }
 
+// Each empty reference a component type marks as required is one error line; the scene still
+// loads, and the code that relies on the reference copes with its absence.
+void ReportEmptyRequired(const std::vector<SceneObject*>& objects, const std::string& file) {
+    std::vector<std::string> empty;
+    for (const SceneObject* o : objects) {
+        for (const auto& c : o->Components()) {
+            empty.clear();
+            for (const ComponentField* f : c->Type().Fields())
+                if (f->emptyRequired) f->emptyRequired(*c, f->required, f->name, empty);
+            for (const std::string& path : empty)
+                Log::Error(file + ": object " + std::to_string(o->FileId()) + " \"" + o->Name() +
+                           "\", component \"" + c->Type().Name() + "\", field \"" + path +
+                           "\": required reference is empty");
+        }
+    }
+}
+
 SceneResult BuildScene(const Json& doc, const std::string& file) {
     ReadContext ctx;
     ctx.file = file;
@@ -101,6 +119,7 @@ SceneResult BuildScene(const Json& doc, const std::string& file) {
     scene->HoldActivation();
     auto objects = scene->ReadObjects(doc["objects"], file, nullptr, true);
     if (!objects) return SceneResult::Failure(objects.Error());
+    ReportEmptyRequired(objects.Value(), file);
     return SceneResult(std::move(scene));
 }
 

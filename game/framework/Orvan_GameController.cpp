@@ -36,7 +36,9 @@ const bool kRegistered = engine::Registry::Component<C>("Orvan_GameController")
                              .Field("GameLooseDelay", &C::GameLooseDelay)
                              .Field("SequenceID", &C::SequenceID)
                              .Field("Orvan_Canvas", &C::Orvan_Canvas)
+                             .Required()
                              .Field("Tarvo_Canvas", &C::Tarvo_Canvas)
+                             .Required()
                              .Field("PlayerMain", &C::PlayerMain)
                              .Field("AudioSource_Parent", &C::AudioSource_Parent)
                              .Field("FX_AudioSource", &C::FX_AudioSource)
@@ -48,15 +50,21 @@ const bool kRegistered = engine::Registry::Component<C>("Orvan_GameController")
                              .Field("FinishCount", &C::FinishCount)
                              .Field("isTimerEnabled", &C::isTimerEnabled)
                              .Field("transformManager", &C::transformManager)
+                             .Required()
                              .Field("descriptionPanel", &C::descriptionPanel)
+                             .Required()
                              .Field("descriptionText", &C::descriptionText)
+                             .Required()
                              .Field("FlyCG", &C::FlyCG)
+                             .Required()
                              .Field("GenralCanvas", &C::GenralCanvas)
+                             .Required()
                              .Field("TimerPaused", &C::TimerPaused)
                              .Field("objectiveClosed", &C::objectiveClosed)
                              .Field("totalObjective", &C::totalObjective)
                              .Field("ObjectivesLeft", &C::ObjectivesLeft)
                              .Field("ObjectiveLeftText", &C::ObjectiveLeftText)
+                             .Required()
                              .Field("LevelTime", &C::LevelTime)
                              .Field("reward", &C::reward)
                              .Field("TimePerct", &C::TimePerct)
@@ -137,6 +145,9 @@ void Orvan_GameController::OnStart() {
 
     SetActive(descriptionPanel, true);
     SetText(descriptionText, TrimEnd(level->description));
+    // No briefing means no control to close it: the level plays at once (the scene's load
+    // reported the missing panel).
+    if (!descriptionPanel) CloseObjective();
 
     isTimerEnabled = level->isTimeBased;
     if (isTimerEnabled && LevelSeconds(*level) <= 0) {

@@ -56,6 +56,37 @@ const bool kRegistered =
         .Field("probe", &FileLink::probe)
         .Field("others", &FileLink::others);
 
+// References a component relies on, at every depth a field can hold them.
+struct NeedSlot {
+    Ref<SceneObject> target;
+    Ref<SceneObject> spare;  // may stay empty
+};
+
+class NeedsRefs : public Component {
+public:
+    Ref<SceneObject> panel;
+    Ref<FileProbe> probe;
+    std::vector<Ref<SceneObject>> loops;
+    NeedSlot slot;
+    std::vector<NeedSlot> slots;
+    Ref<SceneObject> optional;
+};
+
+const bool kNeedsRegistered = Registry::Record<NeedSlot>("NeedSlot")
+                                  .Field("target", &NeedSlot::target)
+                                  .Required()
+                                  .Field("spare", &NeedSlot::spare) &&
+                              Registry::Component<NeedsRefs>("NeedsRefs")
+                                  .Field("panel", &NeedsRefs::panel)
+                                  .Required()
+                                  .Field("probe", &NeedsRefs::probe)
+                                  .Required()
+                                  .Field("loops", &NeedsRefs::loops)
+                                  .Required()
+                                  .Field("slot", &NeedsRefs::slot)
+                                  .Field("slots", &NeedsRefs::slots)
+                                  .Field("optional", &NeedsRefs::optional);
+
 class SceneFile : public ::testing::Test {
 protected:
     Engine mEngine;
@@ -290,6 +321,29 @@ TEST_F(SceneFile, EachKindOfBadFileFailsWithOneMessage) {
         EXPECT_EQ(read.Error(), c.message);
         EXPECT_EQ(FileProbe::created, 0);
     }
+}
+
+// Empty required references are one error line each, naming the file, the object, the component
+// and the field; the scene loads all the same. Filled ones and unmarked ones say nothing.
+TEST_F(SceneFile, EmptyRequiredReferencesAreReportedAtLoad) {
+    const std::string text = R"({"name": "Needs", "objects": [
+        {"id": 1, "name": "Holder", "components": [{"type": "NeedsRefs", "fields": {
+            "panel": null, "loops": [2, null], "slot": {"spare": 2},
+            "slots": [{"target": 2}, {"target": null}]}}]},
+        {"id": 2, "name": "Filled", "components": [{"type": "NeedsRefs", "fields": {
+            "panel": 2, "probe": {"object": 3, "component": "FileProbe"}, "loops": [],
+            "slot": {"target": 2}}}]},
+        {"id": 3, "name": "Probe", "components": [{"type": "FileProbe"}]}]})";
+    auto scene = SceneManager::ReadSceneText(text, "needs.json");
+    ASSERT_TRUE(scene.Ok()) << scene.Error();
+    const std::string at = "needs.json: object 1 \"Holder\", component \"NeedsRefs\", field ";
+    EXPECT_EQ(mLog.Texts(LogLevel::Error),
+              (std::vector<std::string>{at + "\"panel\": required reference is empty",
+                                        at + "\"probe\": required reference is empty",
+                                        at + "\"loops[1]\": required reference is empty",
+                                        at + "\"slot.target\": required reference is empty",
+                                        at + "\"slots[1].target\": required reference is empty"}));
+    EXPECT_EQ(scene.Value()->RootObjects().size(), 3u);
 }
 
 }  // namespace

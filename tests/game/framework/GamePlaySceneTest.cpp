@@ -1,6 +1,7 @@
 // The shipped gameplay scene, loaded from its file and stepped frame by frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -8,6 +9,7 @@
 #include "engine/core/Content.h"
 #include "engine/core/DataFiles.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Json.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
@@ -66,6 +68,18 @@ public:
         own.replace(own.find(name), name.size(), "\"name\": \"MyLevel\"");
         const std::string path = (mDir / "MyLevel.json").string();
         EXPECT_TRUE(engine::WriteFileAtomic(path, own).Ok());
+        return path;
+    }
+    /// The shipped scene with the controller's fields at these JSON pointers emptied, as a file.
+    std::string SceneWithout(const std::vector<std::string>& pointers) {
+        auto text = engine::ReadTextFile(engine::SceneManager::ScenePath("GamePlay"));
+        EXPECT_TRUE(text.Ok());
+        engine::Json doc = engine::Json::parse(text.Value());
+        engine::Json& fields = doc["objects"][0]["components"][0]["fields"];
+        for (const std::string& pointer : pointers)
+            fields[engine::Json::json_pointer(pointer)] = nullptr;
+        const std::string path = (mDir / "Emptied.json").string();
+        EXPECT_TRUE(engine::WriteFileAtomic(path, doc.dump(2)).Ok());
         return path;
     }
     void TearDown() override {
@@ -278,6 +292,60 @@ TEST_F(GamePlayScene, HudShownInEveryForm) {
         mEngine.reset();
         engine::Time::SetScale(1);
     }
+}
+
+// Every reference the controller relies on, left empty: one error line each at load, naming the
+// file, the object, the component and the field; the scene still loads.
+TEST_F(GamePlayScene, EmptyReferencesAreReportedAtLoad) {
+    const struct {
+        const char* pointer;
+        const char* field;
+    } fields[] = {
+        {"/descriptionPanel", "descriptionPanel"},
+        {"/Game_Elements/Timer", "Game_Elements.Timer"},
+        {"/Game_Elements/Timer_txt", "Game_Elements.Timer_txt"},
+        {"/Game_Elements/InstructionText", "Game_Elements.InstructionText"},
+        {"/Game_Elements/LevelComplete", "Game_Elements.LevelComplete"},
+        {"/Game_Elements/LevelFailed", "Game_Elements.LevelFailed"},
+        {"/Game_Elements/LoadingScreen", "Game_Elements.LoadingScreen"},
+        {"/Game_Elements/PauseMenu", "Game_Elements.PauseMenu"},
+        {"/SFX_Elements/CountDown", "SFX_Elements.CountDown"},
+        {"/SFX_Elements/BGMusicLoops/0", "SFX_Elements.BGMusicLoops[0]"},
+        {"/Orvan_Canvas", "Orvan_Canvas"},
+        {"/Tarvo_Canvas", "Tarvo_Canvas"},
+        {"/GenralCanvas", "GenralCanvas"},
+        {"/ObjectiveLeftText", "ObjectiveLeftText"},
+        {"/Levels/0/LevelObject", "Levels[0].LevelObject"},
+        {"/Players/1/PlayerObject", "Players[1].PlayerObject"},
+        {"/transformManager", "transformManager"},
+    };
+    std::vector<std::string> pointers, expected;
+    for (const auto& f : fields) pointers.push_back(f.pointer);
+    const std::string file = SceneWithout(pointers);
+    for (const auto& f : fields)
+        expected.push_back(
+            file + ": object 1 \"GameController\", component \"Orvan_GameController\", field \"" +
+            f.field + "\": required reference is empty");
+    auto scene = engine::SceneManager::ReadSceneFile(file);
+    ASSERT_TRUE(scene.Ok()) << scene.Error();
+    std::vector<std::string> errors = mLog.Texts(LogLevel::Error);
+    std::sort(errors.begin(), errors.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(errors, expected);
+}
+
+// Without a briefing panel nothing could close the briefing: the level starts unfrozen, with the
+// load's error line, and plays to its end.
+TEST_F(GamePlayScene, NoBriefingPanelStartsUnfrozen) {
+    engine::Time::SetScale(0);  // as the end of the last level left it
+    Start(1, SceneWithout({"/descriptionPanel"}));
+    EXPECT_EQ(mLog.Texts(LogLevel::Error).size(), 1u);
+    mEngine->StepFrames(3, kFrame);
+    EXPECT_EQ(engine::Time::Scale(), 1.0f);
+    EXPECT_FALSE(mLog.Contains(LogLevel::Info, "Time is ZERO"));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Press("GameCanvas/Demo/TaskComplete"));
+    mEngine->StepSeconds(3, kFrame);
+    EXPECT_TRUE(FindAny("LevelComplete")->ActiveSelf());
 }
 
 }  // namespace
