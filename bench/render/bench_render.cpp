@@ -106,8 +106,8 @@ void BM_GamePlayLevel1(benchmark::State& state) {
     DrawFrames(state, engine);
 }
 
-BENCHMARK(BM_EmptyScene)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_GamePlayLevel1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EmptyScene)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_GamePlayLevel1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 
