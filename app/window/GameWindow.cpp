@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <optional>
 
@@ -351,7 +352,33 @@ void GameWindow::State::DrawFrame(engine::Engine& engine, const std::string& scr
     SDL_GL_SwapWindow(window);
 }
 
-GameWindow::GameWindow(std::unique_ptr<State> state) : mState(std::move(state)) {}
+bool OpensOnDesktop(std::string_view url) {
+    const auto lower = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    const std::string start = lower(url.substr(0, 8));
+    const bool web = start.rfind("https://", 0) == 0 || start.rfind("http://", 0) == 0;
+    // A control character could end the address early in whatever parses it next.
+    const bool clean = std::none_of(url.begin(), url.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    return web && clean && url.size() > 8;
+}
+
+GameWindow::GameWindow(std::unique_ptr<State> state) : mState(std::move(state)) {
+    // SDL hands the address to the desktop's opener directly, without a shell.
+    engine::Application::SetURLOpener([](const std::string& url) {
+        if (!OpensOnDesktop(url)) {
+            engine::Log::Warning("window: not opening \"" + url +
+                                 "\": only web addresses are opened");
+            return;
+        }
+        if (SDL_OpenURL(url.c_str()) != 0)
+            engine::Log::Warning("window: cannot open \"" + url + "\" (" + SDL_GetError() + ")");
+    });
+}
 
 std::unique_ptr<GameWindow> GameWindow::Open(const WindowSettings& settings, std::string& whyNot) {
     // Without a display SDL would try every driver; a missing DISPLAY says enough.
@@ -403,6 +430,7 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowSettings& settings, std
 }
 
 GameWindow::~GameWindow() {
+    engine::Application::SetURLOpener(nullptr);
     engine::Audio::CloseDevice();
     mState->renderer.reset();
     ImGui_ImplOpenGL3_Shutdown();

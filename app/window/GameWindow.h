@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/HeadlessRunner.h"
 #include "app/ScenarioPlayer.h"
@@ -11,6 +12,10 @@ class Engine;
 }
 
 namespace app {
+
+/// Whether the desktop's opener may be handed an address: web addresses (http, https) only, so
+/// that content cannot make the desktop open local files or other programs' schemes.
+bool OpensOnDesktop(std::string_view url);
 
 /// How the desktop window starts.
 struct WindowSettings {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/window/GameWindow.h"
 #include "app/window/InputMapping.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
@@ -111,3 +112,18 @@ TEST_F(HeldInputTest, ControllerSticksAndTriggersDriveTheTouchControlsUntilRelea
 }
 
 }  // namespace
+
+TEST(OpensOnDesktop, OnlyCleanWebAddressesReachTheDesktopsOpener) {
+    const struct {
+        const char* url;
+        bool opens;
+    } cases[] = {{"https://play.google.com/store/apps/details?id=com.orvan.robotruck", true},
+                 {"HTTP://example.com/privacy", true},
+                 {"file:///etc/passwd", false},
+                 {"market://details?id=x", false},
+                 {"javascript:alert(1)", false},
+                 {"https://", false},
+                 {"https://example.com/\nrm", false},
+                 {"", false}};
+    for (const auto& c : cases) EXPECT_EQ(app::OpensOnDesktop(c.url), c.opens) << c.url;
+}
