@@ -142,6 +142,9 @@ std::unique_ptr<CLI::App> MakeCommandLineParser(CommandLine& o) {
         ->check(WholeNumber(INT_MIN, "a whole number"));
     app->add_flag("--no-ads", o.noAds,
                   "Run without an advertising service (every request warns that it is absent)");
+    app->add_option("--screenshot", o.screenshot,
+                    "Write a PNG of the window's last frame at the end of the run")
+        ->type_name("FILE");
     return app;
 }
 

@@ -28,6 +28,7 @@ struct CommandLine {
     std::optional<int> level;  ///< the session's level (counted from 1) before the first scene
     std::optional<int> player;  ///< the character chosen before the first scene
     bool noAds = false;  ///< run without an advertising service
+    std::string screenshot;  ///< PNG of the window's last frame at the end of the run; empty: none
 };
 
 /// The program's version, as `--version` prints it.

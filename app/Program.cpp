@@ -14,6 +14,7 @@
 #include "app/CommandLine.h"
 #include "app/ConsoleLog.h"
 #include "app/HeadlessRunner.h"
+#include "app/window/GameWindow.h"
 #include "engine/core/Application.h"
 #include "engine/core/Content.h"
 #include "engine/core/DataFiles.h"
@@ -150,10 +151,10 @@ void ApplySessionChoices(const CommandLine& o) {
     }
 }
 
-std::string Describe(const RunResult& r) {
+std::string Describe(const RunResult& r, bool windowed) {
     char text[128];
-    std::snprintf(text, sizeof text, "headless run ended after %d frames (%.3f s)%s", r.frames,
-                  r.seconds, r.quit ? ": quit" : "");
+    std::snprintf(text, sizeof text, "%s run ended after %d frames (%.3f s)%s",
+                  windowed ? "window" : "headless", r.frames, r.seconds, r.quit ? ": quit" : "");
     return text;
 }
 
@@ -237,11 +238,18 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     }
     engine::DataFiles::SetDirectory(dataDir.Value());
     if (options.noAds) engine::AdvertisingService::SetInstance(nullptr);
-    if (!options.headless) Log::Info("robotruck: no window in this build yet, running headless");
+    std::unique_ptr<GameWindow> window;
+    if (!options.headless) {
+        std::string whyNot;
+        window = GameWindow::Open({.screenshot = options.screenshot}, whyNot);
+        if (!window) Log::Info("robotruck: " + whyNot + ", running headless");
+    }
+    if (!window && !options.screenshot.empty())
+        Log::Warning("robotruck: no window, so no screenshot is written");
 
     std::optional<ScenarioPlayer> scenario;
     if (!options.scenario.empty()) {
-        auto loaded = ScenarioPlayer::Load(options.scenario, hooks);
+        auto loaded = ScenarioPlayer::Load(options.scenario, window ? window->Hooks(hooks) : hooks);
         if (!loaded) {
             Log::Error(loaded.Error());
             return kExitFailure;
@@ -264,14 +272,15 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     run.frames = options.frames;
     run.seconds = options.seconds;
     run.frameTime = static_cast<float>(options.frameTime);
-    const RunResult result = RunHeadless(engine, run, scenario ? &*scenario : nullptr);
+    const RunResult result = window ? window->Run(engine, run, scenario ? &*scenario : nullptr)
+                                    : RunHeadless(engine, run, scenario ? &*scenario : nullptr);
     if (!result.error.empty()) {
         Log::Error(result.error);
         Log::Info(Summary(engine));
         return kExitFailure;
     }
     if (scenario) scenario->ReportUnapplied(result.seconds);
-    Log::Info(Describe(result));
+    Log::Info(Describe(result, window != nullptr));
     Log::Info(Summary(engine));
     return kExitOk;
 }

@@ -13,7 +13,9 @@ namespace {
 const bool kRegistered =
     Registry::Enum<RenderShape>({{"Box", RenderShape::Box},
                                  {"Sphere", RenderShape::Sphere},
-                                 {"Capsule", RenderShape::Capsule}}) &&
+                                 {"Capsule", RenderShape::Capsule},
+                                 {"Cylinder", RenderShape::Cylinder},
+                                 {"Plane", RenderShape::Plane}}) &&
     Registry::Component<Renderable>("Renderable")
         .Field("shape", &Renderable::shape)
         .Field("center", &Renderable::center)

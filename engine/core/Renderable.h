@@ -8,8 +8,9 @@
 
 namespace engine {
 
-/// The primitive a Renderable is drawn as.
-enum class RenderShape { Box, Sphere, Capsule };
+/// The primitive a Renderable is drawn as. `size` is the shape's extent: a capsule of size
+/// (1, 2, 1) has radius 0.5 and height 2; a cylinder stands along y; a plane lies in x and z.
+enum class RenderShape { Box, Sphere, Capsule, Cylinder, Plane };
 
 /// A drawn shape on its object. It also gives the object its bounds: when those come into or
 /// leave the view camera's sight (Camera::Current()), every component of the object is told

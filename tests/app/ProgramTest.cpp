@@ -55,7 +55,7 @@ TEST(CommandLine, HelpListsEveryOption) {
     const std::string help = app::MakeCommandLineParser(options)->help();
     for (const char* option :
          {"--headless", "--scenario", "--frames", "--seconds", "--frame-time", "--data-dir",
-          "--scene", "--scene-file", "--platform", "--log-file", "--help"})
+          "--scene", "--scene-file", "--platform", "--log-file", "--screenshot", "--help"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
@@ -89,15 +89,21 @@ TEST_F(ProgramTest, HeadlessDemoRunsItsFramesAndLogs) {
     EXPECT_TRUE(Logged(LogLevel::Info, "Beacon: started in scene \"Demo\""));
     EXPECT_TRUE(Logged(LogLevel::Info, "DemoTarget: \"Target\" hit for 7, health 13"));
     EXPECT_TRUE(Logged(LogLevel::Info, "headless run ended after 60 frames (1.000 s)"));
-    EXPECT_FALSE(
-        Logged(LogLevel::Info, "robotruck: no window in this build yet, running headless"));
+    EXPECT_FALSE(Logged(LogLevel::Info, "robotruck: no display, running headless"));
     EXPECT_TRUE(mLog.Texts(LogLevel::Error).empty());
     EXPECT_EQ(DataFiles::Directory(), mData.Path());
 }
 
-TEST_F(ProgramTest, WithoutHeadlessItSaysSoAndRunsUntilTheSceneQuits) {
-    EXPECT_EQ(Run({"--platform", "android", "--scene", "Demo"}), app::kExitOk);
-    EXPECT_EQ(mLog.Texts().front(), "robotruck: no window in this build yet, running headless");
+TEST_F(ProgramTest, WithoutADisplayItSaysSoAndRunsHeadlessUntilTheSceneQuits) {
+    // Whatever display the test machine has, this run has none.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(
+        Run({"--platform", "android", "--scene", "Demo", "--screenshot", mData.PathOf("shot.png")}),
+        app::kExitOk);
+    EXPECT_EQ(mLog.Texts().front(), "robotruck: no display, running headless");
+    EXPECT_TRUE(Logged(LogLevel::Warning, "robotruck: no window, so no screenshot is written"));
     EXPECT_EQ(Application::RunningPlatform(), Platform::Android);
     EXPECT_TRUE(Logged(LogLevel::Info, "Beacon: quitting at 1.77 s"));
     EXPECT_TRUE(Logged(LogLevel::Info, "headless run ended after 106 frames (1.767 s): quit"));

@@ -234,9 +234,9 @@ TEST(TouchControl, HoldsItsButtonOrAxisUntilReleasedOrSwitchedOff) {
     TouchInput::Reset();
     Scene& scene = engine.ActiveScene();
     auto& pedal = scene.CreateObject("Pedal").AddComponent<TouchControl>();
-    pedal.control = "Accelerate";
+    pedal.button = "Accelerate";
     auto& pad = scene.CreateObject("Pad").AddComponent<TouchControl>();
-    pad.control = "Steer";
+    pad.axisX = "Steer";
     pad.axisValue = -1;
     engine.Step(1.0f / 60);
 

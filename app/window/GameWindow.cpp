@@ -1,0 +1,549 @@
+#include "app/window/GameWindow.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <imgui/backends/imgui_impl_opengl3.h>
+#include <imgui/backends/imgui_impl_sdl.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <optional>
+
+#include "app/window/DebugPanel.h"
+#include "app/window/InputMapping.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Application.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Profile.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/kits/Advertising.h"
+#include "engine/kits/KeyboardMapping.h"
+#include "engine/kits/TouchControl.h"
+#include "engine/kits/TouchInput.h"
+#include "engine/render/SceneRenderer.h"
+#include "engine/render/UiDrawList.h"
+#include "engine/render/UiRenderer.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/LayoutRect.h"
+#include "engine/ui/PanelGroup.h"
+#include "engine/ui/UiInput.h"
+
+namespace app {
+
+using engine::Vec2;
+
+struct GameWindow::State {
+    WindowSettings settings;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::optional<engine::render::SceneRenderer> renderer;
+    std::optional<engine::render::UiRenderer> ui;
+    engine::KeyboardMapper keyboard;
+    ControllerMapper controller;
+    UiFocus focus;
+    DebugPanel debug;
+    engine::render::FrameStats lastStats;
+    // Pointer presses in progress: which button each went down on (mouse is finger -1).
+    std::vector<std::pair<SDL_FingerID, engine::Button*>> presses;
+    // Touches holding an on-screen control (mouse is finger -1); several at once.
+    std::vector<std::pair<SDL_FingerID, engine::Ref<engine::TouchControl>>> holds;
+    bool pausedAudioForFocus = false;
+    bool fullscreen = false;
+    int swapInterval = -2;
+    double rewardedOpenedAt = -1;  // wall-clock seconds
+
+    Vec2 WindowSize() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        return {static_cast<float>(w), static_cast<float>(h)};
+    }
+    // Window pixels (origin top-left) to layout pixels (origin bottom-left).
+    Vec2 ToLayout(float x, float y) const {
+        const Vec2 size = WindowSize();
+        const float s = engine::render::UiScale(size);
+        return {x / s, (size.y - y) / s};
+    }
+    Vec2 FromLayout(const Vec2& p) const {
+        const Vec2 size = WindowSize();
+        const float s = engine::render::UiScale(size);
+        return {p.x * s, size.y - p.y * s};
+    }
+
+    void PointerDown(SDL_FingerID id, float x, float y);
+    void PointerMove(SDL_FingerID id, float x, float y);
+    void PointerUp(SDL_FingerID id, float x, float y);
+    void ReleaseEverything();
+    void HandleEvent(const SDL_Event& e, engine::Engine& engine, bool& closed);
+    void DrawFrame(engine::Engine& engine, const std::string& screenshot);
+    void DrawAdvertising();
+    // Whether a full-screen placeholder is open and may be closed now.
+    bool AdvertisingClosable() const;
+    void DrawPauseLegend(const engine::Scene& scene);
+};
+
+namespace {
+double WallSeconds() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// Whether a window point lies on one of the panels ImGui drew last frame (debug panel, legend,
+// advertising placeholder). Asked at event time, so a press that arrives together with the move
+// onto a panel does not fall through to the game, whatever ImGui's hover state says.
+bool OnImGuiWindow(float x, float y) {
+    const ImGuiContext* context = ImGui::GetCurrentContext();
+    if (!context) return false;
+    for (const ImGuiWindow* w : context->Windows)
+        if (w->WasActive && !w->Hidden && !(w->Flags & ImGuiWindowFlags_ChildWindow) &&
+            w->Rect().Contains(ImVec2(x, y)))
+            return true;
+    return false;
+}
+
+engine::Button* ButtonOnScreen(const engine::Scene& scene, const Vec2& layoutPoint,
+                               const Vec2& windowSize) {
+    return engine::UiInput::ButtonAt(scene, layoutPoint, engine::render::LayoutScreen(windowSize));
+}
+}  // namespace
+
+void GameWindow::State::PointerDown(SDL_FingerID id, float x, float y) {
+    if (!engine::Engine::Exists()) return;
+    const Vec2 p = ToLayout(x, y);
+    const engine::Scene& scene = engine::Engine::Get().ActiveScene();
+    // The game's own UI is on top of the touch controls, as on the phone.
+    if (engine::Button* b = ButtonOnScreen(scene, p, WindowSize())) {
+        presses.emplace_back(id, b);
+        return;
+    }
+    const Vec2 layout = engine::render::LayoutScreen(WindowSize());
+    engine::SceneObject* hit = engine::UiInput::HitAt(scene, p, layout);
+    engine::TouchControl* control = hit ? hit->GetComponent<engine::TouchControl>() : nullptr;
+    if (control && control->IsActiveAndEnabled() &&
+        engine::PanelGroup::EffectiveInteractable(*hit)) {
+        control->Press(p, engine::LayoutRect::OnScreen(*hit, layout));
+        holds.emplace_back(id, engine::Ref<engine::TouchControl>(control));
+    }
+}
+
+void GameWindow::State::PointerMove(SDL_FingerID id, float x, float y) {
+    for (auto& [finger, control] : holds)
+        if (finger == id && control) control->Drag(ToLayout(x, y));
+}
+
+void GameWindow::State::PointerUp(SDL_FingerID id, float x, float y) {
+    for (auto it = holds.begin(); it != holds.end();) {
+        if (it->first != id) {
+            ++it;
+            continue;
+        }
+        if (it->second) it->second->Release();
+        it = holds.erase(it);
+    }
+    const auto it =
+        std::find_if(presses.begin(), presses.end(), [&](const auto& p) { return p.first == id; });
+    if (it == presses.end()) return;
+    engine::Button* down = it->second;
+    presses.erase(it);
+    if (!engine::Engine::Exists()) return;
+    // A press counts where it is let go over the button it went down on.
+    const engine::Scene& scene = engine::Engine::Get().ActiveScene();
+    if (ButtonOnScreen(scene, ToLayout(x, y), WindowSize()) == down) down->Press();
+}
+
+void GameWindow::State::ReleaseEverything() {
+    keyboard.ReleaseAll();
+    controller.ReleaseAll();
+    presses.clear();
+    for (auto& [finger, control] : holds)
+        if (control) control->Release();
+    holds.clear();
+    ReleaseHeldKeys();
+}
+
+void GameWindow::State::HandleEvent(const SDL_Event& e, engine::Engine& engine, bool& closed) {
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    const ImGuiIO& io = ImGui::GetIO();
+    switch (e.type) {
+        case SDL_QUIT:
+            closed = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed = true;
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                ReleaseEverything();
+                if (!engine::Audio::Paused()) {
+                    engine::Audio::SetPaused(true);
+                    pausedAudioForFocus = true;
+                }
+            }
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && pausedAudioForFocus) {
+                engine::Audio::SetPaused(false);
+                pausedAudioForFocus = false;
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const bool down = e.type == SDL_KEYDOWN;
+            const SDL_Keycode key = e.key.keysym.sym;
+            if (down && !e.key.repeat) {
+                if (key == SDLK_F1) {
+                    debug.Toggle();
+                    break;
+                }
+                if (key == SDLK_F11 || (key == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))) {
+                    fullscreen = !fullscreen;
+                    SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                    break;
+                }
+            }
+            if (down && (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE) &&
+                AdvertisingClosable()) {
+                engine::LocalAdvertising::Current()->CloseFullScreen();
+                break;
+            }
+            if (io.WantCaptureKeyboard) break;
+            if (down && (key == SDLK_TAB || key == SDLK_RETURN || key == SDLK_KP_ENTER)) {
+                const engine::Scene& scene = engine.ActiveScene();
+                if (key == SDLK_TAB)
+                    focus.Move(scene, (e.key.keysym.mod & KMOD_SHIFT) ? -1 : 1);
+                else if (!e.key.repeat)
+                    focus.Press(scene);
+                break;
+            }
+            const std::string name = SDL_GetKeyName(key);
+            keyboard.OnKey(name, down);
+            SetKeyHeld(name, down);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID || io.WantCaptureMouse ||
+                OnImGuiWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y)))
+                break;
+            if (e.button.button == SDL_BUTTON_LEFT)
+                PointerDown(-1, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            PointerMove(-1, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            if (e.button.button == SDL_BUTTON_LEFT)
+                PointerUp(-1, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            const Vec2 size = WindowSize();
+            const float x = e.tfinger.x * size.x, y = e.tfinger.y * size.y;
+            if (e.type == SDL_FINGERDOWN && !OnImGuiWindow(x, y))
+                PointerDown(e.tfinger.fingerId, x, y);
+            if (e.type == SDL_FINGERMOTION) PointerMove(e.tfinger.fingerId, x, y);
+            if (e.type == SDL_FINGERUP) PointerUp(e.tfinger.fingerId, x, y);
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            controller.Open(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            controller.Close(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            controller.OnAxis(e.caxis.axis, e.caxis.value);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            controller.OnButton(e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        default:
+            break;
+    }
+}
+
+bool GameWindow::State::AdvertisingClosable() const {
+    const engine::LocalAdvertising* ads = engine::LocalAdvertising::Current();
+    if (!ads || !ads->FullScreenOpen()) return false;
+    const bool rewarded = !ads->Requests().empty() &&
+                          ads->Requests().back().kind == engine::AdRequestKind::RewardedVideo;
+    return !rewarded || (rewardedOpenedAt >= 0 && WallSeconds() - rewardedOpenedAt >= 5.0);
+}
+
+void GameWindow::State::DrawAdvertising() {
+    engine::LocalAdvertising* ads = engine::LocalAdvertising::Current();
+    if (!ads) return;
+    const Vec2 size = WindowSize();
+    ImDrawList* list = ImGui::GetForegroundDrawList();
+    if (ads->BannerShown()) {
+        const float h = 50 * engine::render::UiScale(size);
+        list->AddRectFilled(ImVec2(0, size.y - h), ImVec2(size.x, size.y),
+                            IM_COL32(40, 40, 40, 230));
+        list->AddText(ImVec2(12, size.y - h * 0.5f - 7), IM_COL32(230, 230, 230, 255),
+                      "Advertisement (banner placeholder)");
+    }
+    if (!ads->FullScreenOpen()) {
+        rewardedOpenedAt = -1;
+        return;
+    }
+    const bool rewarded = !ads->Requests().empty() &&
+                          ads->Requests().back().kind == engine::AdRequestKind::RewardedVideo;
+    if (rewardedOpenedAt < 0) rewardedOpenedAt = WallSeconds();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(size.x, size.y));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(15, 15, 20, 250));
+    ImGui::Begin(
+        "##advertisement", nullptr,
+        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::SetCursorPos(ImVec2(size.x * 0.5f - 120, size.y * 0.45f));
+    ImGui::Text(rewarded ? "Rewarded video (placeholder)" : "Advertisement (placeholder)");
+    ImGui::SetCursorPos(ImVec2(size.x * 0.5f - 120, size.y * 0.45f + 70));
+    ImGui::TextDisabled("Return or Escape closes it when allowed");
+    ImGui::SetCursorPos(ImVec2(size.x * 0.5f - 120, size.y * 0.45f + 30));
+    // A rewarded video can be closed only after it has played for five seconds.
+    const double left = rewarded ? 5.0 - (WallSeconds() - rewardedOpenedAt) : 0.0;
+    if (left > 0) {
+        ImGui::Text("Reward in %d s", static_cast<int>(left) + 1);
+    } else if (ImGui::Button("Close", ImVec2(120, 36))) {
+        ads->CloseFullScreen();
+    }
+    ImGui::End();
+    ImGui::PopStyleColor();
+}
+
+void GameWindow::State::DrawPauseLegend(const engine::Scene& scene) {
+    const engine::SceneObject* pause = scene.Find("GameCanvas/PauseMenu");
+    if (!pause || !pause->ActiveInHierarchy()) return;
+    ImGui::SetNextWindowPos(ImVec2(12, 150), ImGuiCond_Always);
+    ImGui::SetNextWindowBgAlpha(0.75f);
+    ImGui::Begin("Controls", nullptr,
+                 ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing);
+    for (const LegendLine& line : ControlLegend()) ImGui::Text("%-22s %s", line.input, line.action);
+    ImGui::End();
+}
+
+void GameWindow::State::DrawFrame(engine::Engine& engine, const std::string& screenshot) {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    const engine::Scene& scene = engine.ActiveScene();
+    {
+        PROFILE_SCOPE("draw scene");
+        lastStats = renderer->Draw(scene, w, h);
+    }
+    PROFILE_SCOPE("draw ui and present");
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    const Vec2 size = WindowSize();
+    ui->Draw(scene, size, focus.Current(scene));
+    ui->DrawMinimap(size);
+    DrawPauseLegend(scene);
+    DrawAdvertising();
+    debug.Draw(engine, lastStats);
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (!screenshot.empty() && engine::render::WriteScreenshot(screenshot, w, h))
+        engine::Log::Info("screenshot: wrote " + screenshot);
+    SDL_GL_SwapWindow(window);
+}
+
+bool OpensOnDesktop(std::string_view url) {
+    const auto lower = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    const std::string start = lower(url.substr(0, 8));
+    const bool web = start.rfind("https://", 0) == 0 || start.rfind("http://", 0) == 0;
+    // A control character could end the address early in whatever parses it next.
+    const bool clean = std::none_of(url.begin(), url.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    return web && clean && url.size() > 8;
+}
+
+GameWindow::GameWindow(std::unique_ptr<State> state) : mState(std::move(state)) {
+    // SDL hands the address to the desktop's opener directly, without a shell.
+    engine::Application::SetURLOpener([](const std::string& url) {
+        if (!OpensOnDesktop(url)) {
+            engine::Log::Warning("window: not opening \"" + url +
+                                 "\": only web addresses are opened");
+            return;
+        }
+        if (SDL_OpenURL(url.c_str()) != 0)
+            engine::Log::Warning("window: cannot open \"" + url + "\" (" + SDL_GetError() + ")");
+    });
+}
+
+std::unique_ptr<GameWindow> GameWindow::Open(const WindowSettings& settings, std::string& whyNot) {
+    // Without a display SDL would try every driver; a missing DISPLAY says enough.
+    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+    if (!driver && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+        whyNot = "no display";
+        return nullptr;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+        whyNot = std::string("no display (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    auto state = std::make_unique<State>();
+    state->settings = settings;
+    state->window = SDL_CreateWindow(
+        "Robotruck", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
+        settings.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!state->window) {
+        whyNot = std::string("cannot open a window (") + SDL_GetError() + ")";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+    state->context = SDL_GL_CreateContext(state->window);
+    if (!state->context) {
+        whyNot = std::string("no OpenGL 3.3 context (") + SDL_GetError() + ")";
+        SDL_DestroyWindow(state->window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(state->window, state->context);
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // the debug panel keeps no file
+    ImGui::StyleColorsDark();
+    state->ui.emplace();  // adds the fonts before the backend builds the atlas
+    ImGui_ImplSDL2_InitForOpenGL(state->window, state->context);
+    ImGui_ImplOpenGL3_Init("#version 330");
+    state->renderer.emplace();
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    engine::Log::Info(std::string("window: OpenGL ") + (version ? version : "?") + " on " +
+                      (renderer ? renderer : "?"));
+    return std::unique_ptr<GameWindow>(new GameWindow(std::move(state)));
+}
+
+GameWindow::~GameWindow() {
+    engine::Application::SetURLOpener(nullptr);
+    engine::Audio::CloseDevice();
+    mState->renderer.reset();
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    mState->ui.reset();
+    ImGui::DestroyContext();
+    mState->controller.CloseAll();
+    SDL_GL_DeleteContext(mState->context);
+    SDL_DestroyWindow(mState->window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+}
+
+ScenarioHooks GameWindow::Hooks(ScenarioHooks base) {
+    State* state = mState.get();
+    base.clickButton = [state](const std::string& path) {
+        if (!engine::Engine::Exists()) return false;
+        const engine::Scene& scene = engine::Engine::Get().ActiveScene();
+        engine::SceneObject* object = scene.Find(path);
+        engine::Button* button = object ? object->GetComponent<engine::Button>() : nullptr;
+        if (!button) {
+            engine::Log::Error("window: no button at \"" + std::string(path) + "\"");
+            return false;
+        }
+        const Vec2 layout = engine::render::LayoutScreen(state->WindowSize());
+        const engine::ScreenRect r = engine::LayoutRect::OnScreen(*object, layout);
+        const Vec2 centre = (r.min + r.max) * 0.5f;
+        if (engine::UiInput::ButtonAt(scene, centre, layout) != button) {
+            engine::Log::Error("window: the button at \"" + std::string(path) +
+                               "\" cannot be clicked where it is drawn");
+            return false;
+        }
+        // A real press and release at the button's centre, routed like the player's mouse.
+        const Vec2 at = state->FromLayout(centre);
+        SDL_WarpMouseInWindow(state->window, static_cast<int>(at.x), static_cast<int>(at.y));
+        for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.windowID = SDL_GetWindowID(state->window);
+            e.button.which = 0;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = static_cast<Sint32>(at.x);
+            e.button.y = static_cast<Sint32>(at.y);
+            SDL_PushEvent(&e);
+        }
+        return true;
+    };
+    return base;
+}
+
+RunResult GameWindow::Run(engine::Engine& engine, const RunOptions& options,
+                          ScenarioPlayer* scenario) {
+    using engine::Time;
+    State& s = *mState;
+    // Sound starts once there is a window to play for.
+    engine::Audio::OpenDevice();
+    RunResult result;
+    const bool fixed = options.frames || options.seconds || scenario;
+    const double start = Time::UnscaledNow();
+    const auto elapsed = [&] { return Time::UnscaledNow() - start; };
+    double last = WallSeconds();
+    bool closed = false;
+    while (true) {
+        const double frameStart = WallSeconds();
+        if (engine::Application::QuitRequested()) {
+            result.quit = true;
+            break;
+        }
+        if (options.frames && result.frames >= *options.frames) break;
+        if (options.seconds && elapsed() >= *options.seconds - 1e-6) break;
+        if (scenario && !scenario->ApplyDue(elapsed())) {
+            result.error = scenario->Error();
+            break;
+        }
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) s.HandleEvent(e, engine, closed);
+        if (closed) {
+            engine::Log::Info("window: closed");
+            break;
+        }
+
+        for (engine::TouchControl* c : engine.ActiveScene().FindComponents<engine::TouchControl>())
+            c->Settle();
+
+        const double now = WallSeconds();
+        const float wall = static_cast<float>(std::clamp(now - last, 0.0, 0.1));
+        last = now;
+        if (const int steps = s.debug.FramesToStep(); steps > 0) {
+            engine.Step(fixed ? options.frameTime : std::max(wall, 1e-4f));
+            ++result.frames;
+        }
+        s.focus.Refresh(engine.ActiveScene());
+        s.DrawFrame(engine, "");
+
+        // Pacing: vertical sync when asked for, else the target frame rate (60 by default).
+        const int interval = engine::Application::VSyncCount();
+        if (interval != s.swapInterval) {
+            SDL_GL_SetSwapInterval(interval);
+            s.swapInterval = interval;
+        }
+        if (!fixed && interval == 0) {
+            const int fps = engine::Application::TargetFrameRate() > 0
+                                ? engine::Application::TargetFrameRate()
+                                : 60;
+            const double wait = 1.0 / fps - (WallSeconds() - frameStart);
+            if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000));
+        }
+    }
+    result.seconds = elapsed();
+    // The picture of the state the run ended in, drawn once more so the back buffer holds it.
+    if (!s.settings.screenshot.empty()) s.DrawFrame(engine, s.settings.screenshot);
+    return result;
+}
+
+}  // namespace app

@@ -1,0 +1,631 @@
+#include "engine/render/SceneRenderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <string>
+#include <unordered_map>
+
+#include "engine/core/Camera.h"
+#include "engine/core/Log.h"
+#include "engine/core/Registry.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/fx/ParticleEffect.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/render/ShapeMesh.h"
+
+namespace engine::render {
+
+namespace {
+
+constexpr int kShadowSize = 1024;
+
+const char* kShapeVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in mat4 aModel;
+layout(location = 6) in vec3 aNormal0;
+layout(location = 7) in vec3 aNormal1;
+layout(location = 8) in vec3 aNormal2;
+layout(location = 9) in vec4 aColor;
+uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec4 vLight;
+void main() {
+    vec4 world = aModel * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
+    vColor = aColor;
+    vLight = uLightViewProjection * world;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+const char* kShapeFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec4 vLight;
+uniform vec3 uTowardSun;
+uniform vec3 uSun;
+uniform vec3 uSky;
+uniform vec3 uGround;
+uniform vec3 uFog;
+uniform float uFogDensity;
+uniform vec3 uEye;
+uniform sampler2DShadow uShadow;
+uniform float uTexel;
+out vec4 oColor;
+float Lit(float facing) {
+    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    // Surfaces turned from the sun need more bias to stay clear of their own shadow.
+    float bias = 0.0008 + 0.003 * (1.0 - facing);
+    float sum = 0.0;
+    for (int x = -1; x <= 1; x += 2)
+        for (int y = -1; y <= 1; y += 2)
+            sum += texture(uShadow, vec3(p.xy + vec2(x, y) * uTexel * 0.75, p.z - bias));
+    return sum * 0.25;
+}
+void main() {
+    vec3 n = normalize(vNormal);
+    float direct = max(dot(n, uTowardSun), 0.0);
+    if (direct > 0.0) direct *= Lit(direct);
+    vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5) * 0.55;
+    vec3 color = vColor.rgb * (ambient + uSun * direct * 0.8);
+    float d = length(vWorld - uEye) * uFogDensity;
+    color = mix(color, uFog, 1.0 - exp(-d * d));
+    oColor = vec4(color, vColor.a);
+}
+)";
+
+const char* kDepthVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in mat4 aModel;
+uniform mat4 uViewProjection;
+void main() { gl_Position = uViewProjection * aModel * vec4(aPosition, 1.0); }
+)";
+
+const char* kDepthFragment = R"(#version 330 core
+void main() {}
+)";
+
+const char* kSkyVertex = R"(#version 330 core
+uniform mat4 uInverseViewProjection;
+out vec3 vDirection;
+void main() {
+    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
+    vec4 far = uInverseViewProjection * vec4(p, 1.0, 1.0);
+    vec4 near = uInverseViewProjection * vec4(p, -1.0, 1.0);
+    vDirection = far.xyz / far.w - near.xyz / near.w;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(#version 330 core
+in vec3 vDirection;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uBelow;
+uniform vec3 uTowardSun;
+uniform vec3 uSun;
+out vec4 oColor;
+void main() {
+    vec3 d = normalize(vDirection);
+    vec3 color = d.y >= 0.0 ? mix(uHorizon, uTop, pow(d.y, 0.6))
+                            : mix(uHorizon, uBelow, min(-d.y * 4.0, 1.0));
+    color += uSun * pow(max(dot(d, uTowardSun), 0.0), 400.0);
+    oColor = vec4(color, 1.0);
+}
+)";
+
+const char* kParticleVertex = R"(#version 330 core
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aCenterSize;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+    vec3 world = aCenterSize.xyz + (uRight * aCorner.x + uUp * aCorner.y) * aCenterSize.w;
+    vCorner = aCorner;
+    vColor = aColor;
+    gl_Position = uViewProjection * vec4(world, 1.0);
+}
+)";
+
+const char* kParticleFragment = R"(#version 330 core
+in vec2 vCorner;
+in vec4 vColor;
+out vec4 oColor;
+void main() {
+    float r = length(vCorner) * 2.0;
+    if (r > 1.0) discard;
+    oColor = vec4(vColor.rgb, vColor.a * (1.0 - r * r));
+}
+)";
+
+GLuint Compile(GLenum kind, const char* source) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char text[1024];
+        glGetShaderInfoLog(shader, sizeof text, nullptr, text);
+        Log::Error(std::string("renderer: shader does not compile: ") + text);
+    }
+    return shader;
+}
+
+GLuint Program(const char* vertex, const char* fragment) {
+    const GLuint program = glCreateProgram();
+    const GLuint v = Compile(GL_VERTEX_SHADER, vertex), f = Compile(GL_FRAGMENT_SHADER, fragment);
+    glAttachShader(program, v);
+    glAttachShader(program, f);
+    glLinkProgram(program);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char text[1024];
+        glGetProgramInfoLog(program, sizeof text, nullptr, text);
+        Log::Error(std::string("renderer: shader program does not link: ") + text);
+    }
+    return program;
+}
+
+// Per-instance data as the shape shader reads it.
+struct InstanceData {
+    float model[16];
+    float normal[9];
+    float color[4];
+};
+
+struct GpuMesh {
+    GLuint vao = 0, vertices = 0, indices = 0, instances = 0;
+    GLsizei indexCount = 0;
+    std::size_t instanceCapacity = 0;
+};
+
+void Upload(GpuMesh& mesh, const MeshData& data) {
+    glGenVertexArrays(1, &mesh.vao);
+    glGenBuffers(1, &mesh.vertices);
+    glGenBuffers(1, &mesh.indices);
+    glGenBuffers(1, &mesh.instances);
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.instances);
+    const auto stride = static_cast<GLsizei>(sizeof(InstanceData));
+    for (int i = 0; i < 4; ++i) {
+        glEnableVertexAttribArray(2 + i);
+        glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(sizeof(float) * 4 * i));
+        glVertexAttribDivisor(2 + i, 1);
+    }
+    for (int i = 0; i < 3; ++i) {
+        glEnableVertexAttribArray(6 + i);
+        glVertexAttribPointer(
+            6 + i, 3, GL_FLOAT, GL_FALSE, stride,
+            reinterpret_cast<void*>(offsetof(InstanceData, normal) + sizeof(float) * 3 * i));
+        glVertexAttribDivisor(6 + i, 1);
+    }
+    glEnableVertexAttribArray(9);
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(InstanceData, color)));
+    glVertexAttribDivisor(9, 1);
+    glBindVertexArray(0);
+    mesh.indexCount = static_cast<GLsizei>(data.indices.size());
+}
+
+void Release(GpuMesh& mesh) {
+    glDeleteVertexArrays(1, &mesh.vao);
+    glDeleteBuffers(1, &mesh.vertices);
+    glDeleteBuffers(1, &mesh.indices);
+    glDeleteBuffers(1, &mesh.instances);
+    mesh = {};
+}
+
+InstanceData MakeInstance(const Mat4& model, const Color& color) {
+    InstanceData d;
+    std::copy_n(glm::value_ptr(model), 16, d.model);
+    const glm::mat3 normal = glm::inverseTranspose(glm::mat3(model));
+    std::copy_n(glm::value_ptr(normal), 9, d.normal);
+    d.color[0] = color.r;
+    d.color[1] = color.g;
+    d.color[2] = color.b;
+    d.color[3] = color.a;
+    return d;
+}
+
+int MeshIndex(RenderShape shape) {
+    switch (shape) {
+        case RenderShape::Sphere:
+            return 1;
+        case RenderShape::Cylinder:
+            return 2;
+        case RenderShape::Plane:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+void SetVec3(GLuint program, const char* name, const Vec3& v) {
+    glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z);
+}
+void SetColor(GLuint program, const char* name, const Color& c) {
+    glUniform3f(glGetUniformLocation(program, name), c.r, c.g, c.b);
+}
+void SetMat4(GLuint program, const char* name, const Mat4& m) {
+    glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, glm::value_ptr(m));
+}
+
+// Static collider geometry is drawn in one stone colour: colliders carry no colour of their own.
+constexpr Color kMeshColour{0.55f, 0.55f, 0.50f, 1};
+
+}  // namespace
+
+void CollectShapes(const Scene& scene, const Camera* camera, std::vector<ShapeInstance>& out) {
+    out.clear();
+    for (Component* c : scene.FindComponents(Registry::TypeOf<Renderable>(), false)) {
+        const auto& r = static_cast<const Renderable&>(*c);
+        if (!r.IsActiveAndEnabled()) continue;
+        if (camera && !camera->SeesSphere(r.WorldCenter(), r.BoundingRadius())) continue;
+        const Mat4 placed = glm::translate(r.Object().LocalToWorld(), r.center);
+        const Vec3 s = r.size;
+        if (r.shape != RenderShape::Capsule) {
+            out.push_back({r.shape, glm::scale(placed, s), r.color});
+            continue;
+        }
+        // The ends are half spheres of the capsule's diameter; the middle is what is left.
+        const float diameter = std::max(s.x, s.z);
+        const float middle = std::max(s.y - diameter, 0.0f);
+        out.push_back({RenderShape::Cylinder, glm::scale(placed, Vec3(s.x, middle, s.z)), r.color});
+        for (const float end : {-0.5f, 0.5f})
+            out.push_back({RenderShape::Sphere,
+                           glm::scale(glm::translate(placed, Vec3(0, end * middle, 0)),
+                                      Vec3(s.x, diameter, s.z)),
+                           r.color});
+    }
+}
+
+Mat4 DrawnViewMatrix(const Camera& camera) {
+    return glm::scale(Mat4(1), Vec3(-1, 1, 1)) * camera.ViewMatrix();
+}
+
+struct SceneRenderer::Impl {
+    GLuint shapeProgram = 0, depthProgram = 0, skyProgram = 0, particleProgram = 0;
+    std::array<GpuMesh, 4> shapes;  // box, sphere, cylinder, plane
+    GLuint shadowTexture = 0, shadowFramebuffer = 0;
+    GLuint emptyVao = 0;
+    GLuint particleVao = 0, particleCorners = 0, particleInstances = 0;
+    std::size_t particleCapacity = 0;
+
+    struct CachedMesh {
+        GpuMesh mesh;
+        std::size_t vertexCount = 0, triangleCount = 0;
+        Vec3 firstVertex{0};
+        bool used = false;
+    };
+    std::unordered_map<const MeshCollider*, CachedMesh> meshes;
+    const Scene* meshScene = nullptr;
+
+    std::vector<ShapeInstance> collected;
+    std::array<std::vector<InstanceData>, 4> opaque, transparent;
+    std::vector<float> particleData;
+
+    void DrawInstances(GpuMesh& mesh, const std::vector<InstanceData>& data, FrameStats& stats) {
+        if (data.empty()) return;
+        glBindBuffer(GL_ARRAY_BUFFER, mesh.instances);
+        if (data.size() > mesh.instanceCapacity) {
+            mesh.instanceCapacity = data.size() * 2;
+            glBufferData(GL_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(mesh.instanceCapacity * sizeof(InstanceData)),
+                         nullptr, GL_DYNAMIC_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0,
+                        static_cast<GLsizeiptr>(data.size() * sizeof(InstanceData)), data.data());
+        glBindVertexArray(mesh.vao);
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(data.size()));
+        ++stats.drawCalls;
+    }
+
+    // Collider meshes are uploaded once and kept while they keep their size and first vertex.
+    void RefreshMeshes(const Scene& scene) {
+        if (meshScene != &scene) {
+            for (auto& [key, cached] : meshes) Release(cached.mesh);
+            meshes.clear();
+            meshScene = &scene;
+        }
+        for (auto& [key, cached] : meshes) cached.used = false;
+        for (MeshCollider* m : scene.FindComponents<MeshCollider>()) {
+            if (!m->IsActiveAndEnabled() || m->triangles.size() < 3 || m->vertices.empty())
+                continue;
+            CachedMesh& cached = meshes[m];
+            cached.used = true;
+            if (cached.mesh.vao && cached.vertexCount == m->vertices.size() &&
+                cached.triangleCount == m->triangles.size() &&
+                cached.firstVertex == m->vertices.front())
+                continue;
+            if (cached.mesh.vao) Release(cached.mesh);
+            Upload(cached.mesh, FromTriangles(m->vertices, m->triangles));
+            cached.vertexCount = m->vertices.size();
+            cached.triangleCount = m->triangles.size();
+            cached.firstVertex = m->vertices.front();
+        }
+        for (auto it = meshes.begin(); it != meshes.end();) {
+            if (it->second.used) {
+                ++it;
+                continue;
+            }
+            Release(it->second.mesh);
+            it = meshes.erase(it);
+        }
+    }
+
+    void DrawMeshes(FrameStats& stats) {
+        std::vector<InstanceData> one(1);
+        for (auto& [collider, cached] : meshes) {
+            one[0] = MakeInstance(collider->Object().LocalToWorld(), kMeshColour);
+            DrawInstances(cached.mesh, one, stats);
+        }
+    }
+
+    void DrawParticles(const Scene& scene, const Camera& camera, const Mat4& viewProjection,
+                       FrameStats& stats) {
+        particleData.clear();
+        for (ParticleEffect* e : scene.FindComponents<ParticleEffect>()) {
+            if (!e->IsActiveAndEnabled()) continue;
+            const float life = e->lifetime > 0 ? e->lifetime : 1;
+            for (const Particle& p : e->Particles()) {
+                const float fade = 1 - Clamp01(p.age / life);
+                particleData.insert(particleData.end(),
+                                    {p.position.x, p.position.y, p.position.z, e->size, e->color.r,
+                                     e->color.g, e->color.b, e->color.a * fade});
+            }
+        }
+        const std::size_t count = particleData.size() / 8;
+        if (count == 0) return;
+        glUseProgram(particleProgram);
+        SetMat4(particleProgram, "uViewProjection", viewProjection);
+        SetVec3(particleProgram, "uRight", camera.Object().Right());
+        SetVec3(particleProgram, "uUp", camera.Object().Up());
+        glBindBuffer(GL_ARRAY_BUFFER, particleInstances);
+        if (count > particleCapacity) {
+            particleCapacity = count * 2;
+            glBufferData(GL_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(particleCapacity * 8 * sizeof(float)), nullptr,
+                         GL_DYNAMIC_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0,
+                        static_cast<GLsizeiptr>(particleData.size() * sizeof(float)),
+                        particleData.data());
+        glBindVertexArray(particleVao);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, static_cast<GLsizei>(count));
+        glDepthMask(GL_TRUE);
+        ++stats.drawCalls;
+        stats.particles = static_cast<int>(count);
+    }
+};
+
+SceneRenderer::SceneRenderer() : mImpl(std::make_unique<Impl>()) {
+    Impl& m = *mImpl;
+    m.shapeProgram = Program(kShapeVertex, kShapeFragment);
+    m.depthProgram = Program(kDepthVertex, kDepthFragment);
+    m.skyProgram = Program(kSkyVertex, kSkyFragment);
+    m.particleProgram = Program(kParticleVertex, kParticleFragment);
+    Upload(m.shapes[0], UnitBox());
+    Upload(m.shapes[1], UnitSphere());
+    Upload(m.shapes[2], UnitCylinder());
+    Upload(m.shapes[3], UnitPlane());
+    glGenVertexArrays(1, &m.emptyVao);
+
+    glGenTextures(1, &m.shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, m.shadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
+                 GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &m.shadowFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, m.shadowFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m.shadowTexture, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        Log::Error("renderer: the shadow map framebuffer is incomplete");
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    glGenVertexArrays(1, &m.particleVao);
+    glGenBuffers(1, &m.particleCorners);
+    glGenBuffers(1, &m.particleInstances);
+    glBindVertexArray(m.particleVao);
+    const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+    glBindBuffer(GL_ARRAY_BUFFER, m.particleCorners);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, m.particleInstances);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+    glVertexAttribDivisor(1, 1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                          reinterpret_cast<void*>(4 * sizeof(float)));
+    glVertexAttribDivisor(2, 1);
+    glBindVertexArray(0);
+}
+
+SceneRenderer::~SceneRenderer() {
+    Impl& m = *mImpl;
+    for (GpuMesh& mesh : m.shapes) Release(mesh);
+    for (auto& [key, cached] : m.meshes) Release(cached.mesh);
+    glDeleteProgram(m.shapeProgram);
+    glDeleteProgram(m.depthProgram);
+    glDeleteProgram(m.skyProgram);
+    glDeleteProgram(m.particleProgram);
+    glDeleteTextures(1, &m.shadowTexture);
+    glDeleteFramebuffers(1, &m.shadowFramebuffer);
+    glDeleteVertexArrays(1, &m.emptyVao);
+    glDeleteVertexArrays(1, &m.particleVao);
+    glDeleteBuffers(1, &m.particleCorners);
+    glDeleteBuffers(1, &m.particleInstances);
+}
+
+FrameStats SceneRenderer::Draw(const Scene& scene, int width, int height) {
+    Impl& m = *mImpl;
+    const Lighting& light = mLighting;
+    FrameStats stats;
+    const Camera* camera = Camera::Main();
+
+    Mat4 view = glm::lookAt(Vec3(0, 2, 0), Vec3(0, 2, 1), Vec3(0, 1, 0));
+    Mat4 projection = glm::perspective(
+        glm::radians(60.0f), static_cast<float>(width) / static_cast<float>(std::max(height, 1)),
+        0.3f, 1000.0f);
+    if (camera) {
+        // The window's shape decides the aspect, whatever the scene wrote.
+        view = DrawnViewMatrix(*camera);
+        projection =
+            glm::perspective(glm::radians(camera->fieldOfView),
+                             static_cast<float>(width) / static_cast<float>(std::max(height, 1)),
+                             camera->nearClipPlane, camera->farClipPlane);
+    }
+    const Mat4 viewProjection = projection * view;
+    const Vec3 eye = camera ? camera->Object().Position() : Vec3(0, 2, 0);
+
+    glViewport(0, 0, width, height);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(light.skyHorizon.r, light.skyHorizon.g, light.skyHorizon.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // Sky first, behind everything.
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(m.skyProgram);
+    SetMat4(m.skyProgram, "uInverseViewProjection", glm::inverse(viewProjection));
+    SetColor(m.skyProgram, "uTop", light.skyTop);
+    SetColor(m.skyProgram, "uHorizon", light.skyHorizon);
+    SetColor(m.skyProgram, "uBelow", light.skyHorizon);
+    SetVec3(m.skyProgram, "uTowardSun", light.towardSun);
+    SetColor(m.skyProgram, "uSun", light.sun);
+    glBindVertexArray(m.emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    if (!camera) return stats;
+
+    // Shapes: culled against the view for the main pass; the shadow pass takes every shape,
+    // since one outside the view can still throw a shadow into it.
+    CollectShapes(scene, nullptr, m.collected);
+    for (auto& list : m.opaque) list.clear();
+    for (auto& list : m.transparent) list.clear();
+    std::array<std::vector<InstanceData>, 4> casters;
+    for (const ShapeInstance& s : m.collected) {
+        const InstanceData d = MakeInstance(s.model, s.color);
+        const int index = MeshIndex(s.shape);
+        if (s.color.a <= 0) continue;
+        if (s.color.a >= 1) casters[index].push_back(d);
+        const Vec3 center = Vec3(s.model[3]);
+        const float radius =
+            0.87f * glm::length(Vec3(glm::length(Vec3(s.model[0])), glm::length(Vec3(s.model[1])),
+                                     glm::length(Vec3(s.model[2]))));
+        if (!camera->SeesSphere(center, radius)) continue;
+        (s.color.a >= 1 ? m.opaque : m.transparent)[index].push_back(d);
+        ++stats.instances;
+    }
+    m.RefreshMeshes(scene);
+
+    const Vec3 focus = eye + camera->Object().Forward() * (light.shadowRange * 0.4f);
+    const float r = light.shadowRange;
+    const Mat4 lightView =
+        glm::lookAt(focus + light.towardSun * (r * 2), focus, Vec3(0, 1, 0.001f));
+    const Mat4 lightViewProjection = glm::ortho(-r, r, -r, r, 0.1f, r * 4) * lightView;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, m.shadowFramebuffer);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    glUseProgram(m.depthProgram);
+    SetMat4(m.depthProgram, "uViewProjection", lightViewProjection);
+    for (int i = 0; i < 3; ++i)
+        m.DrawInstances(m.shapes[i], casters[i], stats);  // planes only receive
+    m.DrawMeshes(stats);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+
+    glUseProgram(m.shapeProgram);
+    SetMat4(m.shapeProgram, "uViewProjection", viewProjection);
+    SetMat4(m.shapeProgram, "uLightViewProjection", lightViewProjection);
+    SetVec3(m.shapeProgram, "uTowardSun", light.towardSun);
+    SetColor(m.shapeProgram, "uSun", light.sun);
+    SetColor(m.shapeProgram, "uSky", light.skyTop);
+    SetColor(m.shapeProgram, "uGround", light.ambientGround);
+    SetColor(m.shapeProgram, "uFog", light.skyHorizon);
+    glUniform1f(glGetUniformLocation(m.shapeProgram, "uFogDensity"), light.fogDensity);
+    SetVec3(m.shapeProgram, "uEye", eye);
+    glUniform1f(glGetUniformLocation(m.shapeProgram, "uTexel"), 1.0f / kShadowSize);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m.shadowTexture);
+    glUniform1i(glGetUniformLocation(m.shapeProgram, "uShadow"), 0);
+    // The mirrored view turns outward faces clockwise on screen.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    for (int i = 0; i < 4; ++i) {
+        if (i == 3) glDisable(GL_CULL_FACE);  // a plane is seen from both sides
+        m.DrawInstances(m.shapes[i], m.opaque[i], stats);
+    }
+    m.DrawMeshes(stats);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (int i = 0; i < 4; ++i) m.DrawInstances(m.shapes[i], m.transparent[i], stats);
+    glDepthMask(GL_TRUE);
+    glFrontFace(GL_CCW);
+    m.DrawParticles(scene, *camera, viewProjection, stats);
+
+    glBindVertexArray(0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(0);
+    return stats;
+}
+
+}  // namespace engine::render

@@ -1,0 +1,252 @@
+// The game in a real window under Xvfb (Mesa's software renderer): screenshots are checked
+// against the shipped layout, and scripted clicks go through synthesised mouse events.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/SceneManager.h"
+#include "engine/render/UiDrawList.h"
+#include "engine/ui/LayoutRect.h"
+#include "tests/engine/core/TempDir.h"
+
+namespace {
+
+using engine::ScreenRect;
+using testing_support::TempDir;
+
+// One X server for the whole suite, started on a display number it picks itself.
+class XServer : public ::testing::Environment {
+public:
+    static inline std::string display;
+    static inline std::string why;
+
+    void SetUp() override {
+        if (const char* d = std::getenv("ROBOTRUCK_TEST_DISPLAY")) {
+            display = d;
+            return;
+        }
+        int fds[2];
+        if (pipe(fds) != 0) {
+            why = "no pipe";
+            return;
+        }
+        mPid = fork();
+        if (mPid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            std::freopen("/dev/null", "w", stderr);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buffer[32] = {};
+        const ssize_t n = mPid > 0 ? read(fds[0], buffer, sizeof buffer - 1) : -1;
+        close(fds[0]);
+        if (n <= 0) {
+            why = "Xvfb could not start (install the xvfb package)";
+            return;
+        }
+        display = ":" + std::to_string(std::atoi(buffer));
+    }
+    void TearDown() override {
+        if (mPid > 0) {
+            kill(mPid, SIGTERM);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t mPid = -1;
+};
+
+const auto* const kServer = ::testing::AddGlobalTestEnvironment(new XServer);
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    // Top-left origin, as the PNG is stored.
+    const unsigned char* At(int x, int y) const {
+        return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    }
+};
+
+Picture Load(const std::string& path) {
+    Picture p;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 3);
+    if (!data) return p;
+    p.rgb.assign(data, data + static_cast<std::size_t>(p.width) * p.height * 3);
+    stbi_image_free(data);
+    return p;
+}
+
+bool Near(const unsigned char* px, const float colour[3], int tolerance = 6) {
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(px[i] - static_cast<int>(colour[i] * 255 + 0.5f)) > tolerance) return false;
+    return true;
+}
+
+// Share of a grid of points inside a layout rectangle (1280x720 layout, y up) that have the
+// colour; the window is 1280x720, so layout and window pixels are the same.
+double ShareWithColour(const Picture& p, const ScreenRect& r, const float colour[3]) {
+    int hits = 0, total = 0;
+    for (float fx = 0.05f; fx < 1; fx += 0.1f)
+        for (float fy = 0.05f; fy < 1; fy += 0.1f) {
+            const int x = static_cast<int>(r.min.x + (r.max.x - r.min.x) * fx);
+            const int y = p.height - 1 - static_cast<int>(r.min.y + (r.max.y - r.min.y) * fy);
+            ++total;
+            hits += Near(p.At(x, y), colour);
+        }
+    return static_cast<double>(hits) / total;
+}
+
+struct RunOutput {
+    int code = -1;
+    std::string log;
+};
+
+RunOutput Robotruck(const std::string& args, bool headless = false) {
+    // Under the sanitizers, leak reports would come from the system's GL driver and D-Bus, which
+    // the program cannot free; memory errors still fail the run.
+    std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") +
+                          (headless ? "" : "DISPLAY=" + XServer::display + " ") +
+                          "ROBOTRUCK_CONTENT=" ROBOTRUCK_CONTENT " " ROBOTRUCK_PROGRAM " " + args +
+                          (headless ? " --headless" : "") + " 2>/dev/null";
+    RunOutput out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out.log += buffer;
+    const int status = pclose(pipe);
+    out.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+// Where the shipped layout puts an object of the gameplay scene on the reference screen.
+ScreenRect Placed(const std::string& scene, const std::string& path) {
+    engine::Engine engine;
+    auto read = engine::SceneManager::ReadBuildScene(engine::SceneManager::BuildIndexOf(scene));
+    if (!read) return {};
+    const engine::SceneObject* object = read.Value()->Find(path);
+    if (!object) {
+        // Inactive panels are not found by path; look them up by name.
+        const auto slash = path.rfind('/');
+        object = read.Value()->FindIncludingInactive(path.substr(slash + 1));
+    }
+    return object ? engine::LayoutRect::OnScreen(*object, engine::render::kReferenceScreen)
+                  : ScreenRect{};
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (XServer::display.empty()) GTEST_SKIP() << "no X server: " << XServer::why;
+    }
+    std::string Shot(const std::string& name) const { return mDir.PathOf(name); }
+    std::string Data() const { return " --data-dir " + mDir.PathOf("data"); }
+    TempDir mDir;
+};
+
+constexpr float kPanel[3] = {0.12f, 0.22f, 0.48f};
+constexpr float kPauseButton[3] = {0.95f, 0.58f, 0.12f};
+constexpr float kAdvertisement[3] = {15 / 255.0f, 15 / 255.0f, 20 / 255.0f};
+
+void ExpectSkyAboveGround(const Picture& p) {
+    // Sky: blue over red at the top; ground: no longer sky-blue lower down, left of the road.
+    const unsigned char* sky = p.At(p.width / 2, 2);
+    EXPECT_GT(sky[2], sky[0] + 40) << "top pixel " << +sky[0] << " " << +sky[1] << " " << +sky[2];
+    const unsigned char* ground = p.At(p.width / 10, p.height * 3 / 4);
+    EXPECT_GT(ground[1], ground[2])
+        << "ground " << +ground[0] << " " << +ground[1] << " " << +ground[2];
+    std::vector<int> seen;
+    for (int y = 0; y < p.height; y += 7)
+        for (int x = 0; x < p.width; x += 7) {
+            const unsigned char* px = p.At(x, y);
+            const int key = (px[0] >> 3) << 10 | (px[1] >> 3) << 5 | (px[2] >> 3);
+            if (std::find(seen.begin(), seen.end(), key) == seen.end()) seen.push_back(key);
+        }
+    EXPECT_GT(seen.size(), 40u) << "the picture is nearly uniform";
+}
+
+TEST_F(WindowTest, GamePlayShowsTheBriefingInItsPlaceThenTheHud) {
+    const ScreenRect briefing = Placed("GamePlay", "GameCanvas/Description");
+    const ScreenRect pause = Placed("GamePlay", "GameCanvas/HUD/PauseButton");
+    ASSERT_GT(briefing.Size().x, 100);
+    ASSERT_LT(briefing.Size().x, 1000) << "the briefing must not cover the screen";
+
+    const RunOutput before = Robotruck(
+        "--scene GamePlay --level 1 --seconds 0.5 --frame-time 0.05"
+        " --screenshot " +
+        Shot("before.png") + Data());
+    ASSERT_EQ(before.code, 0) << before.log;
+    const Picture a = Load(Shot("before.png"));
+    ASSERT_EQ(a.width, 1280) << before.log;
+    ExpectSkyAboveGround(a);
+    // Text and the start button sit on the panel; most of it shows the panel's colour.
+    EXPECT_GT(ShareWithColour(a, briefing, kPanel), 0.6);
+
+    const std::string scenario = mDir.Write(
+        "close.json",
+        R"([{"at": 0.5, "step": "click", "path": "GameCanvas/Description/CloseButton"}])");
+    const RunOutput after = Robotruck(
+        "--scene GamePlay --level 1 --seconds 3 --frame-time 0.05"
+        " --scenario " +
+        scenario + " --screenshot " + Shot("after.png") + Data());
+    ASSERT_EQ(after.code, 0) << after.log;
+    const Picture b = Load(Shot("after.png"));
+    ASSERT_EQ(b.width, 1280);
+    ExpectSkyAboveGround(b);
+    EXPECT_LT(ShareWithColour(b, briefing, kPanel), 0.05) << "the briefing is still shown";
+    EXPECT_GT(ShareWithColour(b, pause, kPauseButton), 0.5) << "no pause button in the HUD";
+}
+
+TEST_F(WindowTest, ScriptedClicksAreMousePressesAndPlayAsHeadless) {
+    const std::string play = std::string(ROBOTRUCK_CONTENT) + "/demo/play.json";
+    const std::string common =
+        "--scene GamePlay --level 1 --seconds 9 --frame-time 0.1 --scenario " + play;
+    const RunOutput window = Robotruck(common + " --screenshot " + Shot("won.png") + Data());
+    const RunOutput headless = Robotruck(common + " --data-dir " + mDir.PathOf("headless"), true);
+    ASSERT_EQ(window.code, 0) << window.log;
+    ASSERT_EQ(headless.code, 0) << headless.log;
+    // The game's own lines are the same; only the front ends' lines differ.
+    const auto gameLines = [](const std::string& log) {
+        std::istringstream in(log);
+        std::string line, kept;
+        while (std::getline(in, line))
+            if (line.rfind("info: window", 0) != 0 && line.rfind("info: headless", 0) != 0 &&
+                line.rfind("info: screenshot", 0) != 0 && line.find("audio") == std::string::npos &&
+                line.find("SavedGame.json") == std::string::npos)
+                kept += line + "\n";
+        return kept;
+    };
+    EXPECT_EQ(gameLines(window.log), gameLines(headless.log));
+    EXPECT_NE(window.log.find("click \"GameCanvas/Demo/TaskComplete\""), std::string::npos)
+        << window.log;
+    // The win asked for an interstitial: its placeholder covers the screen until it is closed.
+    const Picture won = Load(Shot("won.png"));
+    ASSERT_EQ(won.width, 1280);
+    EXPECT_GT(ShareWithColour(won, {{0, 0}, {1280, 720}}, kAdvertisement), 0.9);
+}
+
+TEST_F(WindowTest, DemoSceneIsDrawn) {
+    const RunOutput run =
+        Robotruck("--scene Demo --frame-time 0.05 --screenshot " + Shot("demo.png") + Data());
+    ASSERT_EQ(run.code, 0) << run.log;
+    const Picture p = Load(Shot("demo.png"));
+    ASSERT_EQ(p.width, 1280) << run.log;
+    ExpectSkyAboveGround(p);
+}
+
+}  // namespace
