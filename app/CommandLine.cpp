@@ -53,6 +53,11 @@ std::unique_ptr<CLI::App> MakeCommandLineParser(CommandLine& o) {
         ->type_name("P");
     app->add_flag("--no-ads", o.noAds,
                   "Run without an advertising service (every request warns that it is absent)");
+    app->add_option("--seed", o.seed,
+                    "Seed of the run's random choices (default 1); the same seed and input "
+                    "replay the same run")
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber);
     return app;
 }
 

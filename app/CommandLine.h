@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ struct CommandLine {
     std::optional<int> level;  ///< the session's level (counted from 1) before the first scene
     std::optional<int> player;  ///< the session's character index before the first scene
     bool noAds = false;  ///< run without an advertising service
+    std::optional<std::uint64_t> seed;  ///< the run's random seed; empty: the fixed default
 };
 
 /// The command-line parser, writing into `options` (which must outlive it).

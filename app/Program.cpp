@@ -11,6 +11,7 @@
 #include "engine/core/DataFiles.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
 #include "engine/kits/Advertising.h"
 #include "game/framework/GameManager.h"
@@ -73,6 +74,8 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     if (options.level) Orvan::GameManager::Instance().CurrentLevel = *options.level;
     if (options.player) Orvan::GameManager::Instance().CurrentPlayer = *options.player;
     if (!options.headless) Log::Info("robotruck: no window in this build yet, running headless");
+    engine::Random::SetSeed(options.seed.value_or(engine::Random::kDefaultSeed));
+    Log::Info("Random seed: " + std::to_string(engine::Random::Seed()));
 
     std::optional<ScenarioPlayer> scenario;
     if (!options.scenario.empty()) {

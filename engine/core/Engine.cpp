@@ -4,6 +4,7 @@
 
 #include "engine/core/Assert.h"
 #include "engine/core/Profile.h"
+#include "engine/core/Random.h"
 
 namespace engine {
 
@@ -15,6 +16,8 @@ Engine::Engine() {
     ENGINE_ASSERT(gEngine == nullptr, "only one engine at a time");
     gEngine = this;
     Time::Get() = Time::State{};
+    // Every run (and every test engine) draws the same sequence from its seed.
+    Random::SetSeed(Random::Seed());
     for (const EngineServiceFactory& factory : EngineServiceFactories())
         if (auto service = factory()) AddService(std::move(service));
     mScene = std::make_unique<Scene>("Untitled");
