@@ -14,6 +14,7 @@ namespace {
 const bool kRegistered = engine::Registry::Component<Scatter>("Scatter")
                              .Field("count", &Scatter::count)
                              .Field("radius", &Scatter::radius)
+                             .Field("prefab", &Scatter::prefab)
                              .Field("piece", &Scatter::piece);
 }  // namespace
 
@@ -28,10 +29,13 @@ void Scatter::OnStart() {
         std::snprintf(text, sizeof text, "Scatter: piece %d at (%.2f, %.2f, %.2f), heading %.1f",
                       i + 1, at.x, at.y, at.z, heading);
         engine::Log::Info(text);
-        if (piece)
-            if (engine::SceneObject* copy =
-                    GetScene().Instantiate(*piece, at, engine::Euler(0, heading, 0)))
-                copy->SetName(piece->Name() + " " + std::to_string(i + 1));
+        const engine::Quat turn = engine::Euler(0, heading, 0);
+        engine::SceneObject* copy = nullptr;
+        if (!prefab.empty())
+            copy = GetScene().InstantiatePrefab(prefab, at, turn);
+        else if (piece)
+            copy = GetScene().Instantiate(*piece, at, turn);
+        if (copy) copy->SetName(copy->Name() + " " + std::to_string(i + 1));
     }
 }
 

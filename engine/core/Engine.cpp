@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Assert.h"
+#include "engine/core/Prefab.h"
 #include "engine/core/Profile.h"
 #include "engine/core/Random.h"
 
@@ -18,6 +19,7 @@ Engine::Engine() {
     Time::Get() = Time::State{};
     // Every run (and every test engine) draws the same sequence from its seed.
     Random::SetSeed(Random::Seed());
+    Prefabs::Clear();
     for (const EngineServiceFactory& factory : EngineServiceFactories())
         if (auto service = factory()) AddService(std::move(service));
     mScene = std::make_unique<Scene>("Untitled");
@@ -26,6 +28,7 @@ Engine::Engine() {
 Engine::~Engine() {
     mScene.reset();
     mServices.clear();
+    Prefabs::Clear();
     gEngine = nullptr;
 }
 

@@ -38,6 +38,19 @@ std::vector<const ComponentField*> TypeInfo::Fields() const {
     return fields;
 }
 
+std::uint64_t& TypeInfo::Version() {
+    static std::uint64_t version = 1;
+    return version;
+}
+
+const std::vector<const ComponentField*>& TypeInfo::AllFields() const {
+    if (mAllFieldsVersion != Version()) {
+        mAllFields = Fields();
+        mAllFieldsVersion = Version();
+    }
+    return mAllFields;
+}
+
 const ComponentField* TypeInfo::FindField(std::string_view name) const {
     for (const TypeInfo* t = this; t; t = t->Base())
         for (const ComponentField& f : t->mFields)
@@ -89,6 +102,7 @@ TypeInfo& Registry::Add(std::string name, std::type_index id) {
         return info;
     }
     if (t.byName.count(name)) Log::Error("component type \"" + name + "\" registered twice");
+    ++TypeInfo::Version();
     t.types.push_back(std::make_unique<TypeInfo>(name, id));
     TypeInfo* info = t.types.back().get();
     t.byName[name] = info;

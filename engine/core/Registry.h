@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,6 +51,8 @@ public:
 
     /// The fields in declaration order, the base type's first.
     std::vector<const ComponentField*> Fields() const;
+    /// The same list, kept between calls (copies read it for every component).
+    const std::vector<const ComponentField*>& AllFields() const;
     /// The field of that name, looking through the base types too; null when there is none.
     const ComponentField* FindField(std::string_view name) const;
     /// The operation of that name taking a value of `argType` (typeid(void): no value), looking
@@ -78,6 +81,10 @@ private:
     std::vector<ComponentField> mFields;
     std::vector<OperationInfo> mOperations;
     int mStartOrder = 0;
+    mutable std::vector<const ComponentField*> mAllFields;
+    mutable std::uint64_t mAllFieldsVersion = 0;
+    // Counts registration changes, so that kept field lists are made again after one.
+    static std::uint64_t& Version();
 };
 
 template <class C>
@@ -133,6 +140,7 @@ public:
     TypeBuilder& Field(std::string name, M Cls::*member) {
         static_assert(std::is_base_of_v<Cls, C>);
         mInfo->mFields.push_back(MakeField<engine::Component>(std::move(name), member));
+        ++TypeInfo::Version();
         return *this;
     }
     /// An operation taking no value.
@@ -162,6 +170,7 @@ public:
     TypeBuilder& Base() {
         static_assert(std::is_base_of_v<B, C>);
         mInfo->mBaseId = typeid(B);
+        ++TypeInfo::Version();
         return *this;
     }
     /// First-frame set-up order (ascending; default 0).

@@ -57,6 +57,10 @@ public:
     /// The same, placed at a world position and rotation.
     SceneObject* Instantiate(const SceneObject& original, const Vec3& position,
                              const Quat& rotation, SceneObject* parent = nullptr);
+    /// Places a copy of the prefab `name` (see Prefabs); null, with an error line, when the
+    /// prefab cannot be read.
+    SceneObject* InstantiatePrefab(std::string_view name, const Vec3& position,
+                                   const Quat& rotation, SceneObject* parent = nullptr);
 
     // Lookups.
     /// Every live object, in scene order.
@@ -189,6 +193,8 @@ private:
         bool stopped = false;
     };
 
+    SceneObject* CopyObjects(const SceneObject& original, SceneObject* parent);
+    bool ReadOverrides(SceneObject& root, const Json& overrides, ReadContext& ctx);
     void Register(SceneObject& object);
     void IndexTag(SceneObject& object, bool add);
     void IndexName(SceneObject& object, bool add);
