@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "engine/core/Assert.h"
+#include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Profile.h"
 #include "engine/core/Random.h"
+#include "engine/core/Registry.h"
 
 namespace engine {
 
@@ -23,6 +25,12 @@ Engine::Engine() {
     for (const EngineServiceFactory& factory : EngineServiceFactories())
         if (auto service = factory()) AddService(std::move(service));
     mScene = std::make_unique<Scene>("Untitled");
+    // Checked once per program (and again after a later registration).
+    static std::size_t checkedTypes = 0;
+    if (Registry::All().size() != checkedTypes) {
+        checkedTypes = Registry::All().size();
+        for (const std::string& error : Registry::CheckTypes()) Log::Error(error);
+    }
 }
 
 Engine::~Engine() {

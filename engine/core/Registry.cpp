@@ -139,4 +139,28 @@ bool Registry::SetStartOrder(std::string_view name, int order) {
     return true;
 }
 
+std::vector<std::string> Registry::CheckTypes() {
+    std::vector<std::string> errors;
+    std::vector<const TypeInfo*> named;
+    for (const TypeInfo* t : All())
+        if (!t->IsPlaceholder()) named.push_back(t);
+    for (const TypeInfo* t : named) {
+        if (t->mBaseId != std::type_index(typeid(void))) {
+            const TypeInfo* base = t->Base();
+            if (!base || base->IsPlaceholder())
+                errors.push_back("component type \"" + t->Name() +
+                                 "\" declares a base that is not registered");
+        }
+        std::unique_ptr<engine::Component> sample = t->Create();
+        if (!sample) continue;  // abstract: its creatable subclasses are checked
+        for (const TypeInfo* other : named) {
+            if (other == t || !other->Matches(*sample) || t->IsA(*other)) continue;
+            errors.push_back("component type \"" + t->Name() + "\" derives from \"" +
+                             other->Name() + "\" but is registered without .Base<" + other->Name() +
+                             ">() on its way there");
+        }
+    }
+    return errors;
+}
+
 }  // namespace engine

@@ -42,8 +42,13 @@ public:
     std::type_index Id() const { return mId; }
     /// The registered base type, or null.
     const TypeInfo* Base() const;
-    /// Whether this type is `other` or derives from it.
+    /// Whether this type is `other` or derives from it, by the registered bases.
     bool IsA(const TypeInfo& other) const;
+    /// Whether a component is of this C++ type or derives from it (what GetComponent<T> finds).
+    /// Registry::CheckTypes makes this and IsA agree for registered types.
+    bool Matches(const Component& component) const { return mMatches && mMatches(component); }
+    /// Whether the entry was made by a lookup of a type never registered by name.
+    bool IsPlaceholder() const { return mPlaceholder; }
     /// A fresh component with every field at its default; null for abstract types.
     std::unique_ptr<Component> Create() const { return mCreate ? mCreate() : nullptr; }
     /// Whether Create makes components (false for abstract types).
@@ -78,6 +83,8 @@ private:
     std::type_index mId;
     std::type_index mBaseId = typeid(void);
     std::function<std::unique_ptr<Component>()> mCreate;
+    bool (*mMatches)(const Component&) = nullptr;
+    bool mPlaceholder = false;
     std::vector<ComponentField> mFields;
     std::vector<OperationInfo> mOperations;
     int mStartOrder = 0;
@@ -119,6 +126,11 @@ public:
     static std::vector<const TypeInfo*> All();
     /// Sets the first-frame order of a registered type by name; false when there is none.
     static bool SetStartOrder(std::string_view name, int order);
+    /// Registration errors: a registered type deriving from another registered type without
+    /// declaring it through .Base<>() (so that lookups by type would disagree), or declaring a
+    /// base that is not registered. One line each; empty when all is well. The engine logs
+    /// them as errors when it starts.
+    static std::vector<std::string> CheckTypes();
 
 private:
     template <class C>
@@ -199,9 +211,22 @@ public:
     operator bool() const { return true; }
 };
 
+namespace detail {
+template <class C>
+bool MatchesType(const engine::Component& c) {
+    if constexpr (std::is_same_v<C, engine::Component>) {
+        return true;
+    } else {
+        return dynamic_cast<const C*>(&c) != nullptr;
+    }
+}
+}  // namespace detail
+
 template <class C>
 TypeBuilder<C> Registry::Component(std::string name) {
     TypeInfo& info = Add(std::move(name), typeid(C));
+    info.mMatches = &detail::MatchesType<C>;
+    info.mPlaceholder = false;
     if constexpr (std::is_default_constructible_v<C> && !std::is_abstract_v<C>) {
         info.mCreate = [] { return std::unique_ptr<engine::Component>(std::make_unique<C>()); };
     }
@@ -219,6 +244,8 @@ template <class C>
 const TypeInfo& Registry::TypeOf() {
     if (const TypeInfo* info = Find(typeid(C))) return *info;
     TypeInfo& info = Add(typeid(C).name(), typeid(C));
+    info.mMatches = &detail::MatchesType<C>;
+    info.mPlaceholder = true;
     if constexpr (std::is_default_constructible_v<C> && !std::is_abstract_v<C>) {
         info.mCreate = [] { return std::unique_ptr<engine::Component>(std::make_unique<C>()); };
     }

@@ -373,8 +373,9 @@ void Scene::FindComponents(const TypeInfo& type, bool includeInactive,
     out.clear();
     int lists = 0;
     for (const auto& [id, list] : mByType) {
-        const TypeInfo* t = Registry::Find(id);
-        if (!t || !t->IsA(type) || list.empty()) continue;
+        // Every component of a list has the same exact type: the first answers for all, the
+        // way GetComponent<T> would.
+        if (list.empty() || !type.Matches(*list.front())) continue;
         ++lists;
         for (Component* c : list)
             if (includeInactive || c->mObject->mActiveInHierarchy) out.push_back(c);
