@@ -26,9 +26,9 @@ Engine::Engine() {
         if (auto service = factory()) AddService(std::move(service));
     mScene = std::make_unique<Scene>("Untitled");
     // Checked once per program (and again after a later registration).
-    static std::size_t checkedTypes = 0;
-    if (Registry::All().size() != checkedTypes) {
-        checkedTypes = Registry::All().size();
+    static std::uint64_t checked = 0;
+    if (Registry::Generation() != checked) {
+        checked = Registry::Generation();
         for (const std::string& error : Registry::CheckTypes()) Log::Error(error);
     }
 }

@@ -67,8 +67,10 @@ public:
     bool HasOperation(std::string_view name) const;
     /// The names of the operations, own ones first.
     std::vector<std::string> OperationNames() const;
-    /// First-frame set-up runs in ascending order of this value, then in scene order.
-    int StartOrder() const { return mStartOrder; }
+    /// First-frame set-up runs in ascending order of this value, then in scene order: the
+    /// type's place in the start-order table (Registry::SetStartOrderTable) when it is listed,
+    /// else the order set on the type (0 by default).
+    int StartOrder() const;
     /// Sets the first-frame order of this type.
     void SetStartOrder(int order) { mStartOrder = order; }
     /// The field values of a fresh component.
@@ -90,6 +92,9 @@ private:
     int mStartOrder = 0;
     mutable std::vector<const ComponentField*> mAllFields;
     mutable std::uint64_t mAllFieldsVersion = 0;
+    mutable int mTableOrder = 0;
+    mutable bool mInTable = false;
+    mutable std::uint64_t mTableVersion = 0;
     // Counts registration changes, so that kept field lists are made again after one.
     static std::uint64_t& Version();
 };
@@ -126,9 +131,19 @@ public:
     static std::vector<const TypeInfo*> All();
     /// Sets the first-frame order of a registered type by name; false when there is none.
     static bool SetStartOrder(std::string_view name, int order);
+    /// The program's one start-order table: the component types whose first-frame set-ups must
+    /// come in an order, in that order, with "*" standing for every type not listed (which keep
+    /// their own order, 0 by default, and scene order). Without "*" the listed types come
+    /// before the unlisted ones. Names not registered are reported by CheckTypes.
+    static bool SetStartOrderTable(std::vector<std::string> names);
+    /// Changes with every registration, so that a check can tell whether to run again.
+    static std::uint64_t Generation();
+    /// The table set last.
+    static const std::vector<std::string>& StartOrderTable();
     /// Registration errors: a registered type deriving from another registered type without
     /// declaring it through .Base<>() (so that lookups by type would disagree), or declaring a
-    /// base that is not registered. One line each; empty when all is well. The engine logs
+    /// base that is not registered, or a start-order table naming a type that is not
+    /// registered. One line each; empty when all is well. The engine logs
     /// them as errors when it starts.
     static std::vector<std::string> CheckTypes();
 
