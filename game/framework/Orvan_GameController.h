@@ -12,6 +12,7 @@
 #include "engine/ui/Widgets.h"
 #include "game/framework/LevelRecords.h"
 #include "game/framework/Scenes.h"
+#include "game/framework/TransformationFlags.h"
 
 /// The controller of the gameplay scene, on the object tagged "GameController": starts the level
 /// chosen in the session state, presents its objectives one at a time, runs its timer and ends
@@ -111,6 +112,5 @@ private:
     void ShowAds(std::int32_t id);
     void SetGeneralCanvasOrder(int order);
     void PlayEffect(const engine::AudioClipRef& clip);
-    void SetTransformFlag(const char* field, bool value);
-    bool TransformFlag(const char* field) const;
+    TransformationFlags* Transformation() const;
 };
