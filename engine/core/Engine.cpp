@@ -35,8 +35,9 @@ Engine::Engine() {
 
 Engine::~Engine() {
     mScene.reset();
-    mServices.clear();
+    // The templates' scene goes while the services it may have met still exist.
     Prefabs::Clear();
+    mServices.clear();
     gEngine = nullptr;
 }
 
