@@ -29,8 +29,10 @@ Library& GetLibrary() {
 }
 
 bool IsPlainPart(std::string_view part) {
-    return !part.empty() && part != "." && part != ".." &&
-           part.find('\\') == std::string_view::npos && part.find(':') == std::string_view::npos;
+    if (part.empty() || part == "." || part == "..") return false;
+    for (char c : part)
+        if (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+    return true;
 }
 }  // namespace
 

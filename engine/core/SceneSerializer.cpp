@@ -18,6 +18,9 @@ void CollectPreOrder(const SceneObject& o, std::vector<const SceneObject*>& out)
 const std::unordered_set<std::string> kObjectKeys = {"id",     "name",      "tag",      "layer",
                                                      "active", "parent",    "position", "rotation",
                                                      "scale",  "components"};
+// File ids stay far below the top of their type, so that fresh ids after them cannot overflow.
+constexpr std::int64_t kMaxFileId = std::int64_t(1) << 62;
+
 const std::unordered_set<std::string> kComponentKeys = {"type", "enabled", "fields"};
 // A prefab instance: the prefab's own objects and components, placed and overridden here.
 const std::unordered_set<std::string> kInstanceKeys = {"id",       "prefab", "name",     "tag",
@@ -101,7 +104,8 @@ Result<std::vector<SceneObject*>> Scene::ReadObjects(
     // Objects copied from prefabs take fresh ids, which must not meet the ids still to come.
     if (keepIds)
         for (const Json& j : objects)
-            if (j.is_object() && j.contains("id") && j["id"].is_number_integer())
+            if (j.is_object() && j.contains("id") && j["id"].is_number_integer() &&
+                j["id"].get<std::int64_t>() <= kMaxFileId)
                 mMaxFileId = std::max(mMaxFileId, j["id"].get<std::int64_t>());
 
     // Pass 1: objects and their own members.
@@ -143,6 +147,10 @@ Result<std::vector<SceneObject*>> Scene::ReadObjects(
                 return fail();
             }
             if (!FieldCodec<std::int64_t>::Read(id, j["id"], ctx)) return fail();
+            if (id > kMaxFileId) {
+                ctx.Fail("id " + std::to_string(id) + " is too large");
+                return fail();
+            }
             if (byId.count(id)) {
                 ctx.Fail("id " + std::to_string(id) + " is used twice");
                 return fail();

@@ -10,6 +10,7 @@
 
 using namespace engine;
 using testing_support::TempDir;
+using namespace std::string_literals;
 
 namespace {
 
@@ -194,6 +195,12 @@ TEST_F(Prefab, ErrorsNameTheOuterFileThePrefabAndTheField) {
         {R"([{"id": 5, "prefab": "../scenes/Level"}])",
          "level.json: object 5 (prefab \"../scenes/Level\"), field \"prefab\": prefab name "
          "\"../scenes/Level\" is not a plain name under prefabs/"},
+        {R"([{"id": 5, "prefab": "Robot\u0000.json"}])",
+         "level.json: object 5 (prefab \"Robot\0.json\"), field \"prefab\": prefab name "
+         "\"Robot\0.json\" is not a plain name under prefabs/"s},
+        {R"([{"id": 4611686018427387905, "prefab": "Robot"}])",
+         "level.json: object 4611686018427387905 (prefab \"Robot\"), field \"id\": id "
+         "4611686018427387905 is too large"},
         {R"([{"id": 5, "prefab": "Twins"}])",
          "level.json: object 5 (prefab \"Twins\"), field \"prefab\": " +
              mDir.PathOf("prefabs/Twins.json") +
