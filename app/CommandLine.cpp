@@ -145,6 +145,11 @@ std::unique_ptr<CLI::App> MakeCommandLineParser(CommandLine& o) {
     app->add_option("--screenshot", o.screenshot,
                     "Write a PNG of the window's last frame at the end of the run")
         ->type_name("FILE");
+    app->add_option("--seed", o.seed,
+                    "Seed of the run's random choices (default 1); the same seed and input "
+                    "replay the same run")
+        ->type_name("N")
+        ->check(WholeNumber(0, "a whole number ≥ 0"));
     return app;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@ struct CommandLine {
     std::optional<int> player;  ///< the character chosen before the first scene
     bool noAds = false;  ///< run without an advertising service
     std::string screenshot;  ///< PNG of the window's last frame at the end of the run; empty: none
+    std::optional<std::uint64_t> seed;  ///< the run's random seed; empty: the fixed default
 };
 
 /// The program's version, as `--version` prints it.

@@ -21,6 +21,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/PersistentStore.h"
+#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
@@ -246,6 +247,8 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     }
     if (!window && !options.screenshot.empty())
         Log::Warning("robotruck: no window, so no screenshot is written");
+    engine::Random::SetSeed(options.seed.value_or(engine::Random::kDefaultSeed));
+    Log::Info("Random seed: " + std::to_string(engine::Random::Seed()));
 
     std::optional<ScenarioPlayer> scenario;
     if (!options.scenario.empty()) {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/core/Application.h"
+#include "engine/core/Keys.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/kits/TouchInput.h"
@@ -21,13 +22,6 @@ std::set<std::string>& HeldKeys() {
     return held;
 }
 
-std::string ServiceKeyName(const std::string& windowName) {
-    std::string name;
-    for (char c : windowName)
-        if (c != ' ') name += c;
-    return name;
-}
-
 constexpr float kStickDeadZone = 0.15f;
 
 float StickValue(Sint16 raw) {
@@ -42,7 +36,9 @@ engine::Vec2 Centre(const engine::SceneObject& o) {
 }  // namespace
 
 void SetKeyHeld(const std::string& windowKeyName, bool held) {
-    const std::string name = ServiceKeyName(windowKeyName);
+    // The window's names are the engine's key names; keys the game never asks about are let by.
+    if (!engine::IsKeyName(windowKeyName)) return;
+    const std::string& name = windowKeyName;
     engine::Application::SetKeyHeld(name, held);
     if (held)
         HeldKeys().insert(name);

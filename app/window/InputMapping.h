@@ -12,8 +12,8 @@ class SceneObject;
 
 namespace app {
 
-/// Tells the application services that a key (by the window's key name, "Left Shift") is held;
-/// the services name keys without blanks ("LeftShift").
+/// Tells the application services that a key (by the window's key name, "Left Shift", which is
+/// the engine's) is held; keys outside the engine's key table are ignored.
 void SetKeyHeld(const std::string& windowKeyName, bool held);
 /// Lets go of every key set through SetKeyHeld (the window lost focus).
 void ReleaseHeldKeys();

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Keys.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -92,12 +93,23 @@ void Application::SetVSyncCount(int count) {
     State().vSyncCount = count;
 }
 
+namespace {
+// A misspelt key ("LeftShift") would never be held: say so instead of staying silent.
+bool CheckKeyName(std::string_view key) {
+    if (IsKeyName(key)) return true;
+    Log::Error("unknown key name \"" + std::string(key) + "\"");
+    return false;
+}
+}  // namespace
+
 bool Application::IsKeyHeld(std::string_view key) {
+    if (!CheckKeyName(key)) return false;
     const auto& keys = State().heldKeys;
     return keys.find(key) != keys.end();
 }
 
 void Application::SetKeyHeld(std::string_view key, bool held) {
+    if (!CheckKeyName(key)) return;
     auto& keys = State().heldKeys;
     if (held)
         keys.emplace(key);

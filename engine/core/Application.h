@@ -44,9 +44,10 @@ public:
     static int VSyncCount();
     /// Sets the vertical sync count; a value outside 0..4 is a logged error and is ignored.
     static void SetVSyncCount(int count);
-    /// Whether a keyboard key (by name: "Escape", "Space", "W", "LeftShift", ...) is held.
+    /// Whether a keyboard key (by name, from Keys.h: Key::Escape, Key::LeftShift, ...) is held.
+    /// A name not in the key table is a logged error and reads as not held.
     static bool IsKeyHeld(std::string_view key);
-    /// Fed by the window or a scenario.
+    /// Fed by the window or a scenario; a name not in the key table is a logged error.
     static void SetKeyHeld(std::string_view key, bool held);
     /// Back to defaults (tests).
     static void Reset();

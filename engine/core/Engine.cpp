@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include "engine/core/Assert.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefab.h"
 #include "engine/core/Profile.h"
+#include "engine/core/Random.h"
+#include "engine/core/Registry.h"
 
 namespace engine {
 
@@ -15,13 +19,24 @@ Engine::Engine() {
     ENGINE_ASSERT(gEngine == nullptr, "only one engine at a time");
     gEngine = this;
     Time::Get() = Time::State{};
+    // Every run (and every test engine) draws the same sequence from its seed.
+    Random::SetSeed(Random::Seed());
+    Prefabs::Clear();
     for (const EngineServiceFactory& factory : EngineServiceFactories())
         if (auto service = factory()) AddService(std::move(service));
     mScene = std::make_unique<Scene>("Untitled");
+    // Checked once per program (and again after a later registration).
+    static std::uint64_t checked = 0;
+    if (Registry::Generation() != checked) {
+        checked = Registry::Generation();
+        for (const std::string& error : Registry::CheckTypes()) Log::Error(error);
+    }
 }
 
 Engine::~Engine() {
     mScene.reset();
+    // The templates' scene goes while the services it may have met still exist.
+    Prefabs::Clear();
     mServices.clear();
     gEngine = nullptr;
 }

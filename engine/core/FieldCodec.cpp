@@ -62,6 +62,29 @@ Json WriteObjectRef(const SceneObject* object, WriteContext& ctx) {
 bool ReadObjectRef(const Json& j, ReadContext& ctx, SceneObject*& out) {
     out = nullptr;
     if (j.is_null()) return true;
+    // {"object": id, "path": "Arm/Hand"} names an object below the one of that id: a part of a
+    // prefab instance, whose own ids the outer file cannot know.
+    if (j.is_object() && j.contains("object")) {
+        std::string path;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it.key() == "object") continue;
+            if (it.key() != "path" || !it.value().is_string())
+                return ctx.Fail("expected {\"object\": id, \"path\": \"Child/Name\"}, got " +
+                                j.dump());
+            path = it.value().get<std::string>();
+        }
+        SceneObject* base = nullptr;
+        if (!ReadObjectRef(j["object"], ctx, base)) return false;
+        if (!base || path.empty()) {
+            out = base;
+            return true;
+        }
+        out = base->FindChild(path);
+        if (!out)
+            return ctx.Fail("no object \"" + path + "\" below object " + j["object"].dump() +
+                            " \"" + base->Name() + "\"");
+        return true;
+    }
     if (!j.is_number_integer())
         return ctx.Fail("expected an object id or null, got " + JsonTypeName(j));
     out = ctx.resolveObject ? ctx.resolveObject(j) : nullptr;
@@ -89,6 +112,7 @@ bool ReadComponentRef(const Json& j, ReadContext& ctx,
         id = j;
     } else if (j.is_object() && j.contains("object")) {
         id = j["object"];
+        if (j.contains("path")) id = Json{{"object", j["object"]}, {"path", j["path"]}};
         if (j.contains("component")) {
             if (!j["component"].is_string())
                 return ctx.Fail("expected a component type name, got " +
@@ -142,6 +166,12 @@ bool FitsFloat(double v) {
 }
 
 }  // namespace detail
+
+void FieldCopy<Ref<SceneObject>>::Copy(Ref<SceneObject>& dst, const Ref<SceneObject>& src,
+                                       CopyContext& ctx) {
+    const SceneObject* original = src.Get();
+    dst = Ref<SceneObject>(original && ctx.object ? ctx.object(*original) : nullptr);
+}
 
 bool FieldCodec<Ref<SceneObject>>::Read(Ref<SceneObject>& r, const Json& j, ReadContext& ctx) {
     SceneObject* object = nullptr;

@@ -25,6 +25,15 @@ struct WriteContext {
     std::function<Json(const SceneObject&)> objectId;
 };
 
+/// Maps the references of an original onto its copy, so that a template copies without going
+/// through JSON.
+struct CopyContext {
+    /// The object a reference to `original` points to in the copy; null drops the reference.
+    std::function<SceneObject*(const SceneObject& original)> object;
+    /// The same for a component.
+    std::function<Component*(const Component& original)> component;
+};
+
 /// Where a value is read from, so that the first error names the file, the object and the field.
 class ReadContext {
 public:
@@ -83,6 +92,8 @@ struct FieldInfo {
     std::function<void(const Owner&, bool required, const std::string& path,
                        std::vector<std::string>& out)>
         emptyRequired;
+    /// Copies the value from one owner to another, references mapped through the context.
+    std::function<void(Owner&, const Owner&, CopyContext&)> copy;
 };
 
 /// The JSON type name used in "expected ..., got ..." messages.
@@ -455,6 +466,63 @@ struct RequiredRefs<
     }
 };
 
+/// Whether copying a T is a plain assignment.
+template <class T>
+inline constexpr bool kPlainCopy =
+    std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> ||
+    std::is_same_v<T, Vec2> || std::is_same_v<T, Vec3> || std::is_same_v<T, Vec4> ||
+    std::is_same_v<T, Quat> || std::is_same_v<T, Color>;
+
+/// Copies a T the way writing and reading it back would, without the JSON: references are
+/// mapped through the context, records field by field, anything else by assignment.
+template <class T, class Enable = void>
+struct FieldCopy {
+    /// Copies `src` into `dst`.
+    static void Copy(T& dst, const T& src, CopyContext& ctx) {
+        if constexpr (std::is_class_v<T> && !kPlainCopy<T>) {
+            // A registered record copies its registered fields, as its JSON would carry them.
+            const auto& fields = RecordInfo<T>::Fields();
+            if (!fields.empty()) {
+                for (const FieldInfo<T>& f : fields) f.copy(dst, src, ctx);
+                return;
+            }
+        }
+        dst = src;
+    }
+};
+
+/// Lists copy item by item unless their items are plain values.
+template <class T>
+struct FieldCopy<std::vector<T>> {
+    /// Copies `src` into `dst`.
+    static void Copy(std::vector<T>& dst, const std::vector<T>& src, CopyContext& ctx) {
+        if constexpr (kPlainCopy<T>) {
+            dst = src;
+        } else {
+            dst.resize(src.size());
+            for (std::size_t i = 0; i < src.size(); ++i) FieldCopy<T>::Copy(dst[i], src[i], ctx);
+        }
+    }
+};
+
+/// Object references point into the copy (or where the context says).
+template <>
+struct FieldCopy<Ref<SceneObject>> {
+    /// Copies `src` into `dst`.
+    static void Copy(Ref<SceneObject>& dst, const Ref<SceneObject>& src, CopyContext& ctx);
+};
+
+/// Component references point into the copy (or where the context says).
+template <class C>
+struct FieldCopy<Ref<C>, std::enable_if_t<!std::is_same_v<C, SceneObject>>> {
+    /// Copies `src` into `dst`.
+    static void Copy(Ref<C>& dst, const Ref<C>& src, CopyContext& ctx) {
+        const C* original = src.Get();
+        Component* mapped = original && ctx.component ? ctx.component(*original) : nullptr;
+        dst = Ref<C>(mapped ? dynamic_cast<C*>(mapped) : nullptr);
+    }
+};
+
 /// Makes the field description of `member` of an owner type.
 template <class Owner, class M, class Cls>
 FieldInfo<Owner> MakeField(std::string name, M Cls::*member) {
@@ -469,6 +537,10 @@ FieldInfo<Owner> MakeField(std::string name, M Cls::*member) {
     field.emptyRequired = [member](const Owner& o, bool required, const std::string& path,
                                    std::vector<std::string>& out) {
         RequiredRefs<M>::Collect(static_cast<const Cls&>(o).*member, required, path, out);
+    };
+    field.copy = [member](Owner& dst, const Owner& src, CopyContext& ctx) {
+        FieldCopy<M>::Copy(static_cast<Cls&>(dst).*member, static_cast<const Cls&>(src).*member,
+                           ctx);
     };
     return field;
 }

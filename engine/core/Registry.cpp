@@ -18,6 +18,11 @@ Tables& GetTables() {
     static Tables tables;
     return tables;
 }
+
+std::vector<std::string>& Table() {
+    static std::vector<std::string> table;
+    return table;
+}
 }  // namespace
 
 const TypeInfo* TypeInfo::Base() const {
@@ -36,6 +41,33 @@ std::vector<const ComponentField*> TypeInfo::Fields() const {
     if (const TypeInfo* base = Base()) fields = base->Fields();
     for (const ComponentField& f : mFields) fields.push_back(&f);
     return fields;
+}
+
+int TypeInfo::StartOrder() const {
+    if (mTableVersion != Version()) {
+        // Listed types take their distance from "*", so that unlisted ones keep 0.
+        const std::vector<std::string>& table = Table();
+        const auto star = std::find(table.begin(), table.end(), "*");
+        const auto own = std::find(table.begin(), table.end(), mName);
+        mInTable = own != table.end();
+        mTableOrder =
+            static_cast<int>(own - table.begin()) - static_cast<int>(star - table.begin());
+        mTableVersion = Version();
+    }
+    return mInTable ? mTableOrder : mStartOrder;
+}
+
+std::uint64_t& TypeInfo::Version() {
+    static std::uint64_t version = 1;
+    return version;
+}
+
+const std::vector<const ComponentField*>& TypeInfo::AllFields() const {
+    if (mAllFieldsVersion != Version()) {
+        mAllFields = Fields();
+        mAllFieldsVersion = Version();
+    }
+    return mAllFields;
 }
 
 const ComponentField* TypeInfo::FindField(std::string_view name) const {
@@ -89,6 +121,7 @@ TypeInfo& Registry::Add(std::string name, std::type_index id) {
         return info;
     }
     if (t.byName.count(name)) Log::Error("component type \"" + name + "\" registered twice");
+    ++TypeInfo::Version();
     t.types.push_back(std::make_unique<TypeInfo>(name, id));
     TypeInfo* info = t.types.back().get();
     t.byName[name] = info;
@@ -123,6 +156,50 @@ bool Registry::SetStartOrder(std::string_view name, int order) {
     if (!info) return false;
     const_cast<TypeInfo*>(info)->SetStartOrder(order);
     return true;
+}
+
+bool Registry::SetStartOrderTable(std::vector<std::string> names) {
+    Table() = std::move(names);
+    ++TypeInfo::Version();
+    return true;
+}
+
+std::uint64_t Registry::Generation() {
+    return TypeInfo::Version();
+}
+
+const std::vector<std::string>& Registry::StartOrderTable() {
+    return Table();
+}
+
+std::vector<std::string> Registry::CheckTypes() {
+    std::vector<std::string> errors;
+    for (const std::string& name : Table()) {
+        const TypeInfo* t = name == "*" ? nullptr : Find(name);
+        if (name != "*" && (!t || t->IsPlaceholder()))
+            errors.push_back("the start-order table names \"" + name +
+                             "\", which is not a registered component type");
+    }
+    std::vector<const TypeInfo*> named;
+    for (const TypeInfo* t : All())
+        if (!t->IsPlaceholder()) named.push_back(t);
+    for (const TypeInfo* t : named) {
+        if (t->mBaseId != std::type_index(typeid(void))) {
+            const TypeInfo* base = t->Base();
+            if (!base || base->IsPlaceholder())
+                errors.push_back("component type \"" + t->Name() +
+                                 "\" declares a base that is not registered");
+        }
+        std::unique_ptr<engine::Component> sample = t->Create();
+        if (!sample) continue;  // abstract: its creatable subclasses are checked
+        for (const TypeInfo* other : named) {
+            if (other == t || !other->Matches(*sample) || t->IsA(*other)) continue;
+            errors.push_back("component type \"" + t->Name() + "\" derives from \"" +
+                             other->Name() + "\" but is registered without .Base<" + other->Name() +
+                             ">() on its way there");
+        }
+    }
+    return errors;
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,8 +42,13 @@ public:
     std::type_index Id() const { return mId; }
     /// The registered base type, or null.
     const TypeInfo* Base() const;
-    /// Whether this type is `other` or derives from it.
+    /// Whether this type is `other` or derives from it, by the registered bases.
     bool IsA(const TypeInfo& other) const;
+    /// Whether a component is of this C++ type or derives from it (what GetComponent<T> finds).
+    /// Registry::CheckTypes makes this and IsA agree for registered types.
+    bool Matches(const Component& component) const { return mMatches && mMatches(component); }
+    /// Whether the entry was made by a lookup of a type never registered by name.
+    bool IsPlaceholder() const { return mPlaceholder; }
     /// A fresh component with every field at its default; null for abstract types.
     std::unique_ptr<Component> Create() const { return mCreate ? mCreate() : nullptr; }
     /// Whether Create makes components (false for abstract types).
@@ -50,6 +56,8 @@ public:
 
     /// The fields in declaration order, the base type's first.
     std::vector<const ComponentField*> Fields() const;
+    /// The same list, kept between calls (copies read it for every component).
+    const std::vector<const ComponentField*>& AllFields() const;
     /// The field of that name, looking through the base types too; null when there is none.
     const ComponentField* FindField(std::string_view name) const;
     /// The operation of that name taking a value of `argType` (typeid(void): no value), looking
@@ -59,8 +67,10 @@ public:
     bool HasOperation(std::string_view name) const;
     /// The names of the operations, own ones first.
     std::vector<std::string> OperationNames() const;
-    /// First-frame set-up runs in ascending order of this value, then in scene order.
-    int StartOrder() const { return mStartOrder; }
+    /// First-frame set-up runs in ascending order of this value, then in scene order: the
+    /// type's place in the start-order table (Registry::SetStartOrderTable) when it is listed,
+    /// else the order set on the type (0 by default).
+    int StartOrder() const;
     /// Sets the first-frame order of this type.
     void SetStartOrder(int order) { mStartOrder = order; }
     /// The field values of a fresh component.
@@ -75,9 +85,18 @@ private:
     std::type_index mId;
     std::type_index mBaseId = typeid(void);
     std::function<std::unique_ptr<Component>()> mCreate;
+    bool (*mMatches)(const Component&) = nullptr;
+    bool mPlaceholder = false;
     std::vector<ComponentField> mFields;
     std::vector<OperationInfo> mOperations;
     int mStartOrder = 0;
+    mutable std::vector<const ComponentField*> mAllFields;
+    mutable std::uint64_t mAllFieldsVersion = 0;
+    mutable int mTableOrder = 0;
+    mutable bool mInTable = false;
+    mutable std::uint64_t mTableVersion = 0;
+    // Counts registration changes, so that kept field lists are made again after one.
+    static std::uint64_t& Version();
 };
 
 template <class C>
@@ -112,6 +131,21 @@ public:
     static std::vector<const TypeInfo*> All();
     /// Sets the first-frame order of a registered type by name; false when there is none.
     static bool SetStartOrder(std::string_view name, int order);
+    /// The program's one start-order table: the component types whose first-frame set-ups must
+    /// come in an order, in that order, with "*" standing for every type not listed (which keep
+    /// their own order, 0 by default, and scene order). Without "*" the listed types come
+    /// before the unlisted ones. Names not registered are reported by CheckTypes.
+    static bool SetStartOrderTable(std::vector<std::string> names);
+    /// Changes with every registration, so that a check can tell whether to run again.
+    static std::uint64_t Generation();
+    /// The table set last.
+    static const std::vector<std::string>& StartOrderTable();
+    /// Registration errors: a registered type deriving from another registered type without
+    /// declaring it through .Base<>() (so that lookups by type would disagree), or declaring a
+    /// base that is not registered, or a start-order table naming a type that is not
+    /// registered. One line each; empty when all is well. The engine logs
+    /// them as errors when it starts.
+    static std::vector<std::string> CheckTypes();
 
 private:
     template <class C>
@@ -133,6 +167,7 @@ public:
     TypeBuilder& Field(std::string name, M Cls::*member) {
         static_assert(std::is_base_of_v<Cls, C>);
         mInfo->mFields.push_back(MakeField<engine::Component>(std::move(name), member));
+        ++TypeInfo::Version();
         return *this;
     }
     /// Marks the field just added as a required reference: a scene file that leaves it (or an
@@ -169,6 +204,7 @@ public:
     TypeBuilder& Base() {
         static_assert(std::is_base_of_v<B, C>);
         mInfo->mBaseId = typeid(B);
+        ++TypeInfo::Version();
         return *this;
     }
     /// First-frame set-up order (ascending; default 0).
@@ -203,9 +239,22 @@ public:
     operator bool() const { return true; }
 };
 
+namespace detail {
+template <class C>
+bool MatchesType(const engine::Component& c) {
+    if constexpr (std::is_same_v<C, engine::Component>) {
+        return true;
+    } else {
+        return dynamic_cast<const C*>(&c) != nullptr;
+    }
+}
+}  // namespace detail
+
 template <class C>
 TypeBuilder<C> Registry::Component(std::string name) {
     TypeInfo& info = Add(std::move(name), typeid(C));
+    info.mMatches = &detail::MatchesType<C>;
+    info.mPlaceholder = false;
     if constexpr (std::is_default_constructible_v<C> && !std::is_abstract_v<C>) {
         info.mCreate = [] { return std::unique_ptr<engine::Component>(std::make_unique<C>()); };
     }
@@ -223,6 +272,8 @@ template <class C>
 const TypeInfo& Registry::TypeOf() {
     if (const TypeInfo* info = Find(typeid(C))) return *info;
     TypeInfo& info = Add(typeid(C).name(), typeid(C));
+    info.mMatches = &detail::MatchesType<C>;
+    info.mPlaceholder = true;
     if constexpr (std::is_default_constructible_v<C> && !std::is_abstract_v<C>) {
         info.mCreate = [] { return std::unique_ptr<engine::Component>(std::make_unique<C>()); };
     }

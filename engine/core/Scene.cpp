@@ -54,9 +54,8 @@ Scene::~Scene() {
         FlushDestroyed();
     }
     mTearingDown = true;
-    for (RoutineEntry& e : mRoutines)
-        if (e.handle) e.handle.destroy();
-    mRoutines.clear();
+    mRoutines.Clear();
+    mTimers.Clear();
     mComponents.clear();
     mObjects.clear();
     mSystems.clear();
@@ -172,61 +171,6 @@ void Scene::OnObjectActiveChanged(SceneObject& object) {
     }
 }
 
-void Scene::QueueStart(Component& c) {
-    if (c.mStarted || c.mStartQueued) return;
-    c.mStartQueued = true;
-    mStartQueue.push_back(&c);
-}
-
-void Scene::RunStarts() {
-    // Set-up may create components that also need set-up before anything else runs.
-    // The two lists trade places so that both keep their capacity, and the order (sequence
-    // numbers are unique) needs no stable sort: pooled objects are enabled and disabled every
-    // frame and must not cost an allocation here.
-    for (int round = 0; round < 16 && !mStartQueue.empty(); ++round) {
-        std::vector<Component*>& batch = mStartBatch;
-        batch.clear();
-        batch.swap(mStartQueue);
-        std::sort(batch.begin(), batch.end(), [](const Component* a, const Component* b) {
-            if (a->Type().StartOrder() != b->Type().StartOrder())
-                return a->Type().StartOrder() < b->Type().StartOrder();
-            return a->mSequence < b->mSequence;
-        });
-        for (Component* c : batch) {
-            c->mStartQueued = false;
-            // Disabled again before its set-up: it is queued anew when next enabled.
-            if (c->mStarted || !c->mEnabledState || !c->mObject->mActiveInHierarchy) continue;
-            c->mStarted = true;
-            c->OnStart();
-        }
-    }
-    mStartBatch.clear();
-}
-
-void Scene::RunFixedUpdate() {
-    const std::size_t n = mComponents.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = mComponents[i];
-        if (c->mStarted && c->IsActiveAndEnabled()) c->OnFixedUpdate();
-    }
-}
-
-void Scene::RunUpdate() {
-    const std::size_t n = mComponents.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = mComponents[i];
-        if (c->mStarted && c->IsActiveAndEnabled()) c->OnUpdate();
-    }
-}
-
-void Scene::RunLateUpdate() {
-    const std::size_t n = mComponents.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = mComponents[i];
-        if (c->mStarted && c->IsActiveAndEnabled()) c->OnLateUpdate();
-    }
-}
-
 // ---- Destruction ----
 
 void Scene::Destroy(SceneObject& object) {
@@ -239,12 +183,11 @@ void Scene::Destroy(SceneObject& object) {
 }
 
 void Scene::Destroy(SceneObject& object, float seconds) {
-    Timer t;
+    TimedCall t;
     t.destroyObject = true;
     t.target = Ref<SceneObject>(object);
     t.due = Time::Now() + seconds;
-    t.order = ++mTimerOrder;
-    mTimers.push_back(std::move(t));
+    mTimers.Push(std::move(t));
 }
 
 void Scene::Destroy(Component& component) {
@@ -289,6 +232,7 @@ void Scene::DestroyNow(const std::vector<SceneObject*>& roots) {
                 c.OnDisable();
             }
             StopRoutines(c);
+            CancelTimers(c, std::nullopt);
         }
     }
     for (SceneObject* o : all)
@@ -352,9 +296,7 @@ void Scene::FlushDestroyed() {
             if (SceneObject* o = r.Get()) alive.push_back(o);
         if (!alive.empty()) DestroyNow(alive);
     }
-    mRoutines.erase(std::remove_if(mRoutines.begin(), mRoutines.end(),
-                                   [](const RoutineEntry& e) { return !e.handle; }),
-                    mRoutines.end());
+    mRoutines.Compact();
 }
 
 // ---- Lookups ----
@@ -431,8 +373,9 @@ void Scene::FindComponents(const TypeInfo& type, bool includeInactive,
     out.clear();
     int lists = 0;
     for (const auto& [id, list] : mByType) {
-        const TypeInfo* t = Registry::Find(id);
-        if (!t || !t->IsA(type) || list.empty()) continue;
+        // Every component of a list has the same exact type: the first answers for all, the
+        // way GetComponent<T> would.
+        if (list.empty() || !type.Matches(*list.front())) continue;
         ++lists;
         for (Component* c : list)
             if (includeInactive || c->mObject->mActiveInHierarchy) out.push_back(c);
@@ -460,65 +403,43 @@ void Scene::AddTimer(Component& owner, std::string_view name, double first, doub
                    " couldn't be called.");
         return;
     }
-    Timer t;
+    TimedCall t;
     t.owner = Ref<Component>(owner);
     t.name = std::string(name);
     t.due = Time::Now() + std::max(0.0, first);
     t.interval = interval;
     t.repeating = repeating;
-    t.order = ++mTimerOrder;
-    mTimers.push_back(std::move(t));
+    mTimers.Push(std::move(t));
 }
 
 void Scene::CancelTimers(const Component& owner, std::optional<std::string_view> name) {
-    for (Timer& t : mTimers)
-        if (!t.destroyObject && t.owner.Get() == &owner && (!name || t.name == *name))
-            t.cancelled = true;
+    mTimers.Cancel(owner, name);
 }
 
 bool Scene::HasTimer(const Component& owner, std::optional<std::string_view> name) const {
-    for (const Timer& t : mTimers)
-        if (!t.cancelled && !t.destroyObject && t.owner.Get() == &owner &&
-            (!name || t.name == *name))
-            return true;
-    return false;
+    return mTimers.Has(owner, name);
 }
 
 void Scene::RunTimers() {
     const double now = Time::Now() + kDueTolerance;
     // A repeating call with a short interval may be owed several times in a long frame.
-    for (int guard = 0; guard < 10000; ++guard) {
-        Timer* next = nullptr;
-        for (Timer& t : mTimers) {
-            if (t.cancelled || t.due > now) continue;
-            if (!next || t.due < next->due || (t.due == next->due && t.order < next->order))
-                next = &t;
-        }
-        if (!next) break;
-        if (next->destroyObject) {
-            next->cancelled = true;
-            if (SceneObject* o = next->target.Get()) Destroy(*o);
+    TimedCall t;
+    for (int guard = 0; guard < 10000 && mTimers.PopDue(now, t); ++guard) {
+        if (t.destroyObject) {
+            if (SceneObject* o = t.target.Get()) Destroy(*o);
             continue;
         }
-        Component* owner = next->owner.Get();
-        if (!owner) {
-            next->cancelled = true;
-            continue;
+        Component* owner = t.owner.Get();
+        if (!owner) continue;
+        const std::string name = t.name;
+        if (t.repeating) {
+            // Scheduled again before the call, so that the call can cancel it.
+            t.due = t.interval > 0 ? t.due + t.interval : now + kDueTolerance;
+            mTimers.Push(std::move(t));
         }
-        const std::string name = next->name;
-        if (next->repeating) {
-            next->due = next->interval > 0 ? next->due + next->interval : now + kDueTolerance;
-            next->order = ++mTimerOrder;
-        } else {
-            next->cancelled = true;
-        }
-        // The call may add timers (reallocating mTimers): nothing below uses `next`.
         if (const OperationInfo* op = owner->Type().FindOperation(name, typeid(void)))
             op->call(*owner, Arg());
     }
-    mTimers.erase(
-        std::remove_if(mTimers.begin(), mTimers.end(), [](const Timer& t) { return t.cancelled; }),
-        mTimers.end());
 }
 
 // ---- Routines ----
@@ -530,90 +451,28 @@ RoutineId Scene::StartRoutine(Component& owner, Routine routine) {
                    " could not be started because the object is inactive");
         return 0;
     }
-    RoutineEntry entry;
-    entry.id = mNextRoutineId++;
-    entry.owner = Ref<Component>(owner);
-    entry.handle = routine.Release();
-    const RoutineId id = entry.id;
-    mRoutines.push_back(std::move(entry));
-    Resume(mRoutines.back());
-    return id;
-}
-
-void Scene::Resume(RoutineEntry& e) {
-    const RoutineId id = e.id;
-    Routine::Handle h = e.handle;
-    e.running = true;
-    h.promise().wait = WaitKind::None;
-    h.resume();
-    // The routine may have started others (reallocating mRoutines): look it up again.
-    for (RoutineEntry& again : mRoutines) {
-        if (again.id != id) continue;
-        again.running = false;
-        if (h.done() || again.stopped) DestroyRoutine(again);
-        return;
-    }
-}
-
-void Scene::DestroyRoutine(RoutineEntry& e) {
-    if (e.handle) e.handle.destroy();
-    e.handle = {};
-    e.stopped = true;
+    return mRoutines.Start(owner, routine.Release());
 }
 
 void Scene::ResumeRoutines(WaitKind phase) {
-    const double now = Time::Now() + kDueTolerance;
-    const std::uint64_t frame = Time::FrameCount();
-    const std::uint64_t step = Time::FixedStepCount();
-    const std::size_t n = mRoutines.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        RoutineEntry& e = mRoutines[i];
-        if (!e.handle || e.running || e.stopped) continue;
-        const Routine::promise_type& p = e.handle.promise();
-        bool ready = false;
-        if (phase == WaitKind::PhysicsStep) {
-            ready = p.wait == WaitKind::PhysicsStep && step > p.stamp;
-        } else if (frame > p.stamp) {
-            ready = p.wait == WaitKind::NextFrame ||
-                    (p.wait == WaitKind::Seconds && now >= p.wakeTime) ||
-                    (p.wait == WaitKind::Until && p.condition && p.condition());
-        }
-        if (ready) Resume(mRoutines[i]);
-    }
+    mRoutines.ResumeDue(phase, Time::Now() + kDueTolerance, Time::FrameCount(),
+                        Time::FixedStepCount());
 }
 
 void Scene::StopRoutine(RoutineId id) {
-    for (RoutineEntry& e : mRoutines) {
-        if (e.id != id || !e.handle) continue;
-        if (e.running)
-            e.stopped = true;  // destroyed once it suspends
-        else
-            DestroyRoutine(e);
-        return;
-    }
+    mRoutines.Stop(id);
 }
 
 void Scene::StopRoutines(const Component& owner) {
-    for (RoutineEntry& e : mRoutines) {
-        if (!e.handle || e.owner.Get() != &owner) continue;
-        if (e.running)
-            e.stopped = true;
-        else
-            DestroyRoutine(e);
-    }
+    mRoutines.StopAll(owner);
 }
 
 bool Scene::IsRoutineRunning(RoutineId id) const {
-    for (const RoutineEntry& e : mRoutines)
-        if (e.id == id) return e.handle && !e.stopped;
-    return false;
+    return mRoutines.IsRunning(id);
 }
 
 std::size_t Scene::RoutineCount() const {
-    std::size_t n = 0;
-    for (const RoutineEntry& e : mRoutines)
-        if (e.handle && !e.stopped) ++n;
-    return n;
+    return mRoutines.Count();
 }
 
 }  // namespace engine

@@ -15,13 +15,16 @@
 #include "engine/core/Json.h"
 #include "engine/core/Result.h"
 #include "engine/core/Routine.h"
+#include "engine/core/RoutineScheduler.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/SceneSystem.h"
+#include "engine/core/TimerQueue.h"
 
 namespace engine {
 
-/// A scene: its objects in scene order, the indexes that lookups use, its routines and timed
-/// calls, and its per-scene systems.
+/// A scene: its objects in scene order, the indexes that lookups use, and its per-scene systems.
+/// Its timed calls (TimerQueue) and routines (RoutineScheduler) are kept in their own parts; the
+/// frame phases it runs for its components are in ScenePhases.cpp.
 class Scene {
 public:
     /// An empty scene with one of each registered per-scene system.
@@ -57,6 +60,10 @@ public:
     /// The same, placed at a world position and rotation.
     SceneObject* Instantiate(const SceneObject& original, const Vec3& position,
                              const Quat& rotation, SceneObject* parent = nullptr);
+    /// Places a copy of the prefab `name` (see Prefabs); null, with an error line, when the
+    /// prefab cannot be read.
+    SceneObject* InstantiatePrefab(std::string_view name, const Vec3& position,
+                                   const Quat& rotation, SceneObject* parent = nullptr);
 
     // Lookups.
     /// Every live object, in scene order.
@@ -170,25 +177,8 @@ private:
     friend class SceneObject;
     friend class Component;
 
-    struct Timer {
-        Ref<Component> owner;
-        std::string name;
-        double due = 0;
-        double interval = 0;
-        bool repeating = false;
-        bool destroyObject = false;  // a timed destruction, not an operation
-        Ref<SceneObject> target;
-        std::uint64_t order = 0;
-        bool cancelled = false;
-    };
-    struct RoutineEntry {
-        RoutineId id = 0;
-        Ref<Component> owner;
-        Routine::Handle handle;
-        bool running = false;
-        bool stopped = false;
-    };
-
+    SceneObject* CopyObjects(const SceneObject& original, SceneObject* parent);
+    bool ReadOverrides(SceneObject& root, const Json& overrides, ReadContext& ctx);
     void Register(SceneObject& object);
     void IndexTag(SceneObject& object, bool add);
     void IndexName(SceneObject& object, bool add);
@@ -200,8 +190,6 @@ private:
     void DestroyNow(const std::vector<SceneObject*>& roots);
     void DestroyComponentNow(Component& component);
     void CollectForDestruction(SceneObject& object, std::vector<SceneObject*>& out);
-    void Resume(RoutineEntry& entry);
-    void DestroyRoutine(RoutineEntry& entry);
     std::int64_t NextFileId() { return ++mMaxFileId; }
 
     std::string mName;
@@ -232,10 +220,8 @@ private:
     std::vector<Component*> mDeferredComponents;
     int mActivationHold = 0;
     bool mTearingDown = false;
-    std::vector<Timer> mTimers;
-    std::uint64_t mTimerOrder = 0;
-    std::vector<RoutineEntry> mRoutines;
-    RoutineId mNextRoutineId = 1;
+    TimerQueue mTimers;
+    RoutineScheduler mRoutines;
     std::vector<std::unique_ptr<SceneSystem>> mSystems;
 };
 

@@ -241,7 +241,7 @@ void SceneObject::AttachComponent(std::unique_ptr<Component> component, const Ty
 
 Component* SceneObject::GetComponent(const TypeInfo& type) const {
     for (const auto& c : mComponents)
-        if (c->Type().IsA(type)) return c.get();
+        if (type.Matches(*c)) return c.get();
     return nullptr;
 }
 

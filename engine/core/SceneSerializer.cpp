@@ -5,6 +5,7 @@
 
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefab.h"
 #include "engine/core/Scene.h"
 
 namespace engine {
@@ -18,7 +19,16 @@ void CollectPreOrder(const SceneObject& o, std::vector<const SceneObject*>& out)
 const std::unordered_set<std::string> kObjectKeys = {"id",     "name",      "tag",      "layer",
                                                      "active", "parent",    "position", "rotation",
                                                      "scale",  "components"};
+// File ids stay far below the top of their type, so that fresh ids after them cannot overflow.
+constexpr std::int64_t kMaxFileId = std::int64_t(1) << 62;
+
 const std::unordered_set<std::string> kComponentKeys = {"type", "enabled", "fields"};
+// A prefab instance: the prefab's own objects and components, placed and overridden here.
+const std::unordered_set<std::string> kInstanceKeys = {"id",       "prefab", "name",     "tag",
+                                                       "layer",    "active", "parent",   "position",
+                                                       "rotation", "scale",  "overrides"};
+const std::unordered_set<std::string> kOverrideKeys = {"path", "active", "type", "enabled",
+                                                       "fields"};
 }  // namespace
 
 Json Scene::WriteObjects(const std::vector<const SceneObject*>& roots,
@@ -88,8 +98,16 @@ Result<std::vector<SceneObject*>> Scene::ReadObjects(
         std::string d = j.contains("id") ? j["id"].dump() : "#" + std::to_string(index);
         if (j.contains("name") && j["name"].is_string())
             d += " \"" + j["name"].get<std::string>() + "\"";
+        if (j.contains("prefab") && j["prefab"].is_string())
+            d += " (prefab \"" + j["prefab"].get<std::string>() + "\")";
         return d;
     };
+    // Objects copied from prefabs take fresh ids, which must not meet the ids still to come.
+    if (keepIds)
+        for (const Json& j : objects)
+            if (j.is_object() && j.contains("id") && j["id"].is_number_integer() &&
+                j["id"].get<std::int64_t>() <= kMaxFileId)
+                mMaxFileId = std::max(mMaxFileId, j["id"].get<std::int64_t>());
 
     // Pass 1: objects and their own members.
     for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -99,12 +117,28 @@ Result<std::vector<SceneObject*>> Scene::ReadObjects(
             ctx.Fail("expected an object, got " + JsonTypeName(j));
             return fail();
         }
+        const bool instance = j.contains("prefab");
         for (auto it = j.begin(); it != j.end(); ++it) {
-            if (!kObjectKeys.count(it.key())) {
+            if (!(instance ? kInstanceKeys : kObjectKeys).count(it.key())) {
                 ReadScope scope(ctx, it.key());
-                ctx.Fail("unknown field");
+                ctx.Fail(instance && it.key() == "components"
+                             ? "a prefab instance takes its components from the prefab; "
+                               "change them through \"overrides\""
+                             : "unknown field");
                 return fail();
             }
+        }
+        const SceneObject* prefab = nullptr;
+        if (instance) {
+            ReadScope scope(ctx, "prefab");
+            std::string prefabName;
+            if (!FieldCodec<std::string>::Read(prefabName, j["prefab"], ctx)) return fail();
+            auto found = Prefabs::Get(prefabName);
+            if (!found) {
+                ctx.Fail(found.Error());
+                return fail();
+            }
+            prefab = found.Value();
         }
         std::int64_t id = 0;
         {
@@ -114,6 +148,10 @@ Result<std::vector<SceneObject*>> Scene::ReadObjects(
                 return fail();
             }
             if (!FieldCodec<std::int64_t>::Read(id, j["id"], ctx)) return fail();
+            if (id > kMaxFileId) {
+                ctx.Fail("id " + std::to_string(id) + " is too large");
+                return fail();
+            }
             if (byId.count(id)) {
                 ctx.Fail("id " + std::to_string(id) + " is used twice");
                 return fail();
@@ -123,12 +161,13 @@ Result<std::vector<SceneObject*>> Scene::ReadObjects(
                 return fail();
             }
         }
-        std::string name;
+        std::string name = prefab ? prefab->Name() : std::string();
         if (j.contains("name")) {
             ReadScope scope(ctx, "name");
             if (!FieldCodec<std::string>::Read(name, j["name"], ctx)) return fail();
         }
-        SceneObject& o = CreateObject(name);
+        SceneObject& o = prefab ? *CopyObjects(*prefab, nullptr) : CreateObject(name);
+        if (prefab) o.SetName(name);
         created.push_back(&o);
         byId[id] = &o;
         if (keepIds) {
@@ -137,11 +176,12 @@ Result<std::vector<SceneObject*>> Scene::ReadObjects(
             mByFileId[id] = &o;
             mMaxFileId = std::max(mMaxFileId, id);
         }
-        std::string tag = "Untagged";
-        int layer = 0;
-        bool active = true;
-        Vec3 position{0}, scale{1};
-        Quat rotation{1, 0, 0, 0};
+        // An instance starts from its prefab root's values.
+        std::string tag = o.mTag;
+        int layer = o.mLayer;
+        bool active = o.mActiveSelf;
+        Vec3 position = o.mLocalPosition, scale = o.mLocalScale;
+        Quat rotation = o.mLocalRotation;
         struct Member {
             const char* key;
             std::function<bool(const Json&)> read;
@@ -247,6 +287,8 @@ Result<std::vector<SceneObject*>> Scene::ReadObjects(
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const Json& j = objects[i];
         ctx.object = describe(j, i);
+        if (j.contains("overrides") && !ReadOverrides(*created[i], j["overrides"], ctx))
+            return fail();
         if (!j.contains("components")) continue;
         const Json& list = j["components"];
         for (std::size_t k = 0; k < list.size(); ++k) {
@@ -262,19 +304,112 @@ Result<std::vector<SceneObject*>> Scene::ReadObjects(
 
 SceneObject* Scene::Instantiate(const SceneObject& original, SceneObject* parent) {
     ActivationGuard guard(*this);
+    return CopyObjects(original, parent);
+}
+
+SceneObject* Scene::CopyObjects(const SceneObject& original, SceneObject* parent) {
+    // The copy holds what writing the original and reading it back would give (the registered
+    // fields, references inside the copy pointing into it), without the JSON in between.
     const Scene& from = original.GetScene();
-    // Outside references keep pointing at the same objects, which exist only when copying
-    // within one scene; from another scene they are dropped.
-    const Json data = from.WriteObjects({&original}, [&](const SceneObject& o) {
-        return &from == this ? Json(o.FileId()) : Json();
-    });
-    auto result = ReadObjects(data, "copy of \"" + original.Name() + "\"", parent, false,
-                              [&](std::int64_t id) { return FindByFileId(id); });
-    if (!result) {
-        Log::Error(result.Error());
-        return nullptr;
+    const bool sameScene = &from == this;
+    std::vector<const SceneObject*> originals;
+    CollectPreOrder(original, originals);
+    std::unordered_map<const SceneObject*, SceneObject*> objectMap;
+    objectMap.reserve(originals.size());
+    std::vector<std::pair<const Component*, Component*>> components;
+    for (const SceneObject* src : originals) {
+        SceneObject* under = src == &original ? parent : objectMap.at(src->mParent);
+        SceneObject& o = CreateObject(src->mName, under);
+        objectMap.emplace(src, &o);
+        if (o.mTag != src->mTag) o.SetTag(src->mTag);
+        o.mLayer = src->mLayer;
+        o.mActiveSelf = src->mActiveSelf;
+        o.mLocalPosition = src->mLocalPosition;
+        o.mLocalRotation = src->mLocalRotation;
+        o.mLocalScale = src->mLocalScale;
+        for (const auto& c : src->mComponents) {
+            if (!c->Type().IsCreatable()) continue;
+            Component* copy = o.AddComponent(c->Type());
+            copy->mEnabled = c->mEnabled;
+            components.emplace_back(c.get(), copy);
+        }
     }
-    return result.Value().front();
+    CopyContext ctx;
+    ctx.object = [&](const SceneObject& o) -> SceneObject* {
+        auto it = objectMap.find(&o);
+        if (it != objectMap.end()) return it->second;
+        // Outside references keep pointing at the same objects, which exist only when copying
+        // within one scene; from another scene they are dropped.
+        return sameScene ? const_cast<SceneObject*>(&o) : nullptr;
+    };
+    ctx.component = [&](const Component& c) -> Component* {
+        auto it = objectMap.find(&c.Object());
+        if (it == objectMap.end()) return sameScene ? const_cast<Component*>(&c) : nullptr;
+        for (const auto& [src, copy] : components)
+            if (src == &c) return copy;
+        return nullptr;
+    };
+    for (const auto& [src, copy] : components)
+        for (const ComponentField* f : src->Type().AllFields()) f->copy(*copy, *src, ctx);
+    return objectMap.at(&original);
+}
+
+bool Scene::ReadOverrides(SceneObject& root, const Json& overrides, ReadContext& ctx) {
+    ReadScope scope(ctx, "overrides");
+    if (!overrides.is_array()) return ctx.Fail("expected a list, got " + JsonTypeName(overrides));
+    for (std::size_t k = 0; k < overrides.size(); ++k) {
+        ReadScope item(ctx, "[" + std::to_string(k) + "]");
+        const Json& entry = overrides[k];
+        if (!entry.is_object())
+            return ctx.Fail("expected {\"path\": ..., \"type\": ..., \"fields\": {...}}, got " +
+                            JsonTypeName(entry));
+        for (auto it = entry.begin(); it != entry.end(); ++it) {
+            if (!kOverrideKeys.count(it.key())) {
+                ReadScope member(ctx, it.key());
+                return ctx.Fail("unknown field");
+            }
+        }
+        SceneObject* target = &root;
+        if (entry.contains("path")) {
+            ReadScope member(ctx, "path");
+            std::string path;
+            if (!FieldCodec<std::string>::Read(path, entry["path"], ctx)) return false;
+            if (!path.empty()) target = root.FindChild(path);
+            if (!target) return ctx.Fail("no object \"" + path + "\" in the instance");
+        }
+        if (entry.contains("active")) {
+            ReadScope member(ctx, "active");
+            if (!FieldCodec<bool>::Read(target->mActiveSelf, entry["active"], ctx)) return false;
+        }
+        if (!entry.contains("type")) {
+            if (entry.contains("fields") || entry.contains("enabled")) {
+                ReadScope member(ctx, "type");
+                return ctx.Fail("missing: fields and enabled belong to a component type");
+            }
+            continue;
+        }
+        std::string typeName;
+        {
+            ReadScope member(ctx, "type");
+            if (!FieldCodec<std::string>::Read(typeName, entry["type"], ctx)) return false;
+        }
+        const TypeInfo* type = Registry::Find(typeName);
+        Component* c = type ? target->GetComponent(*type) : nullptr;
+        if (!c) {
+            ReadScope member(ctx, "type");
+            return ctx.Fail("no \"" + typeName + "\" component on \"" + target->Name() +
+                            "\" in the instance");
+        }
+        if (entry.contains("enabled")) {
+            ReadScope member(ctx, "enabled");
+            if (!FieldCodec<bool>::Read(c->mEnabled, entry["enabled"], ctx)) return false;
+        }
+        if (entry.contains("fields")) {
+            ReadScope member(ctx, c->Type().Name());
+            if (!ReadFields<Component>(*c, c->Type().Fields(), entry["fields"], ctx)) return false;
+        }
+    }
+    return true;
 }
 
 SceneObject* Scene::Instantiate(const SceneObject& original, const Vec3& position,
@@ -283,6 +418,16 @@ SceneObject* Scene::Instantiate(const SceneObject& original, const Vec3& positio
     SceneObject* copy = Instantiate(original, parent);
     if (copy) copy->SetPositionAndRotation(position, rotation);
     return copy;
+}
+
+SceneObject* Scene::InstantiatePrefab(std::string_view name, const Vec3& position,
+                                      const Quat& rotation, SceneObject* parent) {
+    auto prefab = Prefabs::Get(name);
+    if (!prefab) {
+        Log::Error(prefab.Error());
+        return nullptr;
+    }
+    return Instantiate(*prefab.Value(), position, rotation, parent);
 }
 
 }  // namespace engine

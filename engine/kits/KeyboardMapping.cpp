@@ -1,5 +1,6 @@
 #include "engine/kits/KeyboardMapping.h"
 
+#include "engine/core/Keys.h"
 #include "engine/core/Math.h"
 #include "engine/kits/TouchInput.h"
 
@@ -7,23 +8,23 @@ namespace engine {
 
 namespace {
 constexpr KeyBinding kDefault[] = {
-    {"W", "Joystick Move Y", 1},
-    {"S", "Joystick Move Y", -1},
-    {"D", "Joystick Move X", 1},
-    {"A", "Joystick Move X", -1},
-    {"Right", "Mouse X", 1},
-    {"Left", "Mouse X", -1},
-    {"Up", "Mouse Y", 1},
-    {"Down", "Mouse Y", -1},
-    {"Space", "Jump", 0},
+    {Key::W, "Joystick Move Y", 1},
+    {Key::S, "Joystick Move Y", -1},
+    {Key::D, "Joystick Move X", 1},
+    {Key::A, "Joystick Move X", -1},
+    {Key::Right, "Mouse X", 1},
+    {Key::Left, "Mouse X", -1},
+    {Key::Up, "Mouse Y", 1},
+    {Key::Down, "Mouse Y", -1},
+    {Key::Space, "Jump", 0},
     // The car's hand brake and the flying truck's climb and dive share keys with the robot's
     // controls: only one body is active at a time.
-    {"Space", "Handbrake", 0},
-    {"R", "Fly Up", 0},
-    {"C", "Fly Down", 0},
-    {"Left Shift", "Sprint", 0},
-    {"F", "Fire", 0},
-    {"Z", "Zoom", 0},
+    {Key::Space, "Handbrake", 0},
+    {Key::R, "Fly Up", 0},
+    {Key::C, "Fly Down", 0},
+    {Key::LeftShift, "Sprint", 0},
+    {Key::F, "Fire", 0},
+    {Key::Z, "Zoom", 0},
 };
 
 // The keyboard layout stands in for the on-screen controls, so it names them.

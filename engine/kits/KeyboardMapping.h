@@ -8,7 +8,7 @@ namespace engine {
 
 /// One key of the keyboard layout and the touch control it stands in for.
 struct KeyBinding {
-    std::string_view key;  ///< key name as the window reports it ("W", "Space", "Left Shift")
+    std::string_view key;  ///< key name from the key table (Keys.h), as the window reports it
     std::string_view control;  ///< touch axis or button name
     float axisValue = 0;  ///< 0: the key holds the button; else the axis value while held
 };

@@ -10,44 +10,10 @@
 namespace engine {
 
 namespace {
-const bool kPressArg = Registry::Enum<PressArg>({{"None", PressArg::None},
-                                                 {"Int", PressArg::Int},
-                                                 {"Float", PressArg::Float},
-                                                 {"Text", PressArg::Text},
-                                                 {"Bool", PressArg::Bool},
-                                                 {"Object", PressArg::Object}});
-const bool kPressAction = Registry::Record<PressAction>("PressAction")
-                              .Field("target", &PressAction::target)
-                              .Field("component", &PressAction::component)
-                              .Field("operation", &PressAction::operation)
-                              .Field("argKind", &PressAction::argKind)
-                              .Field("intArg", &PressAction::intArg)
-                              .Field("floatArg", &PressAction::floatArg)
-                              .Field("textArg", &PressAction::textArg)
-                              .Field("boolArg", &PressAction::boolArg)
-                              .Field("objectArg", &PressAction::objectArg);
 const bool kRegistered = Registry::Component<Button>("Button")
                              .Field("interactable", &Button::interactable)
                              .Field("onClick", &Button::onClick)
                              .Operation("Press", &Button::Click);
-
-std::string_view ArgKindText(PressArg kind) {
-    switch (kind) {
-        case PressArg::None:
-            return "no value";
-        case PressArg::Int:
-            return "an integer";
-        case PressArg::Float:
-            return "a float";
-        case PressArg::Text:
-            return "a text";
-        case PressArg::Bool:
-            return "a bool";
-        case PressArg::Object:
-            return "an object";
-    }
-    return "an unknown kind of value";
-}
 
 std::string Quoted(std::string_view s) {
     return "\"" + std::string(s) + "\"";
@@ -70,70 +36,9 @@ SceneObject* FindAtPath(const Scene& scene, std::string_view path) {
 }
 }  // namespace
 
-Arg PressAction::MakeArg() const {
-    switch (argKind) {
-        case PressArg::None:
-            return Arg();
-        case PressArg::Int:
-            return Arg(intArg);
-        case PressArg::Float:
-            return Arg(floatArg);
-        case PressArg::Text:
-            return Arg(textArg);
-        case PressArg::Bool:
-            return Arg(boolArg);
-        case PressArg::Object:
-            return Arg(objectArg);
-    }
-    return Arg();
-}
-
 bool RunPressAction(const PressAction& action, std::string_view owner, std::size_t index) {
-    const std::string where = "Button " + Quoted(owner) + ": press entry " + std::to_string(index) +
-                              " (" + (action.component.empty() ? "" : action.component + ".") +
-                              action.operation + ")";
-    SceneObject* target = action.target.Get();
-    if (!target) {
-        Log::Error(where + " has no target");
-        return false;
-    }
-    if (action.component == "SceneObject") {
-        if (action.operation == "SetActive" && action.argKind == PressArg::Bool) {
-            target->SetActive(action.boolArg);
-            return true;
-        }
-        Log::Error(where + ": a scene object has no operation " + Quoted(action.operation) +
-                   " taking " + std::string(ArgKindText(action.argKind)));
-        return false;
-    }
-    const TypeInfo* wanted = nullptr;
-    if (!action.component.empty()) {
-        wanted = Registry::Find(action.component);
-        if (!wanted) {
-            Log::Error(where + ": unknown component type " + Quoted(action.component));
-            return false;
-        }
-    }
-    const Arg arg = action.MakeArg();
-    bool haveComponent = false;
-    int calls = 0;
-    // Index loop: an operation may add components to the target.
-    for (std::size_t i = 0; i < target->Components().size(); ++i) {
-        Component& c = *target->Components()[i];
-        if (wanted && !c.Type().IsA(*wanted)) continue;
-        haveComponent = true;
-        if (const OperationInfo* op = c.Type().FindOperation(action.operation, arg.Type())) {
-            op->call(c, arg);
-            ++calls;
-        }
-    }
-    if (calls > 0) return true;
-    if (wanted && !haveComponent)
-        Log::Error(where + ": " + Quoted(target->Path()) + " has no " + action.component);
-    else
-        Log::Error(where + ": no operation " + Quoted(action.operation) + " taking " +
-                   std::string(ArgKindText(action.argKind)) + " on " + Quoted(target->Path()));
-    return false;
+    return RunEvent(action, "Button " + Quoted(owner) + ": press entry " + std::to_string(index) +
+                                " (" + action.Describe() + ")");
 }
 
 void Button::AddAction(PressAction action) {

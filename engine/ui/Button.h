@@ -9,37 +9,21 @@
 
 #include "engine/core/Arg.h"
 #include "engine/core/Component.h"
+#include "engine/core/EventList.h"
 #include "engine/core/Ref.h"
 
 namespace engine {
 
-/// The argument kinds a press-list entry can carry; None calls the operation with no value.
-enum class PressArg { None, Int, Float, Text, Bool, Object };
-
-/// One entry of a button's press list: an operation called by name on a target object (on the
-/// component of type `component`, or on every component that has the operation when empty).
-/// The component name "SceneObject" addresses the object itself: its operation "SetActive"
-/// takes a bool.
-struct PressAction {
-    Ref<SceneObject> target;  ///< the object called; an empty target is a logged error
-    std::string component;  ///< registered type name, or empty for every component
-    std::string operation;  ///< registered operation name
-    PressArg argKind = PressArg::None;  ///< which of the values below is passed
-    int intArg = 0;  ///< passed when argKind is Int
-    float floatArg = 0;  ///< passed when argKind is Float
-    std::string textArg;  ///< passed as std::string when argKind is Text
-    bool boolArg = false;  ///< passed when argKind is Bool
-    Ref<SceneObject> objectArg;  ///< passed as Ref<SceneObject>
-
-    /// The argument this entry passes.
-    Arg MakeArg() const;
-};
+/// The argument kinds of a press-list entry (the core event list's).
+using PressArg = EventArg;
+/// One entry of a button's press list: a core event list entry (see EventList.h).
+using PressAction = EventCall;
 
 /// A button: pressed by a click or by the headless runner through the same checks.
 class Button : public Component {
 public:
     bool interactable = true;  ///< a non-interactable button ignores presses
-    std::vector<PressAction> onClick;  ///< the scene's press list, called in order
+    EventList onClick;  ///< the scene's press list, called in order
 
     /// Adds an entry to the press list at run time (after the scene's own entries). Run-time
     /// entries are not serialised and not copied with the object.

@@ -140,8 +140,8 @@ void Orvan_GameController::OnStart() {
         return;
     }
 
-    SetTransformFlag("isStartWithVehicle", level->StartWithVehicle);
-    SetTransformFlag("isStartWithVehicleFly", level->StartWithVehicleFly);
+    if (TransformationFlags* flags = Transformation())
+        flags->SetStartFlags(level->StartWithVehicle, level->StartWithVehicleFly);
 
     SetActive(descriptionPanel, true);
     SetText(descriptionText, TrimEnd(level->description));
@@ -547,7 +547,8 @@ void Orvan_GameController::PauseGame() {
 }
 
 void Orvan_GameController::ResumeGame() {
-    ManageCanvas(TransformFlag("isCurrentPlayerIsRobot") ? "Orvan" : "Tarvo");
+    const TransformationFlags* flags = Transformation();
+    ManageCanvas(flags && flags->IsRobotCurrent() ? "Orvan" : "Tarvo");
     engine::Time::SetScale(1);
     SetGeneralCanvasOrder(1);
     ManageFlyingCanvas(true);
@@ -605,27 +606,11 @@ void Orvan_GameController::PlayEffect(const engine::AudioClipRef& clip) {
         if (auto* source = object->GetComponent<engine::AudioSource>()) source->PlayOneShot(clip);
 }
 
-void Orvan_GameController::SetTransformFlag(const char* field, bool value) {
-    engine::Component* manager = transformManager.Get();
-    const engine::ComponentField* info = manager ? manager->Type().FindField(field) : nullptr;
-    if (!info) {
-        Log::Error(std::string("No TransformManager with the field ") + field +
-                   " has been assigned in the inspector !");
-        return;
-    }
-    engine::ReadContext ctx;
-    if (!info->read(*manager, engine::Json(value), ctx)) Log::Error(ctx.Error());
-}
-
-bool Orvan_GameController::TransformFlag(const char* field) const {
-    engine::Component* manager = transformManager.Get();
-    const engine::ComponentField* info = manager ? manager->Type().FindField(field) : nullptr;
-    if (!info) {
-        Log::Error(std::string("No TransformManager with the field ") + field +
-                   " has been assigned in the inspector !");
-        return false;
-    }
-    engine::WriteContext ctx;
-    const engine::Json value = info->write(*manager, ctx);
-    return value.is_boolean() && value.get<bool>();
+TransformationFlags* Orvan_GameController::Transformation() const {
+    auto* flags = dynamic_cast<TransformationFlags*>(transformManager.Get());
+    if (!flags)
+        Log::Error(
+            "No TransformManager with the transformation flags has been assigned in the "
+            "inspector !");
+    return flags;
 }

@@ -12,6 +12,7 @@
 #include "engine/ui/Widgets.h"
 #include "game/framework/LevelRecords.h"
 #include "game/framework/Scenes.h"
+#include "game/framework/TransformationFlags.h"
 
 /// The controller of the gameplay scene, on the object tagged "GameController": starts the level
 /// chosen in the session state, presents its objectives one at a time, runs its timer and ends
@@ -115,6 +116,5 @@ private:
     /// with an error line, when nothing is loading.
     bool ReloadLevel();
     void PlayEffect(const engine::AudioClipRef& clip);
-    void SetTransformFlag(const char* field, bool value);
-    bool TransformFlag(const char* field) const;
+    TransformationFlags* Transformation() const;
 };

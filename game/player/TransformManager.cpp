@@ -8,8 +8,7 @@ const bool kRegistered =
     engine::Registry::Component<TransformManager>("TransformManager")
         .Field("isStartWithVehicle", &TransformManager::isStartWithVehicle)
         .Field("isStartWithVehicleFly", &TransformManager::isStartWithVehicleFly)
-        .Field("isCurrentPlayerIsRobot", &TransformManager::isCurrentPlayerIsRobot)
-        .StartOrder(TransformManager::kStartOrder);
+        .Field("isCurrentPlayerIsRobot", &TransformManager::isCurrentPlayerIsRobot);
 }  // namespace
 
 void TransformManager::OnStart() {

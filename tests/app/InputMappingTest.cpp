@@ -83,13 +83,14 @@ protected:
     Engine engine;
 };
 
-TEST_F(HeldInputTest, KeysHeldThroughTheWindowAreNamedWithoutBlanksAndAllLetGo) {
+TEST_F(HeldInputTest, KeysHeldThroughTheWindowKeepTheirNamesAndAllLetGo) {
     app::SetKeyHeld("Left Shift", true);
     app::SetKeyHeld("W", true);
-    EXPECT_TRUE(Application::IsKeyHeld("LeftShift"));
+    app::SetKeyHeld("Keypad Hexadecimal", true);  // not a key the game knows: let by
+    EXPECT_TRUE(Application::IsKeyHeld("Left Shift"));
     EXPECT_TRUE(Application::IsKeyHeld("W"));
     app::ReleaseHeldKeys();
-    EXPECT_FALSE(Application::IsKeyHeld("LeftShift"));
+    EXPECT_FALSE(Application::IsKeyHeld("Left Shift"));
     EXPECT_FALSE(Application::IsKeyHeld("W"));
 }
 

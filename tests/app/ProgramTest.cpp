@@ -436,3 +436,13 @@ TEST(ConsoleLog, FoldsRepeatsFiltersAndSplitsStreams) {
 }
 
 }  // namespace
+
+TEST_F(ProgramTest, SeedIsLoggedAndDefaultsToAFixedValue) {
+    EXPECT_EQ(Run({"--headless", "--scene", "Demo", "--frames", "2"}), app::kExitOk);
+    EXPECT_TRUE(Logged(LogLevel::Info, "Random seed: 1"));
+    mLog.Clear();
+    EXPECT_EQ(Run({"--headless", "--scene", "Demo", "--frames", "2", "--seed", "12345"}),
+              app::kExitOk);
+    EXPECT_TRUE(Logged(LogLevel::Info, "Random seed: 12345"));
+    EXPECT_NE(Run({"--headless", "--seed", "-3"}), app::kExitOk);
+}

@@ -1,6 +1,7 @@
 # Runs a recorded run twice from an empty data directory and checks that the second run's log
 # is the first one's, line for line: headless runs are deterministic.
 # -DCOMMAND=a;b;c -DDATA=dir (the data directory the command uses)
+# -DOTHER=a;b;c (optional): the same run with another seed, whose log must differ.
 foreach(run first second)
   file(REMOVE_RECURSE "${DATA}")
   execute_process(COMMAND ${COMMAND} RESULT_VARIABLE code OUTPUT_VARIABLE out_${run}
@@ -16,4 +17,14 @@ endif()
 string(LENGTH "${out_first}" length)
 if(length EQUAL 0)
   message(FATAL_ERROR "the run printed no log")
+endif()
+if(DEFINED OTHER)
+  file(REMOVE_RECURSE "${DATA}")
+  execute_process(COMMAND ${OTHER} RESULT_VARIABLE code OUTPUT_VARIABLE out_other ERROR_VARIABLE err)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "the run with another seed failed with exit code ${code}: ${out_other}${err}")
+  endif()
+  if(out_other STREQUAL out_first)
+    message(FATAL_ERROR "another seed replayed the same log: the run draws no random numbers")
+  endif()
 endif()

@@ -2,6 +2,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Keys.h"
 #include "engine/core/Log.h"
 
 using namespace engine;
@@ -90,3 +91,22 @@ TEST_F(ApplicationTest, HeldKeys) {
 }
 
 }  // namespace
+
+TEST(KeyNames, OneTableForHeldKeysAndTheKeyboardMapping) {
+    CaptureSink log;
+    ScopedLogSink attach(log);
+    Application::Reset();
+    EXPECT_TRUE(IsKeyName(Key::LeftShift));
+    EXPECT_EQ(Key::LeftShift, "Left Shift");
+    EXPECT_TRUE(IsKeyName("F12"));
+    EXPECT_FALSE(IsKeyName("left shift"));
+    Application::SetKeyHeld(Key::LeftShift, true);
+    EXPECT_TRUE(Application::IsKeyHeld("Left Shift"));
+    // A misspelt name is never silently "not held".
+    EXPECT_FALSE(Application::IsKeyHeld("LeftShift"));
+    Application::SetKeyHeld("Shift", true);
+    EXPECT_EQ(
+        log.Texts(LogLevel::Error),
+        (std::vector<std::string>{"unknown key name \"LeftShift\"", "unknown key name \"Shift\""}));
+    Application::Reset();
+}

@@ -165,6 +165,23 @@ TEST_F(SceneFile, WritingAndReadingBackGivesTheSameScene) {
         EXPECT_EQ(o->FileId(), original->FindIncludingInactive(o->Name())->FileId());
 }
 
+// A copy is made without JSON; it must hold exactly what writing and reading back gives.
+TEST_F(SceneFile, CopyHoldsWhatAWrittenAndReadCopyWould) {
+    auto original = MakeRichScene();
+    SceneObject& holder = original->CreateObject("Holder");
+    for (SceneObject* root : original->RootObjects())
+        if (root != &holder) root->SetParent(&holder, false);
+
+    Scene direct("Copy"), viaJson("Copy");
+    ASSERT_NE(direct.Instantiate(holder), nullptr);
+    auto read =
+        viaJson.ReadObjects(original->WriteObjects({&holder}, nullptr), "copy", nullptr, false);
+    ASSERT_TRUE(read) << read.Error();
+    EXPECT_EQ(SceneManager::WriteSceneText(direct), SceneManager::WriteSceneText(viaJson));
+    auto* link = direct.FindIncludingInactive("Other")->GetComponent<FileLink>();
+    EXPECT_EQ(link->probe.Get(), direct.FindIncludingInactive("Child")->GetComponent<FileProbe>());
+}
+
 TEST_F(SceneFile, ReadSceneComesAliveOnlyWhenActivated) {
     const std::string text = SceneManager::WriteSceneText(*MakeRichScene());
     FileProbe::created = 0;

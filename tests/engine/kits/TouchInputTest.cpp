@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Keys.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
@@ -209,7 +210,10 @@ TEST(KeyboardMapping, KeysDriveAxesAndButtons) {
 
 TEST(KeyboardMapping, DefaultLayoutCoversTheGamesControls) {
     std::vector<std::string> controls;
-    for (const KeyBinding& b : DefaultKeyBindings()) controls.emplace_back(b.control);
+    for (const KeyBinding& b : DefaultKeyBindings()) {
+        controls.emplace_back(b.control);
+        EXPECT_TRUE(IsKeyName(b.key)) << "not in the key table: " << b.key;
+    }
     for (const char* name : {"Joystick Move X", "Joystick Move Y", "Jump", "Sprint", "Zoom", "Fire",
                              "Mouse X", "Mouse Y", "Handbrake", "Fly Up", "Fly Down"})
         EXPECT_NE(std::find(controls.begin(), controls.end(), name), controls.end()) << name;

@@ -1,0 +1,82 @@
+#include "engine/core/TimerQueue.h"
+
+#include <algorithm>
+
+#include "engine/core/Component.h"
+
+namespace engine {
+
+bool TimerQueue::Later(const Entry& a, const Entry& b) {
+    // std heaps keep the greatest on top: "greater" here is "earlier".
+    return a.call.due != b.call.due ? a.call.due > b.call.due : a.order > b.order;
+}
+
+void TimerQueue::Push(TimedCall call) {
+    Entry e;
+    e.key = call.destroyObject ? nullptr : call.owner.Get();
+    e.call = std::move(call);
+    e.order = ++mNextOrder;
+    if (e.key) ++mPerOwner[e.key];
+    ++mLive;
+    mHeap.push_back(std::move(e));
+    std::push_heap(mHeap.begin(), mHeap.end(), &Later);
+}
+
+void TimerQueue::Forget(Entry& e) {
+    if (e.cancelled) return;
+    e.cancelled = true;
+    --mLive;
+    if (!e.key) return;
+    auto it = mPerOwner.find(e.key);
+    if (it != mPerOwner.end() && --it->second == 0) mPerOwner.erase(it);
+}
+
+bool TimerQueue::PopDue(double now, TimedCall& out) {
+    while (!mHeap.empty()) {
+        Entry& top = mHeap.front();
+        if (!top.cancelled && top.call.due > now) return false;
+        std::pop_heap(mHeap.begin(), mHeap.end(), &Later);
+        Entry e = std::move(mHeap.back());
+        mHeap.pop_back();
+        if (e.cancelled) continue;
+        Forget(e);
+        out = std::move(e.call);
+        return true;
+    }
+    return false;
+}
+
+void TimerQueue::Cancel(const Component& owner, std::optional<std::string_view> name) {
+    if (!mPerOwner.count(&owner)) return;
+    for (Entry& e : mHeap)
+        if (!e.cancelled && e.key == &owner && e.call.owner.Get() == &owner &&
+            (!name || e.call.name == *name))
+            Forget(e);
+    CompactIfSparse();
+}
+
+bool TimerQueue::Has(const Component& owner, std::optional<std::string_view> name) const {
+    if (!mPerOwner.count(&owner)) return false;
+    for (const Entry& e : mHeap)
+        if (!e.cancelled && e.key == &owner && e.call.owner.Get() == &owner &&
+            (!name || e.call.name == *name))
+            return true;
+    return false;
+}
+
+void TimerQueue::CompactIfSparse() {
+    // Cancelled entries wait for their turn; many of them are dropped at once.
+    if (mHeap.size() < 64 || mLive * 2 > mHeap.size()) return;
+    mHeap.erase(
+        std::remove_if(mHeap.begin(), mHeap.end(), [](const Entry& e) { return e.cancelled; }),
+        mHeap.end());
+    std::make_heap(mHeap.begin(), mHeap.end(), &Later);
+}
+
+void TimerQueue::Clear() {
+    mHeap.clear();
+    mPerOwner.clear();
+    mLive = 0;
+}
+
+}  // namespace engine
