@@ -39,25 +39,51 @@ btTransform PoseOf(const SceneObject& o) {
     return btTransform(ToBt(glm::normalize(o.Rotation())), ToBt(o.Position()));
 }
 
-bool PairAllowed(const ProxyInfo& a, const ProxyInfo& b) {
-    if (!a.hasShape || !b.hasShape) return false;
-    if (!(a.collidesWith & b.layerBit) || !(b.collidesWith & a.layerBit)) return false;
-    if (a.bodyKey && a.bodyKey == b.bodyKey) return false;
-    if (a.trigger || b.trigger) return a.attached || b.attached;
-    return a.dynamic || b.dynamic;
-}
-
 bool QueryAccepts(const ProxyInfo* info, LayerMask mask, QueryTriggers triggers) {
     if (!info || !info->hasShape) return false;
     if (!(mask & info->layerBit)) return false;
     return !(info->trigger && triggers == QueryTriggers::Ignore);
 }
 
+// The pair filter reads what it needs from the broadphase proxies themselves: the filter group
+// carries the layer number and the flags below, the filter mask the layers collided with.
+constexpr int kLayerBits = 0x1f;
+constexpr int kHasShapeBit = 1 << 5;
+constexpr int kTriggerBit = 1 << 6;
+constexpr int kDynamicBit = 1 << 7;
+constexpr int kAttachedBit = 1 << 8;
+constexpr int kRiderBit = 1 << 9;  // a separate collider riding on a body: compare the bodies
+constexpr int kKnownBit = 1 << 10;  // set by the engine on every object it adds
+
+int FilterGroup(const ProxyInfo& info) {
+    int group = (info.layer & kLayerBits) | kKnownBit;
+    if (info.hasShape && info.layerBit.Bits() != 0) group |= kHasShapeBit;
+    if (info.trigger) group |= kTriggerBit;
+    if (info.dynamic) group |= kDynamicBit;
+    if (info.attached) group |= kAttachedBit;
+    if (info.kind == ProxyKind::Collider && info.bodyKey) group |= kRiderBit;
+    return group;
+}
+
+int FilterMask(const ProxyInfo& info) {
+    return static_cast<int>(info.collidesWith.Bits());
+}
+
 struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-        const ProxyInfo* a = InfoOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
-        const ProxyInfo* b = InfoOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
-        return a && b && PairAllowed(*a, *b);
+        const int g0 = p0->m_collisionFilterGroup, g1 = p1->m_collisionFilterGroup;
+        if (!(g0 & g1 & kKnownBit)) return false;
+        if (!(g0 & g1 & kHasShapeBit)) return false;
+        const auto m0 = static_cast<std::uint32_t>(p0->m_collisionFilterMask);
+        const auto m1 = static_cast<std::uint32_t>(p1->m_collisionFilterMask);
+        if (!((m0 >> (g1 & kLayerBits)) & 1u) || !((m1 >> (g0 & kLayerBits)) & 1u)) return false;
+        if ((g0 | g1) & kRiderBit) {
+            const ProxyInfo* a = InfoOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
+            const ProxyInfo* b = InfoOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
+            if (!a || !b || (a->bodyKey && a->bodyKey == b->bodyKey)) return false;
+        }
+        if ((g0 | g1) & kTriggerBit) return ((g0 | g1) & kAttachedBit) != 0;
+        return ((g0 | g1) & kDynamicBit) != 0;
     }
 };
 
@@ -145,7 +171,8 @@ struct PairRecord {
 struct PairEvent {
     PairRecord record;
     bool enter = true;
-    std::vector<ContactPoint> contactsLo;  // seen from the lo side
+    // Entries of the world's contact buffer, seen from the lo side.
+    std::size_t contactsBegin = 0, contactsEnd = 0;
     Vec3 velocityLo{0}, velocityHi{0};
     ColliderOrder orderA, orderB;  // sorted
 };
@@ -160,8 +187,10 @@ struct PhysicsWorld::Impl {
     PairFilter filter;
     Vec3 gravity = Physics::kDefaultGravity;
 
-    std::vector<Ref<Rigidbody>> bodies;  // registration order; empty slots until compacted
-    std::vector<Ref<Collider>> colliders;
+    // Registration order; null slots until compacted. Plain pointers: a body or collider leaves
+    // the world before it is destroyed.
+    std::vector<Rigidbody*> bodies;
+    std::vector<Collider*> colliders;
     bool needsCompact = false;
     bool topologyDirty = true;
     bool changed = true;  // something a query must see was changed through a setter
@@ -170,6 +199,19 @@ struct PhysicsWorld::Impl {
     std::uint64_t matrixVersion = 0;
     std::uint64_t steps = 0;
     std::vector<PairRecord> touching;  // sorted by (lo, hi)
+
+    // Per-step scratch, kept so that a steady step allocates nothing.
+    struct Candidate;
+    std::vector<Candidate> candidates;  // manifolds of pairs not touching before
+    std::vector<std::uint8_t> stillTouching;  // per entry of `touching`
+    std::vector<std::uint32_t> pairSlots;  // index + 1 into `touching`, 0 when free
+    bool pairIndexDirty = true;
+    std::vector<PairRecord> nextTouching;
+    std::vector<PairEvent> events;
+    std::vector<std::uint32_t> eventOrder;
+    std::vector<ContactPoint> eventContacts;
+    std::vector<Ref<Component>> receivers;  // a stack: callbacks may deliver again
+    std::vector<ContactPoint> sideContacts;
 
     Impl() {
         world.setGravity(ToBt(gravity));
@@ -184,7 +226,8 @@ struct PhysicsWorld::Impl {
     }
 
     void Purge(std::uint64_t id) {
-        std::erase_if(touching, [id](const PairRecord& p) { return p.lo == id || p.hi == id; });
+        if (std::erase_if(touching, [id](const PairRecord& p) { return p.lo == id || p.hi == id; }))
+            pairIndexDirty = true;
     }
 
     // ---- bodies ----
@@ -195,8 +238,7 @@ struct PhysicsWorld::Impl {
     }
     void AddBodyToWorld(BodyState& b) {
         if (b.inWorld || !b.body) return;
-        world.addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter,
-                           btBroadphaseProxy::AllFilter);
+        world.addRigidBody(b.body.get(), FilterGroup(b.info), FilterMask(b.info));
         b.inWorld = true;
     }
 
@@ -324,8 +366,7 @@ struct PhysicsWorld::Impl {
         if (s.info.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         s.object->setCollisionFlags(flags);
         PlaceColliderObject(c, s);
-        world.addCollisionObject(s.object.get(), btBroadphaseProxy::StaticFilter,
-                                 btBroadphaseProxy::AllFilter);
+        world.addCollisionObject(s.object.get(), FilterGroup(s.info), FilterMask(s.info));
         s.objectInWorld = true;
     }
 
@@ -472,8 +513,7 @@ struct PhysicsWorld::Impl {
     }
 
     void ResolveOwners() {
-        for (const Ref<Collider>& r : colliders) {
-            Collider* c = r.Get();
+        for (Collider* c : colliders) {
             if (!c) continue;
             ColliderState& s = *c->mState;
             Rigidbody* want = FindOwner(*c);
@@ -491,8 +531,8 @@ struct PhysicsWorld::Impl {
 
     void Compact() {
         if (!needsCompact) return;
-        std::erase_if(bodies, [](const Ref<Rigidbody>& r) { return !r; });
-        std::erase_if(colliders, [](const Ref<Collider>& r) { return !r; });
+        std::erase(bodies, nullptr);
+        std::erase(colliders, nullptr);
         for (std::size_t i = 0; i < bodies.size(); ++i) bodies[i]->mState->listIndex = i;
         for (std::size_t i = 0; i < colliders.size(); ++i) colliders[i]->mState->listIndex = i;
         needsCompact = false;
@@ -504,8 +544,7 @@ struct PhysicsWorld::Impl {
         matrixVersion = Physics::LayerMatrixVersion();
 
         // Colliders: shapes, hierarchy, layers.
-        for (const Ref<Collider>& r : colliders) {
-            Collider* c = r.Get();
+        for (Collider* c : colliders) {
             if (!c) continue;
             ColliderState& s = *c->mState;
             const SceneObject* parent = c->Object().Parent();
@@ -520,15 +559,13 @@ struct PhysicsWorld::Impl {
             if (s.objectInWorld && (matrixChanged || c->Object().Layer() != s.info.layer)) {
                 world.removeCollisionObject(s.object.get());
                 SetLayer(s.info, c->Object().Layer());
-                world.addCollisionObject(s.object.get(), btBroadphaseProxy::StaticFilter,
-                                         btBroadphaseProxy::AllFilter);
+                world.addCollisionObject(s.object.get(), FilterGroup(s.info), FilterMask(s.info));
             }
         }
         if (topologyDirty) ResolveOwners();
 
         // Bodies: fields, shapes, layers, poses.
-        for (const Ref<Rigidbody>& r : bodies) {
-            Rigidbody* rb = r.Get();
+        for (Rigidbody* rb : bodies) {
             if (!rb) continue;
             BodyState& b = *rb->mState;
             ApplySettings(*rb, b, false);
@@ -556,8 +593,7 @@ struct PhysicsWorld::Impl {
         }
 
         // Separate colliders follow their objects.
-        for (const Ref<Collider>& r : colliders) {
-            Collider* c = r.Get();
+        for (Collider* c : colliders) {
             if (!c) continue;
             ColliderState& s = *c->mState;
             if (!s.objectInWorld) continue;
@@ -608,8 +644,7 @@ struct PhysicsWorld::Impl {
     }
 
     void WriteBack() {
-        for (const Ref<Rigidbody>& r : bodies) {
-            Rigidbody* rb = r.Get();
+        for (Rigidbody* rb : bodies) {
             if (!rb) continue;
             BodyState& b = *rb->mState;
             const btTransform& t = b.body->getWorldTransform();
@@ -631,8 +666,7 @@ struct PhysicsWorld::Impl {
 
     void Step(float dt) {
         Sync();
-        for (const Ref<Rigidbody>& r : bodies) {
-            Rigidbody* rb = r.Get();
+        for (Rigidbody* rb : bodies) {
             if (!rb) continue;
             BodyState& b = *rb->mState;
             btRigidBody& body = *b.body;
@@ -649,8 +683,8 @@ struct PhysicsWorld::Impl {
         ++steps;
         WriteBack();
         syncedEpoch = SceneObject::TransformEpoch();
-        std::vector<PairEvent> events = CollectEvents();
-        Deliver(events);
+        CollectEvents();
+        Deliver();
     }
 
     // ---- contacts ----
@@ -679,10 +713,43 @@ struct PhysicsWorld::Impl {
         return Ref<Collider>(ResolveCollider(object, nullptr, child));
     }
 
-    std::vector<PairEvent> CollectEvents() {
-        std::vector<Candidate> candidates;
+    // Where each touching pair sits in `touching`: open addressing on the pair's ids, rebuilt
+    // only when the set of touching pairs changed.
+    static std::size_t PairHash(std::uint64_t lo, std::uint64_t hi) {
+        std::uint64_t h = lo * 0x9E3779B97F4A7C15ull ^ (hi + 0x632BE59BD9B4E019ull);
+        h *= 0xC2B2AE3D27D4EB4Full;
+        return static_cast<std::size_t>(h ^ (h >> 31));
+    }
+    void RebuildPairIndex() {
+        std::size_t capacity = 16;
+        while (capacity < touching.size() * 2) capacity <<= 1;
+        pairSlots.assign(capacity, 0);
+        for (std::size_t i = 0; i < touching.size(); ++i) {
+            std::size_t slot = PairHash(touching[i].lo, touching[i].hi) & (capacity - 1);
+            while (pairSlots[slot] != 0) slot = (slot + 1) & (capacity - 1);
+            pairSlots[slot] = static_cast<std::uint32_t>(i + 1);
+        }
+        pairIndexDirty = false;
+    }
+    std::ptrdiff_t FindTouching(std::uint64_t lo, std::uint64_t hi) const {
+        const std::size_t mask = pairSlots.size() - 1;
+        for (std::size_t slot = PairHash(lo, hi) & mask;; slot = (slot + 1) & mask) {
+            const std::uint32_t entry = pairSlots[slot];
+            if (entry == 0) return -1;
+            const PairRecord& r = touching[entry - 1];
+            if (r.lo == lo && r.hi == hi) return static_cast<std::ptrdiff_t>(entry - 1);
+        }
+    }
+
+    // Pairs that keep touching are found through the index; only new ones are sorted and
+    // grouped. Events are ordered afterwards, so the manifolds' order does not matter.
+    void CollectEvents() {
+        candidates.clear();
+        events.clear();
+        eventContacts.clear();
+        if (pairIndexDirty) RebuildPairIndex();
+        stillTouching.assign(touching.size(), 0);
         const int count = dispatcher.getNumManifolds();
-        candidates.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
             const int points = m->getNumContacts();
@@ -690,22 +757,35 @@ struct PhysicsWorld::Impl {
             const ProxyInfo* a = InfoOf(m->getBody0());
             const ProxyInfo* b = InfoOf(m->getBody1());
             if (!a || !b) continue;
+            const bool loIsBody0 = a->id < b->id;
+            const std::uint64_t lo = loIsBody0 ? a->id : b->id;
+            const std::uint64_t hi = loIsBody0 ? b->id : a->id;
+            if (const std::ptrdiff_t at = FindTouching(lo, hi); at >= 0) {
+                stillTouching[static_cast<std::size_t>(at)] = 1;
+                continue;
+            }
             btScalar separation = m->getContactPoint(0).getDistance();
             for (int p = 1; p < points; ++p)
                 separation = std::min(separation, m->getContactPoint(p).getDistance());
-            const bool loIsBody0 = a->id < b->id;
-            candidates.push_back(
-                {loIsBody0 ? a->id : b->id, loIsBody0 ? b->id : a->id, m, loIsBody0, separation});
+            candidates.push_back({lo, hi, m, loIsBody0, separation});
         }
-        std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
-            return x.lo != y.lo ? x.lo < y.lo : x.hi < y.hi;
-        });
+        // Stable: a pair's manifolds keep Bullet's order, as its contact points do.
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const Candidate& x, const Candidate& y) {
+                             return x.lo != y.lo ? x.lo < y.lo : x.hi < y.hi;
+                         });
 
-        std::vector<PairEvent> events;
-        std::vector<PairRecord> next;
-        next.reserve(touching.size() + 8);
-        std::size_t old = 0;
-        auto key = [](std::uint64_t lo, std::uint64_t hi) { return std::pair(lo, hi); };
+        std::vector<PairRecord>& next = nextTouching;
+        next.clear();
+        bool changed = false;
+        for (std::size_t i = 0; i < touching.size(); ++i) {
+            if (stillTouching[i]) {
+                next.push_back(touching[i]);
+            } else {
+                AddExit(events, touching[i]);
+                changed = true;
+            }
+        }
         for (std::size_t i = 0; i < candidates.size();) {
             std::size_t end = i;
             btScalar separation = candidates[i].separation;
@@ -714,30 +794,28 @@ struct PhysicsWorld::Impl {
                 separation = std::min(separation, candidates[end].separation);
                 ++end;
             }
-            const auto k = key(candidates[i].lo, candidates[i].hi);
-            while (old < touching.size() && key(touching[old].lo, touching[old].hi) < k) {
-                AddExit(events, touching[old]);
-                ++old;
-            }
-            const bool wasTouching =
-                old < touching.size() && key(touching[old].lo, touching[old].hi) == k;
-            if (wasTouching) {
-                next.push_back(touching[old]);
-                ++old;
-            } else if (separation <= EnterSeparation(candidates[i])) {
+            if (separation <= EnterSeparation(candidates[i])) {
                 AddEnter(events, next, candidates, i, end);
+                changed = true;
             }
             i = end;
         }
-        for (; old < touching.size(); ++old) AddExit(events, touching[old]);
-        touching = std::move(next);
+        if (changed) {
+            touching.swap(next);
+            pairIndexDirty = true;
+        }
 
-        std::sort(events.begin(), events.end(), [](const PairEvent& x, const PairEvent& y) {
+        // Sorted by index: an event is large and most steps have few.
+        eventOrder.resize(events.size());
+        for (std::size_t i = 0; i < events.size(); ++i)
+            eventOrder[i] = static_cast<std::uint32_t>(i);
+        std::sort(eventOrder.begin(), eventOrder.end(), [&](std::uint32_t i, std::uint32_t j) {
+            const PairEvent& x = events[i];
+            const PairEvent& y = events[j];
             if (x.orderA != y.orderA) return x.orderA < y.orderA;
             if (x.orderB != y.orderB) return x.orderB < y.orderB;
             return x.enter < y.enter;  // an exit before an entry of the same pair
         });
-        return events;
     }
 
     static void SetOrders(PairEvent& e) {
@@ -784,6 +862,7 @@ struct PhysicsWorld::Impl {
         e.enter = true;
         e.velocityLo = StartVelocity(record.bodyLo);
         e.velocityHi = StartVelocity(record.bodyHi);
+        e.contactsBegin = eventContacts.size();
         if (!record.trigger) {
             for (std::size_t g = begin; g < end; ++g) {
                 const btPersistentManifold& gm = *group[g].manifold;
@@ -806,10 +885,11 @@ struct PhysicsWorld::Impl {
                                        : ResolveCollider(o1, nullptr, pt.m_index1);
                     cp.thisCollider = loIs0 ? c0 : c1;
                     cp.otherCollider = loIs0 ? c1 : c0;
-                    e.contactsLo.push_back(std::move(cp));
+                    eventContacts.push_back(std::move(cp));
                 }
             }
         }
+        e.contactsEnd = eventContacts.size();
         SetOrders(e);
         events.push_back(std::move(e));
     }
@@ -818,39 +898,48 @@ struct PhysicsWorld::Impl {
         return c && c->InWorld() && c->Object().ActiveInHierarchy();
     }
 
+    // Calls `fn` for each active, enabled component of the collider's object, then of its body's
+    // object. The list is taken first (a callback may add or destroy components), on a shared
+    // stack so that nothing is allocated once it has grown.
     template <class Fn>
-    static void ForReceivers(Collider& c, const Ref<Rigidbody>& body, Fn&& fn) {
-        Ref<SceneObject> own(&c.Object());
+    void ForReceivers(Collider& c, const Ref<Rigidbody>& body, Fn&& fn) {
+        SceneObject* own = &c.Object();
         Ref<SceneObject> bodyObject = body ? Ref<SceneObject>(&body->Object()) : Ref<SceneObject>();
-        auto call = [&](const Ref<SceneObject>& target) {
-            SceneObject* o = target.Get();
-            if (!o || !o->ActiveInHierarchy()) return;
-            // Index loop with checked references: a callback may add or destroy components.
-            std::vector<Ref<Component>> list;
-            for (const auto& comp : o->Components()) list.emplace_back(comp.get());
-            for (const Ref<Component>& r : list)
-                if (Component* comp = r.Get(); comp && comp->IsActiveAndEnabled()) fn(*comp);
+        const std::size_t base = receivers.size();
+        auto take = [&](const SceneObject* o) {
+            if (!o->ActiveInHierarchy()) return;
+            for (const auto& comp : o->Components()) receivers.emplace_back(comp.get());
         };
-        call(own);
-        if (bodyObject && bodyObject.Get() != own.Get()) call(bodyObject);
+        take(own);
+        const std::size_t ownEnd = receivers.size();
+        const Ref<SceneObject> ownRef(own);
+        auto run = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i)
+                if (Component* comp = receivers[i].Get(); comp && comp->IsActiveAndEnabled())
+                    fn(*comp);
+        };
+        run(base, ownEnd);
+        // The body's object is listed only now: the calls above may have switched it off.
+        if (SceneObject* bo = bodyObject.Get(); bo && bo != ownRef.Get()) {
+            const std::size_t bodyBegin = receivers.size();
+            take(bo);
+            run(bodyBegin, receivers.size());
+        }
+        receivers.resize(base);
     }
 
-    static Collision MakeCollision(const Ref<Collider>& other, const Ref<Rigidbody>& otherBody,
-                                   std::vector<ContactPoint> contacts, const Vec3& relative) {
+    void Deliver() {
+        // Taken out of the world while callbacks run: one may step or query the world again.
+        std::vector<PairEvent> list;
+        std::vector<std::uint32_t> order;
+        std::vector<ContactPoint> contacts;
+        list.swap(events);
+        order.swap(eventOrder);
+        contacts.swap(eventContacts);
         Collision col;
-        col.collider = other;
-        col.rigidbody = otherBody;
-        if (Rigidbody* rb = otherBody.Get())
-            col.object = Ref<SceneObject>(&rb->Object());
-        else if (Collider* c = other.Get())
-            col.object = Ref<SceneObject>(&c->Object());
-        col.contacts = std::move(contacts);
-        col.relativeVelocity = relative;
-        return col;
-    }
-
-    void Deliver(std::vector<PairEvent>& events) {
-        for (PairEvent& e : events) {
+        col.contacts.swap(sideContacts);
+        for (std::uint32_t index : order) {
+            const PairEvent& e = list[index];
             const PairRecord& r = e.record;
             const Collider* lo = r.colliderLo.Get();
             const Collider* hi = r.colliderHi.Get();
@@ -876,26 +965,43 @@ struct PhysicsWorld::Impl {
                         }
                     });
                 } else {
-                    std::vector<ContactPoint> contacts = e.contactsLo;
+                    const Ref<Rigidbody>& otherBody = side == 0 ? r.bodyHi : r.bodyLo;
+                    col.collider = otherRef;
+                    col.rigidbody = otherBody;
+                    col.object = Ref<SceneObject>();
+                    if (Rigidbody* rb = otherBody.Get())
+                        col.object = Ref<SceneObject>(&rb->Object());
+                    else if (Collider* oc = otherRef.Get())
+                        col.object = Ref<SceneObject>(&oc->Object());
+                    col.contacts.assign(
+                        contacts.begin() + static_cast<std::ptrdiff_t>(e.contactsBegin),
+                        contacts.begin() + static_cast<std::ptrdiff_t>(e.contactsEnd));
                     if (side == 1)
-                        for (ContactPoint& cp : contacts) {
+                        for (ContactPoint& cp : col.contacts) {
                             cp.normal = -cp.normal;
                             std::swap(cp.thisCollider, cp.otherCollider);
                         }
-                    const Vec3 relative =
+                    col.relativeVelocity =
                         side == 0 ? e.velocityHi - e.velocityLo : e.velocityLo - e.velocityHi;
-                    const Collision col = MakeCollision(otherRef, side == 0 ? r.bodyHi : r.bodyLo,
-                                                        std::move(contacts), relative);
                     const bool enter = e.enter;
+                    const Collision& view = col;
                     ForReceivers(*self, selfBody, [&](Component& comp) {
                         if (enter)
-                            comp.OnCollisionEnter(col);
+                            comp.OnCollisionEnter(view);
                         else
-                            comp.OnCollisionExit(col);
+                            comp.OnCollisionExit(view);
                     });
                 }
             }
         }
+        list.clear();
+        order.clear();
+        contacts.clear();
+        col.contacts.clear();
+        if (events.capacity() < list.capacity()) events.swap(list);
+        if (eventOrder.capacity() < order.capacity()) eventOrder.swap(order);
+        if (eventContacts.capacity() < contacts.capacity()) eventContacts.swap(contacts);
+        if (sideContacts.capacity() < col.contacts.capacity()) sideContacts.swap(col.contacts);
     }
 
     void SyncForQuery() {
@@ -990,10 +1096,10 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : mImpl(std::make_unique<Impl>()) {
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    for (const Ref<Rigidbody>& r : std::vector<Ref<Rigidbody>>(mImpl->bodies))
-        if (Rigidbody* rb = r.Get()) RemoveBody(*rb);
-    for (const Ref<Collider>& r : std::vector<Ref<Collider>>(mImpl->colliders))
-        if (Collider* c = r.Get()) RemoveCollider(*c);
+    for (Rigidbody* rb : std::vector<Rigidbody*>(mImpl->bodies))
+        if (rb) RemoveBody(*rb);
+    for (Collider* c : std::vector<Collider*>(mImpl->colliders))
+        if (c) RemoveCollider(*c);
 }
 
 PhysicsWorld* PhysicsWorld::Of(const Scene& scene) {
@@ -1021,9 +1127,8 @@ void PhysicsWorld::SetGravity(const Vec3& g) {
     mImpl->gravity = g;
     mImpl->world.setGravity(ToBt(g));
     // Bullet only updates awake bodies; sleeping ones would keep the old gravity.
-    for (const Ref<Rigidbody>& r : mImpl->bodies)
-        if (Rigidbody* rb = r.Get(); rb && rb->mState->applied.useGravity)
-            rb->mState->body->setGravity(ToBt(g));
+    for (Rigidbody* rb : mImpl->bodies)
+        if (rb && rb->mState->applied.useGravity) rb->mState->body->setGravity(ToBt(g));
 }
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction,
@@ -1197,15 +1302,15 @@ std::size_t PhysicsWorld::CollisionObjectCount() const {
 
 std::size_t PhysicsWorld::BodyCount() const {
     std::size_t n = 0;
-    for (const Ref<Rigidbody>& r : mImpl->bodies)
-        if (r) ++n;
+    for (const Rigidbody* rb : mImpl->bodies)
+        if (rb) ++n;
     return n;
 }
 
 std::size_t PhysicsWorld::ColliderCount() const {
     std::size_t n = 0;
-    for (const Ref<Collider>& r : mImpl->colliders)
-        if (Collider* c = r.Get(); c && (c->mState->inCompound || c->mState->objectInWorld)) ++n;
+    for (const Collider* c : mImpl->colliders)
+        if (c && (c->mState->inCompound || c->mState->objectInWorld)) ++n;
     return n;
 }
 
@@ -1243,7 +1348,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     mImpl->ApplySettings(rb, b, true);
     mImpl->AddBodyToWorld(b);
     b.listIndex = mImpl->bodies.size();
-    mImpl->bodies.emplace_back(rb);
+    mImpl->bodies.push_back(&rb);
     mImpl->topologyDirty = true;
 }
 
@@ -1261,8 +1366,8 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     b.compound.reset();
     b.body.reset();
     b.world = nullptr;
-    if (b.listIndex < mImpl->bodies.size() && mImpl->bodies[b.listIndex].Get() == &rb)
-        mImpl->bodies[b.listIndex].Reset();
+    if (b.listIndex < mImpl->bodies.size() && mImpl->bodies[b.listIndex] == &rb)
+        mImpl->bodies[b.listIndex] = nullptr;
     mImpl->needsCompact = true;
     mImpl->topologyDirty = true;
 }
@@ -1280,7 +1385,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
     s.info.trigger = c.isTrigger;
     s.parent = Handle{};
     s.listIndex = mImpl->colliders.size();
-    mImpl->colliders.emplace_back(c);
+    mImpl->colliders.push_back(&c);
     mImpl->topologyDirty = true;
 }
 
@@ -1294,8 +1399,8 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
     s.mesh.reset();
     s.hasBuilt = false;
     s.world = nullptr;
-    if (s.listIndex < mImpl->colliders.size() && mImpl->colliders[s.listIndex].Get() == &c)
-        mImpl->colliders[s.listIndex].Reset();
+    if (s.listIndex < mImpl->colliders.size() && mImpl->colliders[s.listIndex] == &c)
+        mImpl->colliders[s.listIndex] = nullptr;
     mImpl->needsCompact = true;
     mImpl->topologyDirty = true;
 }
