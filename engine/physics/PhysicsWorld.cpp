@@ -31,6 +31,17 @@ constexpr btScalar kEnterSeparation = 0;
 constexpr btScalar kOverlapSlop = 1e-5f;
 constexpr float kMinimumMass = 1e-7f;
 
+// The proxy id is kept in the object too, so that the contact scan need not follow the user
+// pointer of every manifold's bodies.
+void SetObjectId(btCollisionObject& object, std::uint64_t id) {
+    object.setUserIndex2(static_cast<int>(static_cast<std::uint32_t>(id)));
+    object.setUserIndex3(static_cast<int>(static_cast<std::uint32_t>(id >> 32)));
+}
+std::uint64_t ObjectId(const btCollisionObject& object) {
+    return static_cast<std::uint32_t>(object.getUserIndex2()) |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(object.getUserIndex3())) << 32;
+}
+
 ProxyInfo* InfoOf(const btCollisionObject* object) {
     return object ? static_cast<ProxyInfo*>(object->getUserPointer()) : nullptr;
 }
@@ -191,6 +202,7 @@ struct PhysicsWorld::Impl {
     // the world before it is destroyed.
     std::vector<Rigidbody*> bodies;
     std::vector<Collider*> colliders;
+    std::vector<Collider*> separate;  // Sync: colliders with objects of their own
     bool needsCompact = false;
     bool topologyDirty = true;
     bool changed = true;  // something a query must see was changed through a setter
@@ -204,7 +216,11 @@ struct PhysicsWorld::Impl {
     struct Candidate;
     std::vector<Candidate> candidates;  // manifolds of pairs not touching before
     std::vector<std::uint8_t> stillTouching;  // per entry of `touching`
-    std::vector<std::uint32_t> pairSlots;  // index + 1 into `touching`, 0 when free
+    struct PairSlot {
+        std::uint64_t lo = 0, hi = 0;
+        std::uint32_t entry = 0;  // index + 1 into `touching`, 0 when free
+    };
+    std::vector<PairSlot> pairSlots;
     bool pairIndexDirty = true;
     std::vector<PairRecord> nextTouching;
     std::vector<PairEvent> events;
@@ -362,6 +378,7 @@ struct PhysicsWorld::Impl {
             s.object->setUserPointer(&s.info);
         }
         s.object->setCollisionShape(s.shape.get());
+        SetObjectId(*s.object, s.info.id);
         int flags = btCollisionObject::CF_STATIC_OBJECT;
         if (s.info.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         s.object->setCollisionFlags(flags);
@@ -538,7 +555,9 @@ struct PhysicsWorld::Impl {
         needsCompact = false;
     }
 
-    void Sync() {
+    // `stepDt` > 0: the step follows, so each body also takes its pending spin and notes its
+    // velocity (in the same pass, while the body is in cache).
+    void Sync(float stepDt = 0) {
         Compact();
         const bool matrixChanged = Physics::LayerMatrixVersion() != matrixVersion;
         matrixVersion = Physics::LayerMatrixVersion();
@@ -561,8 +580,14 @@ struct PhysicsWorld::Impl {
                 SetLayer(s.info, c->Object().Layer());
                 world.addCollisionObject(s.object.get(), FilterGroup(s.info), FilterMask(s.info));
             }
+            if (s.objectInWorld) separate.push_back(c);
         }
-        if (topologyDirty) ResolveOwners();
+        if (topologyDirty) {
+            ResolveOwners();
+            separate.clear();
+            for (Collider* c : colliders)
+                if (c && c->mState->objectInWorld) separate.push_back(c);
+        }
 
         // Bodies: fields, shapes, layers, poses.
         for (Rigidbody* rb : bodies) {
@@ -590,13 +615,22 @@ struct PhysicsWorld::Impl {
                 }
             }
             PushBodyPose(*rb, b);
+            if (stepDt > 0) {
+                btRigidBody& body = *b.body;
+                if (b.pendingAngularAcceleration != Vec3(0)) {
+                    body.setAngularVelocity(body.getAngularVelocity() +
+                                            ToBt(b.pendingAngularAcceleration * stepDt) *
+                                                body.getAngularFactor());
+                    body.activate(true);
+                    b.pendingAngularAcceleration = Vec3(0);
+                }
+                b.stepStartVelocity = body.getLinearVelocity();
+            }
         }
 
         // Separate colliders follow their objects.
-        for (Collider* c : colliders) {
-            if (!c) continue;
+        for (Collider* c : separate) {
             ColliderState& s = *c->mState;
-            if (!s.objectInWorld) continue;
             const SceneObject& o = c->Object();
             const bool moved =
                 o.Parent() ? !(PoseOf(o) == s.syncedPose) : o.TransformVersion() != s.syncedVersion;
@@ -605,6 +639,7 @@ struct PhysicsWorld::Impl {
                 world.updateSingleAabb(s.object.get());
             }
         }
+        separate.clear();
         syncedEpoch = SceneObject::TransformEpoch();
         changed = false;
     }
@@ -665,20 +700,7 @@ struct PhysicsWorld::Impl {
     }
 
     void Step(float dt) {
-        Sync();
-        for (Rigidbody* rb : bodies) {
-            if (!rb) continue;
-            BodyState& b = *rb->mState;
-            btRigidBody& body = *b.body;
-            if (b.pendingAngularAcceleration != Vec3(0)) {
-                body.setAngularVelocity(body.getAngularVelocity() +
-                                        ToBt(b.pendingAngularAcceleration * dt) *
-                                            body.getAngularFactor());
-                body.activate(true);
-                b.pendingAngularAcceleration = Vec3(0);
-            }
-            b.stepStartVelocity = body.getLinearVelocity();
-        }
+        Sync(dt);
         world.stepSimulation(dt, 0, dt);
         ++steps;
         WriteBack();
@@ -723,21 +745,20 @@ struct PhysicsWorld::Impl {
     void RebuildPairIndex() {
         std::size_t capacity = 16;
         while (capacity < touching.size() * 2) capacity <<= 1;
-        pairSlots.assign(capacity, 0);
+        pairSlots.assign(capacity, PairSlot{});
         for (std::size_t i = 0; i < touching.size(); ++i) {
             std::size_t slot = PairHash(touching[i].lo, touching[i].hi) & (capacity - 1);
-            while (pairSlots[slot] != 0) slot = (slot + 1) & (capacity - 1);
-            pairSlots[slot] = static_cast<std::uint32_t>(i + 1);
+            while (pairSlots[slot].entry != 0) slot = (slot + 1) & (capacity - 1);
+            pairSlots[slot] = {touching[i].lo, touching[i].hi, static_cast<std::uint32_t>(i + 1)};
         }
         pairIndexDirty = false;
     }
     std::ptrdiff_t FindTouching(std::uint64_t lo, std::uint64_t hi) const {
         const std::size_t mask = pairSlots.size() - 1;
         for (std::size_t slot = PairHash(lo, hi) & mask;; slot = (slot + 1) & mask) {
-            const std::uint32_t entry = pairSlots[slot];
-            if (entry == 0) return -1;
-            const PairRecord& r = touching[entry - 1];
-            if (r.lo == lo && r.hi == hi) return static_cast<std::ptrdiff_t>(entry - 1);
+            const PairSlot& e = pairSlots[slot];
+            if (e.entry == 0) return -1;
+            if (e.lo == lo && e.hi == hi) return static_cast<std::ptrdiff_t>(e.entry - 1);
         }
     }
 
@@ -754,12 +775,13 @@ struct PhysicsWorld::Impl {
             const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
             const int points = m->getNumContacts();
             if (points == 0) continue;
-            const ProxyInfo* a = InfoOf(m->getBody0());
-            const ProxyInfo* b = InfoOf(m->getBody1());
-            if (!a || !b) continue;
-            const bool loIsBody0 = a->id < b->id;
-            const std::uint64_t lo = loIsBody0 ? a->id : b->id;
-            const std::uint64_t hi = loIsBody0 ? b->id : a->id;
+            const btCollisionObject* o0 = m->getBody0();
+            const btCollisionObject* o1 = m->getBody1();
+            if (!o0->getUserPointer() || !o1->getUserPointer()) continue;
+            const std::uint64_t id0 = ObjectId(*o0), id1 = ObjectId(*o1);
+            const bool loIsBody0 = id0 < id1;
+            const std::uint64_t lo = loIsBody0 ? id0 : id1;
+            const std::uint64_t hi = loIsBody0 ? id1 : id0;
             if (const std::ptrdiff_t at = FindTouching(lo, hi); at >= 0) {
                 stillTouching[static_cast<std::size_t>(at)] = 1;
                 continue;
@@ -1337,6 +1359,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     b.info.hasShape = false;
     mImpl->SetLayer(b.info, rb.Object().Layer());
     b.body->setUserPointer(&b.info);
+    SetObjectId(*b.body, b.info.id);
     b.applied = BodySettings{};
     b.syncedVersion = rb.Object().TransformVersion();
     b.syncedPose = pose;
