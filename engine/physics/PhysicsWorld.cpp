@@ -50,12 +50,6 @@ btTransform PoseOf(const SceneObject& o) {
     return btTransform(ToBt(glm::normalize(o.Rotation())), ToBt(o.Position()));
 }
 
-bool QueryAccepts(const ProxyInfo* info, LayerMask mask, QueryTriggers triggers) {
-    if (!info || !info->hasShape) return false;
-    if (!(mask & info->layerBit)) return false;
-    return !(info->trigger && triggers == QueryTriggers::Ignore);
-}
-
 // The pair filter reads what it needs from the broadphase proxies themselves: the filter group
 // carries the layer number and the flags below, the filter mask the layers collided with.
 constexpr int kLayerBits = 0x1f;
@@ -78,6 +72,14 @@ int FilterGroup(const ProxyInfo& info) {
 
 int FilterMask(const ProxyInfo& info) {
     return static_cast<int>(info.collidesWith.Bits());
+}
+
+// Whether a query with `mask` and `triggers` looks at this proxy.
+bool QueryAccepts(const btBroadphaseProxy* proxy, LayerMask mask, QueryTriggers triggers) {
+    const int g = proxy->m_collisionFilterGroup;
+    if (!(g & kKnownBit) || !(g & kHasShapeBit)) return false;
+    if (!((mask.Bits() >> (g & kLayerBits)) & 1u)) return false;
+    return !((g & kTriggerBit) && triggers == QueryTriggers::Ignore);
 }
 
 struct PairFilter : btOverlapFilterCallback {
@@ -104,9 +106,83 @@ const btCollisionShape* KeyShape(const btCollisionObject* object, const btCollis
     return own->isCompound() ? part : own;
 }
 
+ColliderState* StateOfShape(const btCollisionShape* shape) {
+    return shape ? static_cast<ColliderState*>(shape->getUserPointer()) : nullptr;
+}
+
 Collider* ColliderOfShape(const btCollisionShape* shape) {
-    if (!shape || !shape->getUserPointer()) return nullptr;
-    return static_cast<ColliderState*>(shape->getUserPointer())->self.Get();
+    const ColliderState* s = StateOfShape(shape);
+    return s ? s->collider : nullptr;
+}
+
+std::size_t ComponentIndex(const Component& c) {
+    const auto& list = c.Object().Components();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == &c) return i;
+    return list.size();
+}
+
+// A collider a query found, with its object's scene sequence.
+struct SequencedHit {
+    std::uint64_t sequence;
+    const ColliderState* state;
+};
+
+// Into scene order: by object sequence with a radix sort (the hits come in broadphase order and
+// a comparison sort mispredicts on nearly every step), then colliders of one object by their
+// place among its components. Copies of one collider end up side by side.
+void SortByScene(std::vector<SequencedHit>& hits, std::vector<SequencedHit>& spare) {
+    const std::size_t n = hits.size();
+    if (n < 2) return;
+    std::uint64_t low = hits[0].sequence, high = low;
+    for (const SequencedHit& h : hits) {
+        low = std::min(low, h.sequence);
+        high = std::max(high, h.sequence);
+    }
+    if (n <= 16) {
+        for (std::size_t i = 1; i < n; ++i)
+            for (std::size_t j = i; j > 0 && hits[j].sequence < hits[j - 1].sequence; --j)
+                std::swap(hits[j], hits[j - 1]);
+    } else {
+        // Six-bit digits: small counts to clear, two passes for a few thousand objects.
+        constexpr int kDigit = 6;
+        constexpr std::uint64_t kMask = (1u << kDigit) - 1;
+        spare.resize(n);
+        const std::uint64_t range = high - low;
+        for (int shift = 0; shift == 0 || (shift < 64 && (range >> shift) != 0); shift += kDigit) {
+            std::uint32_t count[kMask + 2] = {};
+            for (const SequencedHit& h : hits) ++count[((h.sequence - low) >> shift & kMask) + 1];
+            for (std::uint64_t b = 0; b <= kMask; ++b) count[b + 1] += count[b];
+            for (const SequencedHit& h : hits)
+                spare[count[(h.sequence - low) >> shift & kMask]++] = h;
+            hits.swap(spare);
+        }
+    }
+    for (std::size_t i = 0; i < n;) {
+        std::size_t end = i + 1;
+        while (end < n && hits[end].sequence == hits[i].sequence) ++end;
+        for (std::size_t k = i + 1; k < end; ++k)
+            for (std::size_t j = k; j > i && hits[j].state != hits[j - 1].state &&
+                                    ComponentIndex(*hits[j].state->collider) <
+                                        ComponentIndex(*hits[j - 1].state->collider);
+                 --j)
+                std::swap(hits[j], hits[j - 1]);
+        i = end;
+    }
+}
+
+// The state of the collider behind a query hit, as ResolveCollider finds it.
+ColliderState* ResolveState(const btCollisionObject* object, const btCollisionShape* part,
+                            int child) {
+    if (!object->getUserPointer()) return nullptr;
+    const btCollisionShape* own = object->getCollisionShape();
+    if (!own->isCompound()) return StateOfShape(own);
+    const auto* compound = static_cast<const btCompoundShape*>(own);
+    if (part && part != own)
+        if (ColliderState* s = StateOfShape(part)) return s;
+    if (child >= 0 && child < compound->getNumChildShapes())
+        return StateOfShape(compound->getChildShape(child));
+    return compound->getNumChildShapes() > 0 ? StateOfShape(compound->getChildShape(0)) : nullptr;
 }
 
 // The collider behind a hit on `object`; `part` is the shape Bullet reports (may be null) and
@@ -127,13 +203,6 @@ Collider* ResolveCollider(const btCollisionObject* object, const btCollisionShap
                                                  : nullptr;
     }
     return ColliderOfShape(own);
-}
-
-std::size_t ComponentIndex(const Component& c) {
-    const auto& list = c.Object().Components();
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i].get() == &c) return i;
-    return list.size();
 }
 
 // Scene order of colliders: object sequence, then place among the object's components.
@@ -228,6 +297,7 @@ struct PhysicsWorld::Impl {
     std::vector<ContactPoint> eventContacts;
     std::vector<Ref<Component>> receivers;  // a stack: callbacks may deliver again
     std::vector<ContactPoint> sideContacts;
+    std::vector<SequencedHit> overlapFound, overlapSpare;
 
     Impl() {
         world.setGravity(ToBt(gravity));
@@ -1047,8 +1117,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     std::vector<RaycastHit> hits;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return QueryAccepts(InfoOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)),
-                            mask, triggers);
+        return QueryAccepts(proxy, mask, triggers);
     }
 
     // A ray that starts inside a collider does not hit it.
@@ -1197,11 +1266,12 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     LayerMask mask = kAllLayers;
     QueryTriggers triggers = QueryTriggers::Collide;
     std::vector<std::pair<const btCollisionObject*, const btCollisionShape*>> parts;
-    std::vector<Collider*>* colliders = nullptr;
+    // Colliders found, keyed by their object's scene sequence; points of one collider come
+    // together, so only a repeat of the last one is dropped here.
+    std::vector<SequencedHit>* colliders = nullptr;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return QueryAccepts(InfoOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)),
-                            mask, triggers);
+        return QueryAccepts(proxy, mask, triggers);
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
                              const btCollisionObjectWrapper* w1, int, int i1) override {
@@ -1210,10 +1280,10 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
         const btCollisionObjectWrapper* other = firstIsProbe ? w1 : w0;
         const btCollisionObject* object = other->getCollisionObject();
         if (colliders) {
-            Collider* c =
-                ResolveCollider(object, other->getCollisionShape(), firstIsProbe ? i1 : i0);
-            if (c && std::find(colliders->begin(), colliders->end(), c) == colliders->end())
-                colliders->push_back(c);
+            const ColliderState* s =
+                ResolveState(object, other->getCollisionShape(), firstIsProbe ? i1 : i0);
+            if (s && s->collider && (colliders->empty() || colliders->back().state != s))
+                colliders->push_back({s->sequence, s});
         } else {
             parts.emplace_back(object, KeyShape(object, other->getCollisionShape()));
         }
@@ -1229,8 +1299,7 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     float length = 0;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return QueryAccepts(InfoOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)),
-                            mask, triggers);
+        return QueryAccepts(proxy, mask, triggers);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
                              bool normalInWorldSpace) override {
@@ -1301,20 +1370,24 @@ std::size_t PhysicsWorld::OverlapSphere(const Vec3& center, float radius,
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-    std::vector<Collider*> found;
+    // The world's buffer, taken for the call: nothing is allocated once it has grown.
+    std::vector<SequencedHit> found;
+    found.swap(mImpl->overlapFound);
+    found.clear();
     OverlapCollector cb;
     cb.probe = &probe;
     cb.mask = mask;
     cb.triggers = triggers;
     cb.colliders = &found;
     mImpl->world.contactTest(&probe, cb);
-    std::vector<std::pair<ColliderOrder, Collider*>> keyed;
-    keyed.reserve(found.size());
-    for (Collider* c : found) keyed.emplace_back(OrderOf(*c), c);
-    std::sort(keyed.begin(), keyed.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    out.reserve(keyed.size());
-    for (const auto& k : keyed) out.emplace_back(k.second);
+    SortByScene(found, mImpl->overlapSpare);
+    const ColliderState* last = nullptr;
+    for (const SequencedHit& h : found)
+        if (h.state != last) {
+            out.push_back(h.state->self);
+            last = h.state;
+        }
+    found.swap(mImpl->overlapFound);
     return out.size();
 }
 
@@ -1401,6 +1474,8 @@ void PhysicsWorld::AddCollider(Collider& c) {
     if (s.world) return;
     s.world = this;
     s.self = c;
+    s.collider = &c;
+    s.sequence = c.Object().Sequence();
     s.hasBuilt = false;
     s.owner.Reset();
     s.inCompound = false;
