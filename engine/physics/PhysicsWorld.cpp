@@ -257,15 +257,48 @@ struct PairEvent {
     ColliderOrder orderA, orderB;  // sorted
 };
 
-struct PhysicsWorld::Impl {
-    Scene* scene = nullptr;
+// Bullet's side of a world: made when the scene first needs it, its pools sized to the scene.
+struct BulletWorld {
+    explicit BulletWorld(const btDefaultCollisionConstructionInfo& sizes) : config(sizes) {}
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
+};
+
+// Contact pools: four manifolds and algorithms per object, within Bullet's defaults (which
+// zero 4.4 MB); beyond them Bullet falls back to the heap.
+constexpr int kMinimumPool = 256;
+constexpr int kMaximumPool = 4096;
+constexpr int kPoolPerObject = 4;
+
+struct PhysicsWorld::Impl {
+    Scene* scene = nullptr;
+    std::unique_ptr<BulletWorld> bullet;  // null until the scene first needs physics
     Vec3 gravity = Physics::kDefaultGravity;
+
+    btDiscreteDynamicsWorld& World() {
+        if (!bullet) CreateBullet();
+        return bullet->world;
+    }
+    btCollisionDispatcher& Dispatcher() {
+        if (!bullet) CreateBullet();
+        return bullet->dispatcher;
+    }
+    void CreateBullet() {
+        const std::size_t objects =
+            std::max(scene ? scene->Objects().size() : 0, bodies.size() + colliders.size());
+        const std::size_t wanted =
+            std::clamp<std::size_t>(objects * kPoolPerObject, kMinimumPool, kMaximumPool);
+        btDefaultCollisionConstructionInfo sizes;
+        sizes.m_defaultMaxPersistentManifoldPoolSize = static_cast<int>(wanted);
+        sizes.m_defaultMaxCollisionAlgorithmPoolSize = static_cast<int>(wanted);
+        bullet = std::make_unique<BulletWorld>(sizes);
+        bullet->world.setGravity(ToBt(gravity));
+        bullet->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&bullet->filter);
+    }
 
     // Registration order; null slots until compacted. Plain pointers: a body or collider leaves
     // the world before it is destroyed.
@@ -299,11 +332,7 @@ struct PhysicsWorld::Impl {
     std::vector<ContactPoint> sideContacts;
     std::vector<SequencedHit> overlapFound, overlapSpare;
 
-    Impl() {
-        world.setGravity(ToBt(gravity));
-        broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
-        matrixVersion = Physics::LayerMatrixVersion();
-    }
+    Impl() { matrixVersion = Physics::LayerMatrixVersion(); }
 
     void SetLayer(ProxyInfo& info, int layer) {
         info.layer = layer;
@@ -319,12 +348,12 @@ struct PhysicsWorld::Impl {
     // ---- bodies ----
 
     void RemoveBodyFromWorld(BodyState& b) {
-        if (b.inWorld && b.body) world.removeRigidBody(b.body.get());
+        if (b.inWorld && b.body) World().removeRigidBody(b.body.get());
         b.inWorld = false;
     }
     void AddBodyToWorld(BodyState& b) {
         if (b.inWorld || !b.body) return;
-        world.addRigidBody(b.body.get(), FilterGroup(b.info), FilterMask(b.info));
+        World().addRigidBody(b.body.get(), FilterGroup(b.info), FilterMask(b.info));
         b.inWorld = true;
     }
 
@@ -435,7 +464,7 @@ struct PhysicsWorld::Impl {
 
     void RemoveColliderObject(ColliderState& s) {
         if (s.objectInWorld) {
-            world.removeCollisionObject(s.object.get());
+            World().removeCollisionObject(s.object.get());
             Purge(s.info.id);
         }
         s.objectInWorld = false;
@@ -453,7 +482,7 @@ struct PhysicsWorld::Impl {
         if (s.info.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         s.object->setCollisionFlags(flags);
         PlaceColliderObject(c, s);
-        world.addCollisionObject(s.object.get(), FilterGroup(s.info), FilterMask(s.info));
+        World().addCollisionObject(s.object.get(), FilterGroup(s.info), FilterMask(s.info));
         s.objectInWorld = true;
     }
 
@@ -543,7 +572,7 @@ struct PhysicsWorld::Impl {
         if (owner) DetachBodyShape(*owner);
         const bool hadObject = s.objectInWorld;
         if (hadObject) {
-            world.removeCollisionObject(s.object.get());
+            World().removeCollisionObject(s.object.get());
             s.objectInWorld = false;
         }
         if (s.object) s.object->setCollisionShape(nullptr);
@@ -646,9 +675,9 @@ struct PhysicsWorld::Impl {
                 if (hadShape != (s.shape != nullptr)) topologyDirty = true;
             }
             if (s.objectInWorld && (matrixChanged || c->Object().Layer() != s.info.layer)) {
-                world.removeCollisionObject(s.object.get());
+                World().removeCollisionObject(s.object.get());
                 SetLayer(s.info, c->Object().Layer());
-                world.addCollisionObject(s.object.get(), FilterGroup(s.info), FilterMask(s.info));
+                World().addCollisionObject(s.object.get(), FilterGroup(s.info), FilterMask(s.info));
             }
             if (s.objectInWorld) separate.push_back(c);
         }
@@ -706,7 +735,7 @@ struct PhysicsWorld::Impl {
                 o.Parent() ? !(PoseOf(o) == s.syncedPose) : o.TransformVersion() != s.syncedVersion;
             if (moved) {
                 PlaceColliderObject(*c, s);
-                world.updateSingleAabb(s.object.get());
+                World().updateSingleAabb(s.object.get());
             }
         }
         separate.clear();
@@ -745,7 +774,7 @@ struct PhysicsWorld::Impl {
             body.setInterpolationWorldTransform(target);
             body.activate(true);
         }
-        if (b.inWorld) world.updateSingleAabb(&body);
+        if (b.inWorld) World().updateSingleAabb(&body);
     }
 
     void WriteBack() {
@@ -770,8 +799,12 @@ struct PhysicsWorld::Impl {
     }
 
     void Step(float dt) {
+        if (!bullet && bodies.empty() && colliders.empty()) {
+            ++steps;  // nothing to simulate: no Bullet world for a scene without physics
+            return;
+        }
         Sync(dt);
-        world.stepSimulation(dt, 0, dt);
+        World().stepSimulation(dt, 0, dt);
         ++steps;
         WriteBack();
         syncedEpoch = SceneObject::TransformEpoch();
@@ -840,6 +873,7 @@ struct PhysicsWorld::Impl {
         eventContacts.clear();
         if (pairIndexDirty) RebuildPairIndex();
         stillTouching.assign(touching.size(), 0);
+        btCollisionDispatcher& dispatcher = Dispatcher();
         const int count = dispatcher.getNumManifolds();
         for (int i = 0; i < count; ++i) {
             const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -1216,7 +1250,7 @@ Vec3 PhysicsWorld::Gravity() const {
 
 void PhysicsWorld::SetGravity(const Vec3& g) {
     mImpl->gravity = g;
-    mImpl->world.setGravity(ToBt(g));
+    if (mImpl->bullet) mImpl->bullet->world.setGravity(ToBt(g));
     // Bullet only updates awake bodies; sleeping ones would keep the old gravity.
     for (Rigidbody* rb : mImpl->bodies)
         if (rb && rb->mState->applied.useGravity) rb->mState->body->setGravity(ToBt(g));
@@ -1230,10 +1264,10 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& 
     RayCallback cb;
     cb.mask = mask;
     cb.triggers = triggers;
-    cb.world = &mImpl->world;
+    cb.world = &mImpl->World();
     cb.from = ToBt(origin);
     cb.to = ToBt(origin + glm::normalize(direction) * std::min(maxDistance, kUnlimitedDistance));
-    mImpl->world.rayTest(cb.from, cb.to, cb);
+    mImpl->World().rayTest(cb.from, cb.to, cb);
     if (cb.hits.empty()) return std::nullopt;
     return cb.hits.front();
 }
@@ -1247,10 +1281,10 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3&
     cb.all = true;
     cb.mask = mask;
     cb.triggers = triggers;
-    cb.world = &mImpl->world;
+    cb.world = &mImpl->World();
     cb.from = ToBt(origin);
     cb.to = ToBt(origin + glm::normalize(direction) * std::min(maxDistance, kUnlimitedDistance));
-    mImpl->world.rayTest(cb.from, cb.to, cb);
+    mImpl->World().rayTest(cb.from, cb.to, cb);
     std::vector<RaycastHit> hits = std::move(cb.hits);
     std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
         return a.distance < b.distance;
@@ -1339,7 +1373,7 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(const Vec3& origin, float rad
     start.probe = &probe;
     start.mask = mask;
     start.triggers = triggers;
-    mImpl->world.contactTest(&probe, start);
+    mImpl->World().contactTest(&probe, start);
 
     const float length = std::min(maxDistance, kUnlimitedDistance);
     const btTransform to(btQuaternion::getIdentity(),
@@ -1349,7 +1383,7 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(const Vec3& origin, float rad
     cb.triggers = triggers;
     cb.skip = &start.parts;
     cb.length = length;
-    mImpl->world.convexSweepTest(&sphere, from, to, cb, 0);
+    mImpl->World().convexSweepTest(&sphere, from, to, cb, 0);
     return cb.hit;
 }
 
@@ -1379,7 +1413,7 @@ std::size_t PhysicsWorld::OverlapSphere(const Vec3& center, float radius,
     cb.mask = mask;
     cb.triggers = triggers;
     cb.colliders = &found;
-    mImpl->world.contactTest(&probe, cb);
+    mImpl->World().contactTest(&probe, cb);
     SortByScene(found, mImpl->overlapSpare);
     const ColliderState* last = nullptr;
     for (const SequencedHit& h : found)
@@ -1392,7 +1426,8 @@ std::size_t PhysicsWorld::OverlapSphere(const Vec3& center, float radius,
 }
 
 std::size_t PhysicsWorld::CollisionObjectCount() const {
-    return static_cast<std::size_t>(mImpl->world.getNumCollisionObjects());
+    return mImpl->bullet ? static_cast<std::size_t>(mImpl->bullet->world.getNumCollisionObjects())
+                         : 0;
 }
 
 std::size_t PhysicsWorld::BodyCount() const {
