@@ -4,6 +4,7 @@
 //  - overlap: spheres resting on a floor while agents run a sphere overlap each, per query.
 // `bench_physics [--pairs N] [--only step|overlap]`; `--side engine|raw --case NAME` runs one
 // side once (for callgrind: --toggle-collect='*TimedSteps*' or '*TimedQueries*').
+#include <LinearMath/btAlignedAllocator.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <chrono>
@@ -28,6 +29,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Bullet's own heap use (its pools overflowing, its arrays growing) counts too.
+void* CountedBulletAlloc(std::size_t size) {
+    return ::operator new(size);
+}
+void CountedBulletFree(void* p) {
+    ::operator delete(p);
+}
 
 constexpr float kStep = 0.02f;
 constexpr float kRadius = 0.5f;
@@ -274,6 +283,7 @@ Figures RawRun(const Case& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    btAlignedAllocSetCustom(&CountedBulletAlloc, &CountedBulletFree);
     int pairs = 9;
     std::string only, side, caseName;
     for (int i = 1; i + 1 < argc; i += 2) {

@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -257,7 +258,8 @@ struct PairEvent {
     ColliderOrder orderA, orderB;  // sorted
 };
 
-// Bullet's side of a world: made when the scene first needs it, its pools sized to the scene.
+// Bullet's side of a world: made when the scene first needs it, its pools sized to what the
+// scene has registered by then.
 struct BulletWorld {
     explicit BulletWorld(const btDefaultCollisionConstructionInfo& sizes) : config(sizes) {}
     btDefaultCollisionConfiguration config;
@@ -280,18 +282,25 @@ struct PhysicsWorld::Impl {
     Vec3 gravity = Physics::kDefaultGravity;
 
     btDiscreteDynamicsWorld& World() {
-        if (!bullet) CreateBullet();
+        EnsureBullet();
         return bullet->world;
     }
     btCollisionDispatcher& Dispatcher() {
-        if (!bullet) CreateBullet();
+        EnsureBullet();
         return bullet->dispatcher;
     }
+    // Made at the first sync (a step or a query), when a scene built in code has usually added
+    // what it starts with; the bodies registered so far go in first, in their order.
+    void EnsureBullet() {
+        if (bullet) return;
+        CreateBullet();
+        for (Rigidbody* rb : bodies)
+            if (rb) AddBodyToWorld(*rb->mState);
+    }
     void CreateBullet() {
-        const std::size_t objects =
-            std::max(scene ? scene->Objects().size() : 0, bodies.size() + colliders.size());
-        const std::size_t wanted =
-            std::clamp<std::size_t>(objects * kPoolPerObject, kMinimumPool, kMaximumPool);
+        const std::size_t objects = bodies.size() + colliders.size();
+        const std::size_t wanted = std::clamp<std::size_t>(std::bit_ceil(objects * kPoolPerObject),
+                                                           kMinimumPool, kMaximumPool);
         btDefaultCollisionConstructionInfo sizes;
         sizes.m_defaultMaxPersistentManifoldPoolSize = static_cast<int>(wanted);
         sizes.m_defaultMaxCollisionAlgorithmPoolSize = static_cast<int>(wanted);
@@ -352,7 +361,7 @@ struct PhysicsWorld::Impl {
         b.inWorld = false;
     }
     void AddBodyToWorld(BodyState& b) {
-        if (b.inWorld || !b.body) return;
+        if (b.inWorld || !b.body || !bullet) return;
         World().addRigidBody(b.body.get(), FilterGroup(b.info), FilterMask(b.info));
         b.inWorld = true;
     }
@@ -658,6 +667,7 @@ struct PhysicsWorld::Impl {
     // velocity (in the same pass, while the body is in cache).
     void Sync(float stepDt = 0) {
         Compact();
+        EnsureBullet();
         const bool matrixChanged = Physics::LayerMatrixVersion() != matrixVersion;
         matrixVersion = Physics::LayerMatrixVersion();
 
@@ -1216,11 +1226,22 @@ bool ValidCast(const Vec3& direction, float maxDistance) {
 
 }  // namespace
 
+namespace {
+// The worlds alive now, by scene: queries find the active scene's world without a dynamic_cast
+// per system on every call.
+std::vector<std::pair<const Scene*, PhysicsWorld*>>& LiveWorlds() {
+    static std::vector<std::pair<const Scene*, PhysicsWorld*>> worlds;
+    return worlds;
+}
+}  // namespace
+
 PhysicsWorld::PhysicsWorld(Scene& scene) : mImpl(std::make_unique<Impl>()) {
     mImpl->scene = &scene;
+    LiveWorlds().emplace_back(&scene, this);
 }
 
 PhysicsWorld::~PhysicsWorld() {
+    std::erase_if(LiveWorlds(), [this](const auto& w) { return w.second == this; });
     for (Rigidbody* rb : std::vector<Rigidbody*>(mImpl->bodies))
         if (rb) RemoveBody(*rb);
     for (Collider* c : std::vector<Collider*>(mImpl->colliders))
@@ -1228,7 +1249,9 @@ PhysicsWorld::~PhysicsWorld() {
 }
 
 PhysicsWorld* PhysicsWorld::Of(const Scene& scene) {
-    return scene.GetSystem<PhysicsWorld>();
+    for (const auto& [owner, world] : LiveWorlds())
+        if (owner == &scene) return world;
+    return nullptr;
 }
 
 void PhysicsWorld::FixedStep(float dt) {
