@@ -1,6 +1,7 @@
 #include "engine/audio/AudioService.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/audio/Audio.h"
@@ -118,6 +119,16 @@ double AudioService::PlaybackTime(const AudioSource& source) const {
     return 0;
 }
 
+void AudioService::Mix(const Voice& v, float& volume, bool& loop) const {
+    if (const AudioSource* s = v.source.Get()) {
+        loop = v.kind == VoiceKind::Main && s->loop;
+        volume = Volume01(s->volume) * (v.kind == VoiceKind::OneShot ? Volume01(v.volume) : 1);
+    } else {
+        loop = false;
+        volume = Volume01(v.volume);
+    }
+}
+
 AudioVoiceInfo AudioService::Describe(const Voice& v) const {
     AudioVoiceInfo info;
     info.id = v.id;
@@ -129,11 +140,8 @@ AudioVoiceInfo AudioService::Describe(const Voice& v) const {
     if (const AudioSource* s = v.source.Get()) {
         info.source = s->GetHandle();
         info.priority = Clamp(s->priority, 0, 256);
-        info.loop = v.kind == VoiceKind::Main && s->loop;
-        info.volume = Volume01(s->volume) * (v.kind == VoiceKind::OneShot ? Volume01(v.volume) : 1);
-    } else {
-        info.volume = Volume01(v.volume);
     }
+    Mix(v, info.volume, info.loop);
     return info;
 }
 
@@ -144,24 +152,28 @@ std::vector<AudioVoiceInfo> AudioService::Voices() const {
     return out;
 }
 
-std::vector<const AudioService::Voice*> AudioService::Audible() const {
-    std::vector<const Voice*> order;
-    order.reserve(mVoices.size());
-    for (const Voice& v : mVoices) order.push_back(&v);
-    auto priorityOf = [](const Voice* v) {
-        const AudioSource* s = v->source.Get();
+void AudioService::Audible(std::vector<const Voice*>& order) const {
+    order.clear();
+    if (mVoices.empty()) return;
+    auto priorityOf = [](const Voice& v) {
+        const AudioSource* s = v.source.Get();
         return s ? Clamp(s->priority, 0, 256) : 128;
     };
-    // Stable: among equals the older voice keeps its place.
-    std::stable_sort(order.begin(), order.end(),
-                     [&](const Voice* a, const Voice* b) { return priorityOf(a) < priorityOf(b); });
+    // Counted by priority (0 to 256): stable, so among equals the older voice keeps its place,
+    // and nothing to allocate once `order` has grown.
+    std::array<std::uint32_t, 258> count{};
+    for (const Voice& v : mVoices) ++count[static_cast<std::size_t>(priorityOf(v)) + 1];
+    for (std::size_t p = 1; p < count.size(); ++p) count[p] += count[p - 1];
+    order.resize(mVoices.size());
+    for (const Voice& v : mVoices) order[count[static_cast<std::size_t>(priorityOf(v))]++] = &v;
     if (order.size() > kMaxAudibleVoices) order.resize(kMaxAudibleVoices);
-    return order;
 }
 
 std::vector<AudioVoiceInfo> AudioService::AudibleVoices() const {
+    std::vector<const Voice*> order;
+    Audible(order);
     std::vector<AudioVoiceInfo> out;
-    for (const Voice* v : Audible()) out.push_back(Describe(*v));
+    for (const Voice* v : order) out.push_back(Describe(*v));
     return out;
 }
 
@@ -187,9 +199,12 @@ void AudioService::SampleInput() {
 
 void AudioService::EndOfFrame() {
     mSubmit.clear();
-    for (const Voice* v : Audible()) {
-        const AudioVoiceInfo info = Describe(*v);
-        mSubmit.push_back({v->id, v->clip, v->position, info.volume, info.loop, PitchOf(*v)});
+    Audible(mAudible);
+    for (const Voice* v : mAudible) {
+        float volume = 1;
+        bool loop = false;
+        Mix(*v, volume, loop);
+        mSubmit.push_back({v->id, v->clip, v->position, volume, loop, PitchOf(*v)});
     }
     mBackend->Submit(mSubmit, mPaused);
 }

@@ -104,13 +104,15 @@ private:
         Vec3 point{0};
     };
     AudioVoiceInfo Describe(const Voice& v) const;
+    void Mix(const Voice& v, float& volume, bool& loop) const;
     void Advance(double seconds);
-    std::vector<const Voice*> Audible() const;
+    void Audible(std::vector<const Voice*>& order) const;
 
     std::vector<Voice> mVoices;
     std::unordered_map<std::string, std::shared_ptr<const AudioClipData>> mClips;
     std::unique_ptr<AudioBackend> mBackend;
     std::vector<MixVoice> mSubmit;
+    std::vector<const Voice*> mAudible;  // this frame's, kept so that a frame allocates nothing
     std::uint64_t mNextId = 1;
     bool mPaused = false;
 };

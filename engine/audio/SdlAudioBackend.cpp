@@ -50,7 +50,8 @@ public:
     void Submit(const std::vector<MixVoice>& voices, bool paused) override {
         std::lock_guard lock(mMutex);
         mPaused = paused;
-        std::vector<Playing> next;
+        std::vector<Playing>& next = mNext;
+        next.clear();
         next.reserve(voices.size());
         for (const MixVoice& v : voices) {
             if (!v.clip || v.clip->sampleRate <= 0) continue;
@@ -75,7 +76,8 @@ public:
             p.pitch = v.pitch;
             next.push_back(std::move(p));
         }
-        mPlaying = std::move(next);
+        mPlaying.swap(next);
+        next.clear();  // drop the old clips' shares now, keep the room
     }
 
     const char* Name() const override { return "sdl"; }
@@ -139,6 +141,7 @@ private:
     bool mSubsystem = false;
     std::mutex mMutex;
     std::vector<Playing> mPlaying;
+    std::vector<Playing> mNext;  // Submit builds the next list here, keeping its room
     bool mPaused = false;
 };
 }  // namespace

@@ -13,6 +13,14 @@ Frames& Get() {
 }
 }  // namespace
 
+void Profiler::SetEnabled(bool enabled) {
+    if (enabled == sEnabled) return;
+    sEnabled = enabled;
+    // Fresh figures from the next frame on; none left over from the last time it was on.
+    Get().current.clear();
+    Get().last.clear();
+}
+
 void Profiler::Record(std::string_view name, double milliseconds) {
     for (PhaseTiming& t : Get().current) {
         if (t.name == name) {

@@ -13,25 +13,36 @@ struct PhaseTiming {
     double milliseconds = 0;
 };
 
-/// Timings of the marked phases, kept for the debug panel.
+/// Timings of the marked phases, kept for the debug panel. Off until something shows them:
+/// while off, a marked phase costs a flag test and no clock reads.
 class Profiler {
 public:
+    /// Starts (true) or stops (false) timing phases; the debug panel turns it on while shown.
+    static void SetEnabled(bool enabled);
+    /// Whether phases are being timed.
+    static bool Enabled() { return sEnabled; }
     /// Adds the time to the phase's entry (entries are reset each frame).
     static void Record(std::string_view name, double milliseconds);
     /// Starts a new frame: the previous frame's timings become the reported ones.
     static void BeginFrame();
     /// The timings of the last complete frame, in the order the phases first ran.
     static const std::vector<PhaseTiming>& LastFrame();
+
+private:
+    static inline bool sEnabled = false;
 };
 
 /// Measures the enclosing scope into the profiler under a literal name.
 class ProfileScope {
 public:
-    /// Starts measuring; `name` must outlive the profiler's frame (use a literal).
-    explicit ProfileScope(std::string_view name)
-        : mName(name), mStart(std::chrono::steady_clock::now()) {}
-    /// Records the time since construction under the name.
+    /// Starts measuring while the profiler is on; `name` must outlive the profiler's frame (use
+    /// a literal).
+    explicit ProfileScope(std::string_view name) : mName(name), mOn(Profiler::Enabled()) {
+        if (mOn) mStart = std::chrono::steady_clock::now();
+    }
+    /// Records the time since construction under the name (when it was measured).
     ~ProfileScope() {
+        if (!mOn) return;
         const auto end = std::chrono::steady_clock::now();
         Profiler::Record(mName, std::chrono::duration<double, std::milli>(end - mStart).count());
     }
@@ -40,7 +51,8 @@ public:
 
 private:
     std::string_view mName;
-    std::chrono::steady_clock::time_point mStart;
+    bool mOn;
+    std::chrono::steady_clock::time_point mStart{};
 };
 
 }  // namespace engine

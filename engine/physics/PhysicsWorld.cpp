@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -31,6 +32,17 @@ constexpr btScalar kEnterSeparation = 0;
 constexpr btScalar kOverlapSlop = 1e-5f;
 constexpr float kMinimumMass = 1e-7f;
 
+// The proxy id is kept in the object too, so that the contact scan need not follow the user
+// pointer of every manifold's bodies.
+void SetObjectId(btCollisionObject& object, std::uint64_t id) {
+    object.setUserIndex2(static_cast<int>(static_cast<std::uint32_t>(id)));
+    object.setUserIndex3(static_cast<int>(static_cast<std::uint32_t>(id >> 32)));
+}
+std::uint64_t ObjectId(const btCollisionObject& object) {
+    return static_cast<std::uint32_t>(object.getUserIndex2()) |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(object.getUserIndex3())) << 32;
+}
+
 ProxyInfo* InfoOf(const btCollisionObject* object) {
     return object ? static_cast<ProxyInfo*>(object->getUserPointer()) : nullptr;
 }
@@ -39,25 +51,53 @@ btTransform PoseOf(const SceneObject& o) {
     return btTransform(ToBt(glm::normalize(o.Rotation())), ToBt(o.Position()));
 }
 
-bool PairAllowed(const ProxyInfo& a, const ProxyInfo& b) {
-    if (!a.hasShape || !b.hasShape) return false;
-    if (!(a.collidesWith & b.layerBit) || !(b.collidesWith & a.layerBit)) return false;
-    if (a.bodyKey && a.bodyKey == b.bodyKey) return false;
-    if (a.trigger || b.trigger) return a.attached || b.attached;
-    return a.dynamic || b.dynamic;
+// The pair filter reads what it needs from the broadphase proxies themselves: the filter group
+// carries the layer number and the flags below, the filter mask the layers collided with.
+constexpr int kLayerBits = 0x1f;
+constexpr int kHasShapeBit = 1 << 5;
+constexpr int kTriggerBit = 1 << 6;
+constexpr int kDynamicBit = 1 << 7;
+constexpr int kAttachedBit = 1 << 8;
+constexpr int kRiderBit = 1 << 9;  // a separate collider riding on a body: compare the bodies
+constexpr int kKnownBit = 1 << 10;  // set by the engine on every object it adds
+
+int FilterGroup(const ProxyInfo& info) {
+    int group = (info.layer & kLayerBits) | kKnownBit;
+    if (info.hasShape && info.layerBit.Bits() != 0) group |= kHasShapeBit;
+    if (info.trigger) group |= kTriggerBit;
+    if (info.dynamic) group |= kDynamicBit;
+    if (info.attached) group |= kAttachedBit;
+    if (info.kind == ProxyKind::Collider && info.bodyKey) group |= kRiderBit;
+    return group;
 }
 
-bool QueryAccepts(const ProxyInfo* info, LayerMask mask, QueryTriggers triggers) {
-    if (!info || !info->hasShape) return false;
-    if (!(mask & info->layerBit)) return false;
-    return !(info->trigger && triggers == QueryTriggers::Ignore);
+int FilterMask(const ProxyInfo& info) {
+    return static_cast<int>(info.collidesWith.Bits());
+}
+
+// Whether a query with `mask` and `triggers` looks at this proxy.
+bool QueryAccepts(const btBroadphaseProxy* proxy, LayerMask mask, QueryTriggers triggers) {
+    const int g = proxy->m_collisionFilterGroup;
+    if (!(g & kKnownBit) || !(g & kHasShapeBit)) return false;
+    if (!((mask.Bits() >> (g & kLayerBits)) & 1u)) return false;
+    return !((g & kTriggerBit) && triggers == QueryTriggers::Ignore);
 }
 
 struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-        const ProxyInfo* a = InfoOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
-        const ProxyInfo* b = InfoOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
-        return a && b && PairAllowed(*a, *b);
+        const int g0 = p0->m_collisionFilterGroup, g1 = p1->m_collisionFilterGroup;
+        if (!(g0 & g1 & kKnownBit)) return false;
+        if (!(g0 & g1 & kHasShapeBit)) return false;
+        const auto m0 = static_cast<std::uint32_t>(p0->m_collisionFilterMask);
+        const auto m1 = static_cast<std::uint32_t>(p1->m_collisionFilterMask);
+        if (!((m0 >> (g1 & kLayerBits)) & 1u) || !((m1 >> (g0 & kLayerBits)) & 1u)) return false;
+        if ((g0 | g1) & kRiderBit) {
+            const ProxyInfo* a = InfoOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
+            const ProxyInfo* b = InfoOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
+            if (!a || !b || (a->bodyKey && a->bodyKey == b->bodyKey)) return false;
+        }
+        if ((g0 | g1) & kTriggerBit) return ((g0 | g1) & kAttachedBit) != 0;
+        return ((g0 | g1) & kDynamicBit) != 0;
     }
 };
 
@@ -67,9 +107,83 @@ const btCollisionShape* KeyShape(const btCollisionObject* object, const btCollis
     return own->isCompound() ? part : own;
 }
 
+ColliderState* StateOfShape(const btCollisionShape* shape) {
+    return shape ? static_cast<ColliderState*>(shape->getUserPointer()) : nullptr;
+}
+
 Collider* ColliderOfShape(const btCollisionShape* shape) {
-    if (!shape || !shape->getUserPointer()) return nullptr;
-    return static_cast<ColliderState*>(shape->getUserPointer())->self.Get();
+    const ColliderState* s = StateOfShape(shape);
+    return s ? s->collider : nullptr;
+}
+
+std::size_t ComponentIndex(const Component& c) {
+    const auto& list = c.Object().Components();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == &c) return i;
+    return list.size();
+}
+
+// A collider a query found, with its object's scene sequence.
+struct SequencedHit {
+    std::uint64_t sequence;
+    const ColliderState* state;
+};
+
+// Into scene order: by object sequence with a radix sort (the hits come in broadphase order and
+// a comparison sort mispredicts on nearly every step), then colliders of one object by their
+// place among its components. Copies of one collider end up side by side.
+void SortByScene(std::vector<SequencedHit>& hits, std::vector<SequencedHit>& spare) {
+    const std::size_t n = hits.size();
+    if (n < 2) return;
+    std::uint64_t low = hits[0].sequence, high = low;
+    for (const SequencedHit& h : hits) {
+        low = std::min(low, h.sequence);
+        high = std::max(high, h.sequence);
+    }
+    if (n <= 16) {
+        for (std::size_t i = 1; i < n; ++i)
+            for (std::size_t j = i; j > 0 && hits[j].sequence < hits[j - 1].sequence; --j)
+                std::swap(hits[j], hits[j - 1]);
+    } else {
+        // Six-bit digits: small counts to clear, two passes for a few thousand objects.
+        constexpr int kDigit = 6;
+        constexpr std::uint64_t kMask = (1u << kDigit) - 1;
+        spare.resize(n);
+        const std::uint64_t range = high - low;
+        for (int shift = 0; shift == 0 || (shift < 64 && (range >> shift) != 0); shift += kDigit) {
+            std::uint32_t count[kMask + 2] = {};
+            for (const SequencedHit& h : hits) ++count[((h.sequence - low) >> shift & kMask) + 1];
+            for (std::uint64_t b = 0; b <= kMask; ++b) count[b + 1] += count[b];
+            for (const SequencedHit& h : hits)
+                spare[count[(h.sequence - low) >> shift & kMask]++] = h;
+            hits.swap(spare);
+        }
+    }
+    for (std::size_t i = 0; i < n;) {
+        std::size_t end = i + 1;
+        while (end < n && hits[end].sequence == hits[i].sequence) ++end;
+        for (std::size_t k = i + 1; k < end; ++k)
+            for (std::size_t j = k; j > i && hits[j].state != hits[j - 1].state &&
+                                    ComponentIndex(*hits[j].state->collider) <
+                                        ComponentIndex(*hits[j - 1].state->collider);
+                 --j)
+                std::swap(hits[j], hits[j - 1]);
+        i = end;
+    }
+}
+
+// The state of the collider behind a query hit, as ResolveCollider finds it.
+ColliderState* ResolveState(const btCollisionObject* object, const btCollisionShape* part,
+                            int child) {
+    if (!object->getUserPointer()) return nullptr;
+    const btCollisionShape* own = object->getCollisionShape();
+    if (!own->isCompound()) return StateOfShape(own);
+    const auto* compound = static_cast<const btCompoundShape*>(own);
+    if (part && part != own)
+        if (ColliderState* s = StateOfShape(part)) return s;
+    if (child >= 0 && child < compound->getNumChildShapes())
+        return StateOfShape(compound->getChildShape(child));
+    return compound->getNumChildShapes() > 0 ? StateOfShape(compound->getChildShape(0)) : nullptr;
 }
 
 // The collider behind a hit on `object`; `part` is the shape Bullet reports (may be null) and
@@ -90,13 +204,6 @@ Collider* ResolveCollider(const btCollisionObject* object, const btCollisionShap
                                                  : nullptr;
     }
     return ColliderOfShape(own);
-}
-
-std::size_t ComponentIndex(const Component& c) {
-    const auto& list = c.Object().Components();
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i].get() == &c) return i;
-    return list.size();
 }
 
 // Scene order of colliders: object sequence, then place among the object's components.
@@ -145,23 +252,68 @@ struct PairRecord {
 struct PairEvent {
     PairRecord record;
     bool enter = true;
-    std::vector<ContactPoint> contactsLo;  // seen from the lo side
+    // Entries of the world's contact buffer, seen from the lo side.
+    std::size_t contactsBegin = 0, contactsEnd = 0;
     Vec3 velocityLo{0}, velocityHi{0};
     ColliderOrder orderA, orderB;  // sorted
 };
 
-struct PhysicsWorld::Impl {
-    Scene* scene = nullptr;
+// Bullet's side of a world: made when the scene first needs it, its pools sized to what the
+// scene has registered by then.
+struct BulletWorld {
+    explicit BulletWorld(const btDefaultCollisionConstructionInfo& sizes) : config(sizes) {}
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
+};
+
+// Contact pools: four manifolds and algorithms per object, within Bullet's defaults (which
+// zero 4.4 MB); beyond them Bullet falls back to the heap.
+constexpr int kMinimumPool = 256;
+constexpr int kMaximumPool = 4096;
+constexpr int kPoolPerObject = 4;
+
+struct PhysicsWorld::Impl {
+    Scene* scene = nullptr;
+    std::unique_ptr<BulletWorld> bullet;  // null until the scene first needs physics
     Vec3 gravity = Physics::kDefaultGravity;
 
-    std::vector<Ref<Rigidbody>> bodies;  // registration order; empty slots until compacted
-    std::vector<Ref<Collider>> colliders;
+    btDiscreteDynamicsWorld& World() {
+        EnsureBullet();
+        return bullet->world;
+    }
+    btCollisionDispatcher& Dispatcher() {
+        EnsureBullet();
+        return bullet->dispatcher;
+    }
+    // Made at the first sync (a step or a query), when a scene built in code has usually added
+    // what it starts with; the bodies registered so far go in first, in their order.
+    void EnsureBullet() {
+        if (bullet) return;
+        CreateBullet();
+        for (Rigidbody* rb : bodies)
+            if (rb) AddBodyToWorld(*rb->mState);
+    }
+    void CreateBullet() {
+        const std::size_t objects = bodies.size() + colliders.size();
+        const std::size_t wanted = std::clamp<std::size_t>(std::bit_ceil(objects * kPoolPerObject),
+                                                           kMinimumPool, kMaximumPool);
+        btDefaultCollisionConstructionInfo sizes;
+        sizes.m_defaultMaxPersistentManifoldPoolSize = static_cast<int>(wanted);
+        sizes.m_defaultMaxCollisionAlgorithmPoolSize = static_cast<int>(wanted);
+        bullet = std::make_unique<BulletWorld>(sizes);
+        bullet->world.setGravity(ToBt(gravity));
+        bullet->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&bullet->filter);
+    }
+
+    // Registration order; null slots until compacted. Plain pointers: a body or collider leaves
+    // the world before it is destroyed.
+    std::vector<Rigidbody*> bodies;
+    std::vector<Collider*> colliders;
+    std::vector<Collider*> separate;  // Sync: colliders with objects of their own
     bool needsCompact = false;
     bool topologyDirty = true;
     bool changed = true;  // something a query must see was changed through a setter
@@ -171,11 +323,25 @@ struct PhysicsWorld::Impl {
     std::uint64_t steps = 0;
     std::vector<PairRecord> touching;  // sorted by (lo, hi)
 
-    Impl() {
-        world.setGravity(ToBt(gravity));
-        broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
-        matrixVersion = Physics::LayerMatrixVersion();
-    }
+    // Per-step scratch, kept so that a steady step allocates nothing.
+    struct Candidate;
+    std::vector<Candidate> candidates;  // manifolds of pairs not touching before
+    std::vector<std::uint8_t> stillTouching;  // per entry of `touching`
+    struct PairSlot {
+        std::uint64_t lo = 0, hi = 0;
+        std::uint32_t entry = 0;  // index + 1 into `touching`, 0 when free
+    };
+    std::vector<PairSlot> pairSlots;
+    bool pairIndexDirty = true;
+    std::vector<PairRecord> nextTouching;
+    std::vector<PairEvent> events;
+    std::vector<std::uint32_t> eventOrder;
+    std::vector<ContactPoint> eventContacts;
+    std::vector<Ref<Component>> receivers;  // a stack: callbacks may deliver again
+    std::vector<ContactPoint> sideContacts;
+    std::vector<SequencedHit> overlapFound, overlapSpare;
+
+    Impl() { matrixVersion = Physics::LayerMatrixVersion(); }
 
     void SetLayer(ProxyInfo& info, int layer) {
         info.layer = layer;
@@ -184,19 +350,19 @@ struct PhysicsWorld::Impl {
     }
 
     void Purge(std::uint64_t id) {
-        std::erase_if(touching, [id](const PairRecord& p) { return p.lo == id || p.hi == id; });
+        if (std::erase_if(touching, [id](const PairRecord& p) { return p.lo == id || p.hi == id; }))
+            pairIndexDirty = true;
     }
 
     // ---- bodies ----
 
     void RemoveBodyFromWorld(BodyState& b) {
-        if (b.inWorld && b.body) world.removeRigidBody(b.body.get());
+        if (b.inWorld && b.body) World().removeRigidBody(b.body.get());
         b.inWorld = false;
     }
     void AddBodyToWorld(BodyState& b) {
-        if (b.inWorld || !b.body) return;
-        world.addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter,
-                           btBroadphaseProxy::AllFilter);
+        if (b.inWorld || !b.body || !bullet) return;
+        World().addRigidBody(b.body.get(), FilterGroup(b.info), FilterMask(b.info));
         b.inWorld = true;
     }
 
@@ -307,7 +473,7 @@ struct PhysicsWorld::Impl {
 
     void RemoveColliderObject(ColliderState& s) {
         if (s.objectInWorld) {
-            world.removeCollisionObject(s.object.get());
+            World().removeCollisionObject(s.object.get());
             Purge(s.info.id);
         }
         s.objectInWorld = false;
@@ -320,12 +486,12 @@ struct PhysicsWorld::Impl {
             s.object->setUserPointer(&s.info);
         }
         s.object->setCollisionShape(s.shape.get());
+        SetObjectId(*s.object, s.info.id);
         int flags = btCollisionObject::CF_STATIC_OBJECT;
         if (s.info.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         s.object->setCollisionFlags(flags);
         PlaceColliderObject(c, s);
-        world.addCollisionObject(s.object.get(), btBroadphaseProxy::StaticFilter,
-                                 btBroadphaseProxy::AllFilter);
+        World().addCollisionObject(s.object.get(), FilterGroup(s.info), FilterMask(s.info));
         s.objectInWorld = true;
     }
 
@@ -415,7 +581,7 @@ struct PhysicsWorld::Impl {
         if (owner) DetachBodyShape(*owner);
         const bool hadObject = s.objectInWorld;
         if (hadObject) {
-            world.removeCollisionObject(s.object.get());
+            World().removeCollisionObject(s.object.get());
             s.objectInWorld = false;
         }
         if (s.object) s.object->setCollisionShape(nullptr);
@@ -472,8 +638,7 @@ struct PhysicsWorld::Impl {
     }
 
     void ResolveOwners() {
-        for (const Ref<Collider>& r : colliders) {
-            Collider* c = r.Get();
+        for (Collider* c : colliders) {
             if (!c) continue;
             ColliderState& s = *c->mState;
             Rigidbody* want = FindOwner(*c);
@@ -491,21 +656,23 @@ struct PhysicsWorld::Impl {
 
     void Compact() {
         if (!needsCompact) return;
-        std::erase_if(bodies, [](const Ref<Rigidbody>& r) { return !r; });
-        std::erase_if(colliders, [](const Ref<Collider>& r) { return !r; });
+        std::erase(bodies, nullptr);
+        std::erase(colliders, nullptr);
         for (std::size_t i = 0; i < bodies.size(); ++i) bodies[i]->mState->listIndex = i;
         for (std::size_t i = 0; i < colliders.size(); ++i) colliders[i]->mState->listIndex = i;
         needsCompact = false;
     }
 
-    void Sync() {
+    // `stepDt` > 0: the step follows, so each body also takes its pending spin and notes its
+    // velocity (in the same pass, while the body is in cache).
+    void Sync(float stepDt = 0) {
         Compact();
+        EnsureBullet();
         const bool matrixChanged = Physics::LayerMatrixVersion() != matrixVersion;
         matrixVersion = Physics::LayerMatrixVersion();
 
         // Colliders: shapes, hierarchy, layers.
-        for (const Ref<Collider>& r : colliders) {
-            Collider* c = r.Get();
+        for (Collider* c : colliders) {
             if (!c) continue;
             ColliderState& s = *c->mState;
             const SceneObject* parent = c->Object().Parent();
@@ -518,17 +685,21 @@ struct PhysicsWorld::Impl {
                 if (hadShape != (s.shape != nullptr)) topologyDirty = true;
             }
             if (s.objectInWorld && (matrixChanged || c->Object().Layer() != s.info.layer)) {
-                world.removeCollisionObject(s.object.get());
+                World().removeCollisionObject(s.object.get());
                 SetLayer(s.info, c->Object().Layer());
-                world.addCollisionObject(s.object.get(), btBroadphaseProxy::StaticFilter,
-                                         btBroadphaseProxy::AllFilter);
+                World().addCollisionObject(s.object.get(), FilterGroup(s.info), FilterMask(s.info));
             }
+            if (s.objectInWorld) separate.push_back(c);
         }
-        if (topologyDirty) ResolveOwners();
+        if (topologyDirty) {
+            ResolveOwners();
+            separate.clear();
+            for (Collider* c : colliders)
+                if (c && c->mState->objectInWorld) separate.push_back(c);
+        }
 
         // Bodies: fields, shapes, layers, poses.
-        for (const Ref<Rigidbody>& r : bodies) {
-            Rigidbody* rb = r.Get();
+        for (Rigidbody* rb : bodies) {
             if (!rb) continue;
             BodyState& b = *rb->mState;
             ApplySettings(*rb, b, false);
@@ -553,22 +724,31 @@ struct PhysicsWorld::Impl {
                 }
             }
             PushBodyPose(*rb, b);
+            if (stepDt > 0) {
+                btRigidBody& body = *b.body;
+                if (b.pendingAngularAcceleration != Vec3(0)) {
+                    body.setAngularVelocity(body.getAngularVelocity() +
+                                            ToBt(b.pendingAngularAcceleration * stepDt) *
+                                                body.getAngularFactor());
+                    body.activate(true);
+                    b.pendingAngularAcceleration = Vec3(0);
+                }
+                b.stepStartVelocity = body.getLinearVelocity();
+            }
         }
 
         // Separate colliders follow their objects.
-        for (const Ref<Collider>& r : colliders) {
-            Collider* c = r.Get();
-            if (!c) continue;
+        for (Collider* c : separate) {
             ColliderState& s = *c->mState;
-            if (!s.objectInWorld) continue;
             const SceneObject& o = c->Object();
             const bool moved =
                 o.Parent() ? !(PoseOf(o) == s.syncedPose) : o.TransformVersion() != s.syncedVersion;
             if (moved) {
                 PlaceColliderObject(*c, s);
-                world.updateSingleAabb(s.object.get());
+                World().updateSingleAabb(s.object.get());
             }
         }
+        separate.clear();
         syncedEpoch = SceneObject::TransformEpoch();
         changed = false;
     }
@@ -604,12 +784,11 @@ struct PhysicsWorld::Impl {
             body.setInterpolationWorldTransform(target);
             body.activate(true);
         }
-        if (b.inWorld) world.updateSingleAabb(&body);
+        if (b.inWorld) World().updateSingleAabb(&body);
     }
 
     void WriteBack() {
-        for (const Ref<Rigidbody>& r : bodies) {
-            Rigidbody* rb = r.Get();
+        for (Rigidbody* rb : bodies) {
             if (!rb) continue;
             BodyState& b = *rb->mState;
             const btTransform& t = b.body->getWorldTransform();
@@ -630,27 +809,17 @@ struct PhysicsWorld::Impl {
     }
 
     void Step(float dt) {
-        Sync();
-        for (const Ref<Rigidbody>& r : bodies) {
-            Rigidbody* rb = r.Get();
-            if (!rb) continue;
-            BodyState& b = *rb->mState;
-            btRigidBody& body = *b.body;
-            if (b.pendingAngularAcceleration != Vec3(0)) {
-                body.setAngularVelocity(body.getAngularVelocity() +
-                                        ToBt(b.pendingAngularAcceleration * dt) *
-                                            body.getAngularFactor());
-                body.activate(true);
-                b.pendingAngularAcceleration = Vec3(0);
-            }
-            b.stepStartVelocity = body.getLinearVelocity();
+        if (!bullet && bodies.empty() && colliders.empty()) {
+            ++steps;  // nothing to simulate: no Bullet world for a scene without physics
+            return;
         }
-        world.stepSimulation(dt, 0, dt);
+        Sync(dt);
+        World().stepSimulation(dt, 0, dt);
         ++steps;
         WriteBack();
         syncedEpoch = SceneObject::TransformEpoch();
-        std::vector<PairEvent> events = CollectEvents();
-        Deliver(events);
+        CollectEvents();
+        Deliver();
     }
 
     // ---- contacts ----
@@ -679,33 +848,80 @@ struct PhysicsWorld::Impl {
         return Ref<Collider>(ResolveCollider(object, nullptr, child));
     }
 
-    std::vector<PairEvent> CollectEvents() {
-        std::vector<Candidate> candidates;
+    // Where each touching pair sits in `touching`: open addressing on the pair's ids, rebuilt
+    // only when the set of touching pairs changed.
+    static std::size_t PairHash(std::uint64_t lo, std::uint64_t hi) {
+        std::uint64_t h = lo * 0x9E3779B97F4A7C15ull ^ (hi + 0x632BE59BD9B4E019ull);
+        h *= 0xC2B2AE3D27D4EB4Full;
+        return static_cast<std::size_t>(h ^ (h >> 31));
+    }
+    void RebuildPairIndex() {
+        std::size_t capacity = 16;
+        while (capacity < touching.size() * 2) capacity <<= 1;
+        pairSlots.assign(capacity, PairSlot{});
+        for (std::size_t i = 0; i < touching.size(); ++i) {
+            std::size_t slot = PairHash(touching[i].lo, touching[i].hi) & (capacity - 1);
+            while (pairSlots[slot].entry != 0) slot = (slot + 1) & (capacity - 1);
+            pairSlots[slot] = {touching[i].lo, touching[i].hi, static_cast<std::uint32_t>(i + 1)};
+        }
+        pairIndexDirty = false;
+    }
+    std::ptrdiff_t FindTouching(std::uint64_t lo, std::uint64_t hi) const {
+        const std::size_t mask = pairSlots.size() - 1;
+        for (std::size_t slot = PairHash(lo, hi) & mask;; slot = (slot + 1) & mask) {
+            const PairSlot& e = pairSlots[slot];
+            if (e.entry == 0) return -1;
+            if (e.lo == lo && e.hi == hi) return static_cast<std::ptrdiff_t>(e.entry - 1);
+        }
+    }
+
+    // Pairs that keep touching are found through the index; only new ones are sorted and
+    // grouped. Events are ordered afterwards, so the manifolds' order does not matter.
+    void CollectEvents() {
+        candidates.clear();
+        events.clear();
+        eventContacts.clear();
+        if (pairIndexDirty) RebuildPairIndex();
+        stillTouching.assign(touching.size(), 0);
+        btCollisionDispatcher& dispatcher = Dispatcher();
         const int count = dispatcher.getNumManifolds();
-        candidates.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
             const int points = m->getNumContacts();
             if (points == 0) continue;
-            const ProxyInfo* a = InfoOf(m->getBody0());
-            const ProxyInfo* b = InfoOf(m->getBody1());
-            if (!a || !b) continue;
+            const btCollisionObject* o0 = m->getBody0();
+            const btCollisionObject* o1 = m->getBody1();
+            if (!o0->getUserPointer() || !o1->getUserPointer()) continue;
+            const std::uint64_t id0 = ObjectId(*o0), id1 = ObjectId(*o1);
+            const bool loIsBody0 = id0 < id1;
+            const std::uint64_t lo = loIsBody0 ? id0 : id1;
+            const std::uint64_t hi = loIsBody0 ? id1 : id0;
+            if (const std::ptrdiff_t at = FindTouching(lo, hi); at >= 0) {
+                stillTouching[static_cast<std::size_t>(at)] = 1;
+                continue;
+            }
             btScalar separation = m->getContactPoint(0).getDistance();
             for (int p = 1; p < points; ++p)
                 separation = std::min(separation, m->getContactPoint(p).getDistance());
-            const bool loIsBody0 = a->id < b->id;
-            candidates.push_back(
-                {loIsBody0 ? a->id : b->id, loIsBody0 ? b->id : a->id, m, loIsBody0, separation});
+            candidates.push_back({lo, hi, m, loIsBody0, separation});
         }
-        std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
-            return x.lo != y.lo ? x.lo < y.lo : x.hi < y.hi;
-        });
+        // Stable: a pair's manifolds keep Bullet's order, as its contact points do.
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const Candidate& x, const Candidate& y) {
+                             return x.lo != y.lo ? x.lo < y.lo : x.hi < y.hi;
+                         });
 
-        std::vector<PairEvent> events;
-        std::vector<PairRecord> next;
-        next.reserve(touching.size() + 8);
-        std::size_t old = 0;
-        auto key = [](std::uint64_t lo, std::uint64_t hi) { return std::pair(lo, hi); };
+        std::vector<PairRecord>& next = nextTouching;
+        next.clear();
+        bool changed = false;
+        for (std::size_t i = 0; i < touching.size(); ++i) {
+            if (stillTouching[i]) {
+                next.push_back(touching[i]);
+            } else {
+                AddExit(events, touching[i]);
+                changed = true;
+            }
+        }
         for (std::size_t i = 0; i < candidates.size();) {
             std::size_t end = i;
             btScalar separation = candidates[i].separation;
@@ -714,30 +930,28 @@ struct PhysicsWorld::Impl {
                 separation = std::min(separation, candidates[end].separation);
                 ++end;
             }
-            const auto k = key(candidates[i].lo, candidates[i].hi);
-            while (old < touching.size() && key(touching[old].lo, touching[old].hi) < k) {
-                AddExit(events, touching[old]);
-                ++old;
-            }
-            const bool wasTouching =
-                old < touching.size() && key(touching[old].lo, touching[old].hi) == k;
-            if (wasTouching) {
-                next.push_back(touching[old]);
-                ++old;
-            } else if (separation <= EnterSeparation(candidates[i])) {
+            if (separation <= EnterSeparation(candidates[i])) {
                 AddEnter(events, next, candidates, i, end);
+                changed = true;
             }
             i = end;
         }
-        for (; old < touching.size(); ++old) AddExit(events, touching[old]);
-        touching = std::move(next);
+        if (changed) {
+            touching.swap(next);
+            pairIndexDirty = true;
+        }
 
-        std::sort(events.begin(), events.end(), [](const PairEvent& x, const PairEvent& y) {
+        // Sorted by index: an event is large and most steps have few.
+        eventOrder.resize(events.size());
+        for (std::size_t i = 0; i < events.size(); ++i)
+            eventOrder[i] = static_cast<std::uint32_t>(i);
+        std::sort(eventOrder.begin(), eventOrder.end(), [&](std::uint32_t i, std::uint32_t j) {
+            const PairEvent& x = events[i];
+            const PairEvent& y = events[j];
             if (x.orderA != y.orderA) return x.orderA < y.orderA;
             if (x.orderB != y.orderB) return x.orderB < y.orderB;
             return x.enter < y.enter;  // an exit before an entry of the same pair
         });
-        return events;
     }
 
     static void SetOrders(PairEvent& e) {
@@ -784,6 +998,7 @@ struct PhysicsWorld::Impl {
         e.enter = true;
         e.velocityLo = StartVelocity(record.bodyLo);
         e.velocityHi = StartVelocity(record.bodyHi);
+        e.contactsBegin = eventContacts.size();
         if (!record.trigger) {
             for (std::size_t g = begin; g < end; ++g) {
                 const btPersistentManifold& gm = *group[g].manifold;
@@ -806,10 +1021,11 @@ struct PhysicsWorld::Impl {
                                        : ResolveCollider(o1, nullptr, pt.m_index1);
                     cp.thisCollider = loIs0 ? c0 : c1;
                     cp.otherCollider = loIs0 ? c1 : c0;
-                    e.contactsLo.push_back(std::move(cp));
+                    eventContacts.push_back(std::move(cp));
                 }
             }
         }
+        e.contactsEnd = eventContacts.size();
         SetOrders(e);
         events.push_back(std::move(e));
     }
@@ -818,39 +1034,48 @@ struct PhysicsWorld::Impl {
         return c && c->InWorld() && c->Object().ActiveInHierarchy();
     }
 
+    // Calls `fn` for each active, enabled component of the collider's object, then of its body's
+    // object. The list is taken first (a callback may add or destroy components), on a shared
+    // stack so that nothing is allocated once it has grown.
     template <class Fn>
-    static void ForReceivers(Collider& c, const Ref<Rigidbody>& body, Fn&& fn) {
-        Ref<SceneObject> own(&c.Object());
+    void ForReceivers(Collider& c, const Ref<Rigidbody>& body, Fn&& fn) {
+        SceneObject* own = &c.Object();
         Ref<SceneObject> bodyObject = body ? Ref<SceneObject>(&body->Object()) : Ref<SceneObject>();
-        auto call = [&](const Ref<SceneObject>& target) {
-            SceneObject* o = target.Get();
-            if (!o || !o->ActiveInHierarchy()) return;
-            // Index loop with checked references: a callback may add or destroy components.
-            std::vector<Ref<Component>> list;
-            for (const auto& comp : o->Components()) list.emplace_back(comp.get());
-            for (const Ref<Component>& r : list)
-                if (Component* comp = r.Get(); comp && comp->IsActiveAndEnabled()) fn(*comp);
+        const std::size_t base = receivers.size();
+        auto take = [&](const SceneObject* o) {
+            if (!o->ActiveInHierarchy()) return;
+            for (const auto& comp : o->Components()) receivers.emplace_back(comp.get());
         };
-        call(own);
-        if (bodyObject && bodyObject.Get() != own.Get()) call(bodyObject);
+        take(own);
+        const std::size_t ownEnd = receivers.size();
+        const Ref<SceneObject> ownRef(own);
+        auto run = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i)
+                if (Component* comp = receivers[i].Get(); comp && comp->IsActiveAndEnabled())
+                    fn(*comp);
+        };
+        run(base, ownEnd);
+        // The body's object is listed only now: the calls above may have switched it off.
+        if (SceneObject* bo = bodyObject.Get(); bo && bo != ownRef.Get()) {
+            const std::size_t bodyBegin = receivers.size();
+            take(bo);
+            run(bodyBegin, receivers.size());
+        }
+        receivers.resize(base);
     }
 
-    static Collision MakeCollision(const Ref<Collider>& other, const Ref<Rigidbody>& otherBody,
-                                   std::vector<ContactPoint> contacts, const Vec3& relative) {
+    void Deliver() {
+        // Taken out of the world while callbacks run: one may step or query the world again.
+        std::vector<PairEvent> list;
+        std::vector<std::uint32_t> order;
+        std::vector<ContactPoint> contacts;
+        list.swap(events);
+        order.swap(eventOrder);
+        contacts.swap(eventContacts);
         Collision col;
-        col.collider = other;
-        col.rigidbody = otherBody;
-        if (Rigidbody* rb = otherBody.Get())
-            col.object = Ref<SceneObject>(&rb->Object());
-        else if (Collider* c = other.Get())
-            col.object = Ref<SceneObject>(&c->Object());
-        col.contacts = std::move(contacts);
-        col.relativeVelocity = relative;
-        return col;
-    }
-
-    void Deliver(std::vector<PairEvent>& events) {
-        for (PairEvent& e : events) {
+        col.contacts.swap(sideContacts);
+        for (std::uint32_t index : order) {
+            const PairEvent& e = list[index];
             const PairRecord& r = e.record;
             const Collider* lo = r.colliderLo.Get();
             const Collider* hi = r.colliderHi.Get();
@@ -876,26 +1101,43 @@ struct PhysicsWorld::Impl {
                         }
                     });
                 } else {
-                    std::vector<ContactPoint> contacts = e.contactsLo;
+                    const Ref<Rigidbody>& otherBody = side == 0 ? r.bodyHi : r.bodyLo;
+                    col.collider = otherRef;
+                    col.rigidbody = otherBody;
+                    col.object = Ref<SceneObject>();
+                    if (Rigidbody* rb = otherBody.Get())
+                        col.object = Ref<SceneObject>(&rb->Object());
+                    else if (Collider* oc = otherRef.Get())
+                        col.object = Ref<SceneObject>(&oc->Object());
+                    col.contacts.assign(
+                        contacts.begin() + static_cast<std::ptrdiff_t>(e.contactsBegin),
+                        contacts.begin() + static_cast<std::ptrdiff_t>(e.contactsEnd));
                     if (side == 1)
-                        for (ContactPoint& cp : contacts) {
+                        for (ContactPoint& cp : col.contacts) {
                             cp.normal = -cp.normal;
                             std::swap(cp.thisCollider, cp.otherCollider);
                         }
-                    const Vec3 relative =
+                    col.relativeVelocity =
                         side == 0 ? e.velocityHi - e.velocityLo : e.velocityLo - e.velocityHi;
-                    const Collision col = MakeCollision(otherRef, side == 0 ? r.bodyHi : r.bodyLo,
-                                                        std::move(contacts), relative);
                     const bool enter = e.enter;
+                    const Collision& view = col;
                     ForReceivers(*self, selfBody, [&](Component& comp) {
                         if (enter)
-                            comp.OnCollisionEnter(col);
+                            comp.OnCollisionEnter(view);
                         else
-                            comp.OnCollisionExit(col);
+                            comp.OnCollisionExit(view);
                     });
                 }
             }
         }
+        list.clear();
+        order.clear();
+        contacts.clear();
+        col.contacts.clear();
+        if (events.capacity() < list.capacity()) events.swap(list);
+        if (eventOrder.capacity() < order.capacity()) eventOrder.swap(order);
+        if (eventContacts.capacity() < contacts.capacity()) eventContacts.swap(contacts);
+        if (sideContacts.capacity() < col.contacts.capacity()) sideContacts.swap(col.contacts);
     }
 
     void SyncForQuery() {
@@ -919,8 +1161,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     std::vector<RaycastHit> hits;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return QueryAccepts(InfoOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)),
-                            mask, triggers);
+        return QueryAccepts(proxy, mask, triggers);
     }
 
     // A ray that starts inside a collider does not hit it.
@@ -985,19 +1226,32 @@ bool ValidCast(const Vec3& direction, float maxDistance) {
 
 }  // namespace
 
+namespace {
+// The worlds alive now, by scene: queries find the active scene's world without a dynamic_cast
+// per system on every call.
+std::vector<std::pair<const Scene*, PhysicsWorld*>>& LiveWorlds() {
+    static std::vector<std::pair<const Scene*, PhysicsWorld*>> worlds;
+    return worlds;
+}
+}  // namespace
+
 PhysicsWorld::PhysicsWorld(Scene& scene) : mImpl(std::make_unique<Impl>()) {
     mImpl->scene = &scene;
+    LiveWorlds().emplace_back(&scene, this);
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    for (const Ref<Rigidbody>& r : std::vector<Ref<Rigidbody>>(mImpl->bodies))
-        if (Rigidbody* rb = r.Get()) RemoveBody(*rb);
-    for (const Ref<Collider>& r : std::vector<Ref<Collider>>(mImpl->colliders))
-        if (Collider* c = r.Get()) RemoveCollider(*c);
+    std::erase_if(LiveWorlds(), [this](const auto& w) { return w.second == this; });
+    for (Rigidbody* rb : std::vector<Rigidbody*>(mImpl->bodies))
+        if (rb) RemoveBody(*rb);
+    for (Collider* c : std::vector<Collider*>(mImpl->colliders))
+        if (c) RemoveCollider(*c);
 }
 
 PhysicsWorld* PhysicsWorld::Of(const Scene& scene) {
-    return scene.GetSystem<PhysicsWorld>();
+    for (const auto& [owner, world] : LiveWorlds())
+        if (owner == &scene) return world;
+    return nullptr;
 }
 
 void PhysicsWorld::FixedStep(float dt) {
@@ -1019,11 +1273,10 @@ Vec3 PhysicsWorld::Gravity() const {
 
 void PhysicsWorld::SetGravity(const Vec3& g) {
     mImpl->gravity = g;
-    mImpl->world.setGravity(ToBt(g));
+    if (mImpl->bullet) mImpl->bullet->world.setGravity(ToBt(g));
     // Bullet only updates awake bodies; sleeping ones would keep the old gravity.
-    for (const Ref<Rigidbody>& r : mImpl->bodies)
-        if (Rigidbody* rb = r.Get(); rb && rb->mState->applied.useGravity)
-            rb->mState->body->setGravity(ToBt(g));
+    for (Rigidbody* rb : mImpl->bodies)
+        if (rb && rb->mState->applied.useGravity) rb->mState->body->setGravity(ToBt(g));
 }
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction,
@@ -1034,10 +1287,10 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& 
     RayCallback cb;
     cb.mask = mask;
     cb.triggers = triggers;
-    cb.world = &mImpl->world;
+    cb.world = &mImpl->World();
     cb.from = ToBt(origin);
     cb.to = ToBt(origin + glm::normalize(direction) * std::min(maxDistance, kUnlimitedDistance));
-    mImpl->world.rayTest(cb.from, cb.to, cb);
+    mImpl->World().rayTest(cb.from, cb.to, cb);
     if (cb.hits.empty()) return std::nullopt;
     return cb.hits.front();
 }
@@ -1051,10 +1304,10 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3&
     cb.all = true;
     cb.mask = mask;
     cb.triggers = triggers;
-    cb.world = &mImpl->world;
+    cb.world = &mImpl->World();
     cb.from = ToBt(origin);
     cb.to = ToBt(origin + glm::normalize(direction) * std::min(maxDistance, kUnlimitedDistance));
-    mImpl->world.rayTest(cb.from, cb.to, cb);
+    mImpl->World().rayTest(cb.from, cb.to, cb);
     std::vector<RaycastHit> hits = std::move(cb.hits);
     std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
         return a.distance < b.distance;
@@ -1070,11 +1323,12 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     LayerMask mask = kAllLayers;
     QueryTriggers triggers = QueryTriggers::Collide;
     std::vector<std::pair<const btCollisionObject*, const btCollisionShape*>> parts;
-    std::vector<Collider*>* colliders = nullptr;
+    // Colliders found, keyed by their object's scene sequence; points of one collider come
+    // together, so only a repeat of the last one is dropped here.
+    std::vector<SequencedHit>* colliders = nullptr;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return QueryAccepts(InfoOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)),
-                            mask, triggers);
+        return QueryAccepts(proxy, mask, triggers);
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
                              const btCollisionObjectWrapper* w1, int, int i1) override {
@@ -1083,10 +1337,10 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
         const btCollisionObjectWrapper* other = firstIsProbe ? w1 : w0;
         const btCollisionObject* object = other->getCollisionObject();
         if (colliders) {
-            Collider* c =
-                ResolveCollider(object, other->getCollisionShape(), firstIsProbe ? i1 : i0);
-            if (c && std::find(colliders->begin(), colliders->end(), c) == colliders->end())
-                colliders->push_back(c);
+            const ColliderState* s =
+                ResolveState(object, other->getCollisionShape(), firstIsProbe ? i1 : i0);
+            if (s && s->collider && (colliders->empty() || colliders->back().state != s))
+                colliders->push_back({s->sequence, s});
         } else {
             parts.emplace_back(object, KeyShape(object, other->getCollisionShape()));
         }
@@ -1102,8 +1356,7 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     float length = 0;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return QueryAccepts(InfoOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)),
-                            mask, triggers);
+        return QueryAccepts(proxy, mask, triggers);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
                              bool normalInWorldSpace) override {
@@ -1143,7 +1396,7 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(const Vec3& origin, float rad
     start.probe = &probe;
     start.mask = mask;
     start.triggers = triggers;
-    mImpl->world.contactTest(&probe, start);
+    mImpl->World().contactTest(&probe, start);
 
     const float length = std::min(maxDistance, kUnlimitedDistance);
     const btTransform to(btQuaternion::getIdentity(),
@@ -1153,7 +1406,7 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(const Vec3& origin, float rad
     cb.triggers = triggers;
     cb.skip = &start.parts;
     cb.length = length;
-    mImpl->world.convexSweepTest(&sphere, from, to, cb, 0);
+    mImpl->World().convexSweepTest(&sphere, from, to, cb, 0);
     return cb.hit;
 }
 
@@ -1174,38 +1427,43 @@ std::size_t PhysicsWorld::OverlapSphere(const Vec3& center, float radius,
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-    std::vector<Collider*> found;
+    // The world's buffer, taken for the call: nothing is allocated once it has grown.
+    std::vector<SequencedHit> found;
+    found.swap(mImpl->overlapFound);
+    found.clear();
     OverlapCollector cb;
     cb.probe = &probe;
     cb.mask = mask;
     cb.triggers = triggers;
     cb.colliders = &found;
-    mImpl->world.contactTest(&probe, cb);
-    std::vector<std::pair<ColliderOrder, Collider*>> keyed;
-    keyed.reserve(found.size());
-    for (Collider* c : found) keyed.emplace_back(OrderOf(*c), c);
-    std::sort(keyed.begin(), keyed.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    out.reserve(keyed.size());
-    for (const auto& k : keyed) out.emplace_back(k.second);
+    mImpl->World().contactTest(&probe, cb);
+    SortByScene(found, mImpl->overlapSpare);
+    const ColliderState* last = nullptr;
+    for (const SequencedHit& h : found)
+        if (h.state != last) {
+            out.push_back(h.state->self);
+            last = h.state;
+        }
+    found.swap(mImpl->overlapFound);
     return out.size();
 }
 
 std::size_t PhysicsWorld::CollisionObjectCount() const {
-    return static_cast<std::size_t>(mImpl->world.getNumCollisionObjects());
+    return mImpl->bullet ? static_cast<std::size_t>(mImpl->bullet->world.getNumCollisionObjects())
+                         : 0;
 }
 
 std::size_t PhysicsWorld::BodyCount() const {
     std::size_t n = 0;
-    for (const Ref<Rigidbody>& r : mImpl->bodies)
-        if (r) ++n;
+    for (const Rigidbody* rb : mImpl->bodies)
+        if (rb) ++n;
     return n;
 }
 
 std::size_t PhysicsWorld::ColliderCount() const {
     std::size_t n = 0;
-    for (const Ref<Collider>& r : mImpl->colliders)
-        if (Collider* c = r.Get(); c && (c->mState->inCompound || c->mState->objectInWorld)) ++n;
+    for (const Collider* c : mImpl->colliders)
+        if (c && (c->mState->inCompound || c->mState->objectInWorld)) ++n;
     return n;
 }
 
@@ -1232,6 +1490,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     b.info.hasShape = false;
     mImpl->SetLayer(b.info, rb.Object().Layer());
     b.body->setUserPointer(&b.info);
+    SetObjectId(*b.body, b.info.id);
     b.applied = BodySettings{};
     b.syncedVersion = rb.Object().TransformVersion();
     b.syncedPose = pose;
@@ -1243,7 +1502,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     mImpl->ApplySettings(rb, b, true);
     mImpl->AddBodyToWorld(b);
     b.listIndex = mImpl->bodies.size();
-    mImpl->bodies.emplace_back(rb);
+    mImpl->bodies.push_back(&rb);
     mImpl->topologyDirty = true;
 }
 
@@ -1261,8 +1520,8 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     b.compound.reset();
     b.body.reset();
     b.world = nullptr;
-    if (b.listIndex < mImpl->bodies.size() && mImpl->bodies[b.listIndex].Get() == &rb)
-        mImpl->bodies[b.listIndex].Reset();
+    if (b.listIndex < mImpl->bodies.size() && mImpl->bodies[b.listIndex] == &rb)
+        mImpl->bodies[b.listIndex] = nullptr;
     mImpl->needsCompact = true;
     mImpl->topologyDirty = true;
 }
@@ -1273,6 +1532,8 @@ void PhysicsWorld::AddCollider(Collider& c) {
     if (s.world) return;
     s.world = this;
     s.self = c;
+    s.collider = &c;
+    s.sequence = c.Object().Sequence();
     s.hasBuilt = false;
     s.owner.Reset();
     s.inCompound = false;
@@ -1280,7 +1541,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
     s.info.trigger = c.isTrigger;
     s.parent = Handle{};
     s.listIndex = mImpl->colliders.size();
-    mImpl->colliders.emplace_back(c);
+    mImpl->colliders.push_back(&c);
     mImpl->topologyDirty = true;
 }
 
@@ -1294,8 +1555,8 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
     s.mesh.reset();
     s.hasBuilt = false;
     s.world = nullptr;
-    if (s.listIndex < mImpl->colliders.size() && mImpl->colliders[s.listIndex].Get() == &c)
-        mImpl->colliders[s.listIndex].Reset();
+    if (s.listIndex < mImpl->colliders.size() && mImpl->colliders[s.listIndex] == &c)
+        mImpl->colliders[s.listIndex] = nullptr;
     mImpl->needsCompact = true;
     mImpl->topologyDirty = true;
 }

@@ -83,6 +83,10 @@ struct ColliderState {
     std::size_t listIndex = 0;
     /// The collider this state belongs to.
     Ref<Collider> self;
+    /// The same, for hot paths (the state lives and dies with its collider).
+    Collider* collider = nullptr;
+    /// Its object's scene sequence (fixed for the object's life), the first key of scene order.
+    std::uint64_t sequence = 0;
     /// The triangles of a mesh shape.
     std::unique_ptr<btTriangleMesh> mesh;
     /// The built shape, or null before it is built.
