@@ -6,6 +6,7 @@
 #include "engine/core/Content.h"
 #include "engine/core/DataFiles.h"
 #include "engine/core/Json.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 
 namespace {
@@ -17,9 +18,10 @@ std::optional<GameSettings>& Loaded() {
 
 engine::Result<GameSettings> GameSettings::Parse(std::string_view text, const std::string& file) {
     using R = engine::Result<GameSettings>;
-    const engine::Json doc = engine::Json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object())
-        return R::Failure(file + ": the settings are not a JSON object");
+    const engine::Result<engine::Json> parsed = engine::ParseJsonText(text, file);
+    if (!parsed) return R::Failure(parsed.Error());
+    const engine::Json& doc = parsed.Value();
+    if (!doc.is_object()) return R::Failure(file + ": the settings are not a JSON object");
     GameSettings s;
     const std::pair<const char*, std::string*> members[] = {
         {"storeHost", &s.storeHost},

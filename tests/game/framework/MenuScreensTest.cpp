@@ -267,7 +267,11 @@ TEST(GameSettingsParse, ReadsEveryMemberAndNamesTheBadOne) {
     EXPECT_EQ(parsed->StoreDetailsUrl("x.y"), "https://s.test/store/apps/details?id=x.y");
     const std::pair<std::string, std::string> bad[] = {
         {"[1]", "settings.json: the settings are not a JSON object"},
-        {"{", "settings.json: the settings are not a JSON object"},
+        {"{",
+         "settings.json: line 1: malformed JSON: syntax error while parsing object key - "
+         "unexpected end of input; expected string literal"},
+        {std::string(70, '[') + std::string(70, ']'),
+         "settings.json: line 1: JSON nested deeper than 64 levels"},
         {R"({"storeHost": "h"})", "settings.json: field \"developerName\": missing"},
         {R"({"storeHost": 3})", "settings.json: field \"storeHost\": must be a non-empty text"},
         {R"({"storeHost": ""})", "settings.json: field \"storeHost\": must be a non-empty text"},
