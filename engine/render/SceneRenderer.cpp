@@ -509,19 +509,18 @@ FrameStats SceneRenderer::Draw(const Scene& scene, int width, int height) {
     Impl& m = *mImpl;
     const Lighting& light = mLighting;
     FrameStats stats;
-    const Camera* camera = Camera::Main();
+    // The view follows the active camera of highest depth; visibility uses the same one.
+    Camera::SetViewAspect(static_cast<float>(width) / static_cast<float>(std::max(height, 1)));
+    const Camera* camera = Camera::Current();
 
     Mat4 view = glm::lookAt(Vec3(0, 2, 0), Vec3(0, 2, 1), Vec3(0, 1, 0));
     Mat4 projection = glm::perspective(
         glm::radians(60.0f), static_cast<float>(width) / static_cast<float>(std::max(height, 1)),
         0.3f, 1000.0f);
     if (camera) {
-        // The window's shape decides the aspect, whatever the scene wrote.
         view = DrawnViewMatrix(*camera);
-        projection =
-            glm::perspective(glm::radians(camera->fieldOfView),
-                             static_cast<float>(width) / static_cast<float>(std::max(height, 1)),
-                             camera->nearClipPlane, camera->farClipPlane);
+        projection = glm::perspective(glm::radians(camera->fieldOfView), camera->Aspect(),
+                                      camera->nearClipPlane, camera->farClipPlane);
     }
     const Mat4 viewProjection = projection * view;
     const Vec3 eye = camera ? camera->Object().Position() : Vec3(0, 2, 0);

@@ -57,7 +57,7 @@ public:
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-    /// Draws the scene from Camera::Main() into the current framebuffer of `width` by `height`
+    /// Draws the scene from Camera::Current() into the current framebuffer of `width` by `height`
     /// pixels; only the sky without a camera.
     FrameStats Draw(const Scene& scene, int width, int height);
     /// The light used from the next frame on.

@@ -135,7 +135,7 @@ void UiRenderer::Draw(const Scene& scene, const Vec2& windowSize, const SceneObj
 
 void UiRenderer::DrawMinimap(const Vec2& windowSize) {
     const auto& markers = MinimapMarker::Visible();
-    const Camera* camera = Camera::Main();
+    const Camera* camera = Camera::Current();
     if (markers.empty() || !camera) return;
     const float scale = UiScale(windowSize);
     const float side = 200 * scale, margin = 16 * scale;
