@@ -179,9 +179,10 @@ bool UiFocus::Press(const engine::Scene& scene) {
 
 const std::vector<LegendLine>& ControlLegend() {
     static const std::vector<LegendLine> lines = {
-        {"W A S D / left stick", "move"},
+        {"W A S D / left stick", "move, drive, fly"},
         {"Arrow keys / right stick", "look and aim"},
-        {"Space / A", "jump"},
+        {"Space / A", "jump; the car's hand brake"},
+        {"R, C", "climb, dive (flying truck)"},
         {"Left Shift / B", "sprint"},
         {"F / right trigger", "fire"},
         {"Z / left trigger", "aim"},
