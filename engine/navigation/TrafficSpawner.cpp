@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Renderable.h"
 #include "engine/core/Scene.h"
@@ -23,24 +24,15 @@ const bool kRegistered = Registry::Component<TrafficSpawner>("TrafficSpawner")
                              .Field("minSpawnDistance", &TrafficSpawner::minSpawnDistance)
                              .Field("despawnDistance", &TrafficSpawner::despawnDistance)
                              .Field("destinationRadius", &TrafficSpawner::destinationRadius)
-                             .Field("carSpeed", &TrafficSpawner::carSpeed)
-                             .Field("seed", &TrafficSpawner::seed);
+                             .Field("carSpeed", &TrafficSpawner::carSpeed);
 
 constexpr int kSpawnTriesPerFrame = 4;
 
 }  // namespace
 
-// The one place the traffic draws random numbers (xorshift, seeded per spawner), in [0, 1).
+// The one place the traffic draws random numbers: the run's seeded source, so traffic replays.
 float TrafficSpawner::Random01() {
-    mRandom ^= mRandom << 13;
-    mRandom ^= mRandom >> 17;
-    mRandom ^= mRandom << 5;
-    return static_cast<float>(mRandom >> 8) / static_cast<float>(1u << 24);
-}
-
-void TrafficSpawner::OnCreate() {
-    mRandom = static_cast<std::uint32_t>(seed) * 2654435761u;
-    if (mRandom == 0) mRandom = 1;
+    return engine::Random::Value();
 }
 
 std::vector<SceneObject*> TrafficSpawner::Cars() const {

@@ -26,7 +26,6 @@ public:
     float despawnDistance = 70;  ///< metres; cars farther than this are taken back
     float destinationRadius = 40;  ///< metres around the spawner where cars drive to
     float carSpeed = 8;  ///< m/s, for the engine's own car (a template keeps its agent's)
-    int seed = 1;  ///< the traffic's random draws start from it
 
     /// Cars in traffic now (active ones).
     std::vector<SceneObject*> Cars() const;
@@ -35,8 +34,6 @@ public:
     /// Cars taken back so far.
     int DespawnCount() const { return mDespawns; }
 
-    /// Seeds the traffic's random draws.
-    void OnCreate() override;
     /// Takes back cars that fell behind, sends arrived ones on, brings new ones in.
     void OnUpdate() override;
     /// The spare and driving cars go with the spawner.
@@ -48,7 +45,6 @@ private:
     bool SpawnOne(const Vec3& center);
     void SendOn(SceneObject& car, const Vec3& center);
 
-    std::uint32_t mRandom = 1;
     std::vector<Ref<SceneObject>> mCars;
     int mDespawns = 0;
     int mMade = 0;

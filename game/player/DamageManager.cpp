@@ -5,12 +5,12 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/framework/GameManager.h"
-#include "game/player/PlayerRandom.h"
 
 namespace {
 const bool kRegistered = engine::Registry::Component<DamageManager>("DamageManager")
@@ -44,8 +44,8 @@ void DamageManager::ApplyDamage(const engine::DamagePackage& package) {
     engine::SceneObject& self = Object();
     if (!HitSound.empty()) {
         const auto pick = static_cast<std::size_t>(
-            PlayerRandom::Range(0, static_cast<int>(std::min<std::size_t>(
-                                       HitSound.size(), std::numeric_limits<int>::max()))));
+            engine::Random::Range(0, static_cast<int>(std::min<std::size_t>(
+                                         HitSound.size(), std::numeric_limits<int>::max()))));
         engine::Audio::PlayClipAtPoint(HitSound[pick], self.Position());
     }
     HP = Subtract(HP, package.Damage);
@@ -77,8 +77,8 @@ void DamageManager::Dead() {
             engine::Rigidbody* to = wreck->GetComponent<engine::Rigidbody>();
             if (from && to) {
                 to->SetVelocity(from->Velocity());
-                const float spin = static_cast<float>(PlayerRandom::Range(100, 2000));
-                to->AddTorque(engine::EulerAngles(PlayerRandom::Rotation()) * spin);
+                const float spin = static_cast<float>(engine::Random::Range(100, 2000));
+                to->AddTorque(engine::EulerAngles(engine::Random::Rotation()) * spin);
             }
         }
     }
