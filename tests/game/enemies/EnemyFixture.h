@@ -79,9 +79,8 @@ protected:
 
     /// A monster built inactive, so that `configure` can set its fields before it comes alive,
     /// then activated: animator, agent, route follower, cone and controller in that order.
-    template <class B = BaseBehaviour>
-    B& Monster(const std::string& name, const Vec3& at,
-               const std::function<void(B&, SceneObject&)>& configure = {}) {
+    template <class B = BaseBehaviour, class F = std::nullptr_t>
+    B& Monster(const std::string& name, const Vec3& at, F configure = nullptr) {
         SceneObject& o = S().CreateObject(name);
         o.SetActive(false);
         o.SetLayer(kEnemyLayer);
@@ -101,7 +100,7 @@ protected:
         monster.Health = 100;
         monster.UpdateDelay = 0.1f;
         monster.AttackRange = 2;
-        if (configure) configure(monster, o);
+        if constexpr (!std::is_same_v<F, std::nullptr_t>) configure(monster, o);
         o.SetActive(true);
         return monster;
     }
