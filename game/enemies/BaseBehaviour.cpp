@@ -426,7 +426,13 @@ void BaseBehaviour::RagdollActive(bool value) {
 void BaseBehaviour::RetrieveAllCollider() {
     HitBoxDamageCache.clear();
     HitBox.clear();
-    for (AIHitBoxDamage* box : Object().GetComponentsInChildren<AIHitBoxDamage>()) {
+    // Judged by the objects' own flags: while this object is being activated its children may
+    // not count as active in the hierarchy yet.
+    for (AIHitBoxDamage* box : Object().GetComponentsInChildren<AIHitBoxDamage>(true)) {
+        bool switchedOn = true;
+        for (const engine::SceneObject* o = &box->Object(); o && o != &Object(); o = o->Parent())
+            switchedOn = switchedOn && o->ActiveSelf();
+        if (!switchedOn) continue;
         HitBoxDamageCache.emplace_back(box);
         HitBox.emplace_back(box->GetComponent<engine::Collider>());
     }

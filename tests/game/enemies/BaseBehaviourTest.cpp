@@ -6,14 +6,7 @@ namespace {
 
 using Using = BaseBehaviour::UsingState;
 
-class BaseBehaviourTest : public EnemyTest {
-protected:
-    /// A monster whose ticks are far apart, so that a test calls the states itself.
-    BaseBehaviour& Still(const std::string& name = "Ogre") {
-        return Monster(name, {0, 0, 0},
-                       [](BaseBehaviour& m, SceneObject&) { m.UpdateDelay = 100; });
-    }
-};
+class BaseBehaviourTest : public EnemyTest {};
 
 TEST_F(BaseBehaviourTest, CreationFindsItsPartsAndHandsThemItsSettings) {
     BaseBehaviour& m = Monster("Ogre", {0, 0, 0}, [](BaseBehaviour& b, SceneObject&) {

@@ -39,6 +39,9 @@ public:
     std::vector<float> received;
     void RecieveDamage(float amount) { received.push_back(amount); }
 };
+inline const bool kDamageReceiverRegistered =
+    Registry::Component<DamageReceiver>("DamageReceiver")
+        .Operation("RecieveDamage", &DamageReceiver::RecieveDamage);
 
 /// A scene stepped by hand with the log captured and the game's class-wide state fresh.
 class EnemyTest : public ::testing::Test {
@@ -103,6 +106,12 @@ protected:
         if constexpr (!std::is_same_v<F, std::nullptr_t>) configure(monster, o);
         o.SetActive(true);
         return monster;
+    }
+
+    /// A monster whose ticks are far apart, so that a test calls the states itself.
+    BaseBehaviour& Still(const std::string& name = "Ogre") {
+        return Monster(name, {0, 0, 0},
+                       [](BaseBehaviour& m, SceneObject&) { m.UpdateDelay = 100; });
     }
 
     /// Info lines without the agent's and controller's chatter.
