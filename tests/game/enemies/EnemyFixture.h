@@ -95,6 +95,11 @@ protected:
         SceneObject& marker = S().CreateObject(name + " marker");
         marker.SetPosition(at + Vec3(0, 0, 5));
         route.target = &marker;
+        for (const Vec3& corner : {Vec3(0, 0, 5), Vec3(5, 0, 5)}) {
+            SceneObject& point = S().CreateObject(name + " route");
+            point.SetPosition(at + corner);
+            route.route.emplace_back(&point);
+        }
         auto& view = o.AddComponent<FieldOfView>();
         view.viewAngle = 120;
         view.targetMask = LayerMask::Of(kPlayerLayer);
