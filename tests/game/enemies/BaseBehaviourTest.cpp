@@ -1,3 +1,5 @@
+#include "engine/physics/ConstantForce.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/ui/Image.h"
 #include "tests/game/enemies/EnemyFixture.h"
 
@@ -309,6 +311,59 @@ TEST_F(BaseBehaviourTest, AHitPlaysTheHitStateUnlessItAlreadyPlays) {
     m.RecieveDamage(1);
     Steps(1);
     EXPECT_EQ(m.Anim->CurrentStateName(), "Hit");
+}
+
+TEST(AmountText, IsTheShortestDecimalThatReadsBack) {
+    const std::pair<float, const char*> cases[] = {{20, "20"},   {0.15f, "0.15"}, {12.5f, "12.5"},
+                                                   {-20, "-20"}, {300, "300"},    {0, "0"}};
+    for (const auto& [amount, text] : cases) EXPECT_EQ(enemies::FormatAmount(amount), text);
+}
+
+TEST_F(BaseBehaviourTest, AFractionalHitIsLoggedInItsDecimalForm) {
+    BaseBehaviour& m = Still();
+    log.Clear();
+    m.RecieveDamage(0.15f);
+    m.GiveDamage(12.5f);
+    EXPECT_EQ(InfoLines(), (Lines{"Receive Damage Called     0.15", "Damage12.5"}));
+}
+
+TEST_F(BaseBehaviourTest, TheRagdollIsMadeInertAtCreation) {
+    Rigidbody* limb = nullptr;
+    Collider* limbCollider = nullptr;
+    ConstantForce* push = nullptr;
+    BaseBehaviour& m = Monster("Ogre", {0, 0, 0}, [&](BaseBehaviour& b, SceneObject& o) {
+        b.useAnimation = false;
+        SceneObject& pelvis = S().CreateObject("Pelvis", &o);
+        push = &pelvis.AddComponent<ConstantForce>();
+        SceneObject& leg = S().CreateObject("Leg", &pelvis);
+        limb = &leg.AddComponent<Rigidbody>();
+        limbCollider = &leg.AddComponent<SphereCollider>();
+        b.Pelvis = &pelvis;
+    });
+    EXPECT_EQ(m.body.size(), 1u);
+    EXPECT_EQ(m.Col.size(), 1u);
+    EXPECT_TRUE(limb->isKinematic);
+    EXPECT_FALSE(limbCollider->IsEnabled());
+    EXPECT_FALSE(push->IsEnabled());
+}
+
+TEST_F(BaseBehaviourTest, MissingPartsAreConfigurationErrorsAndTheMonsterStillTicks) {
+    SceneObject& o = S().CreateObject("Bare");
+    o.SetActive(false);
+    auto& m = o.AddComponent<BaseBehaviour>();
+    m.Health = 10;
+    o.SetActive(true);
+    EXPECT_EQ(
+        log.Texts(LogLevel::Error),
+        (Lines{"Monster \"Bare\" has no Animator", "Monster \"Bare\" has no NavMeshAgent",
+               "Monster \"Bare\" has no WaypointFollower", "Monster \"Bare\" has no FieldOfView",
+               "Monster \"Bare\" has no Pelvis and useAnimation is off"}));
+    Steps(20);
+    EXPECT_EQ(m.AttackState, State::Patrol);
+    m.RecieveDamage(20);
+    Steps(5);
+    EXPECT_TRUE(m.isDead);
+    EXPECT_EQ(Count("Task Completed"), 1);
 }
 
 }  // namespace
