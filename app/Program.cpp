@@ -1,24 +1,50 @@
 #include "app/Program.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
 #include "app/CommandLine.h"
+#include "app/ConsoleLog.h"
 #include "app/HeadlessRunner.h"
 #include "engine/core/Application.h"
+#include "engine/core/Content.h"
 #include "engine/core/DataFiles.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/PersistentStore.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
 #include "engine/kits/Advertising.h"
+#include "engine/ui/Widgets.h"
 #include "game/framework/GameManager.h"
+#include "game/framework/Orvan_GameController.h"
+#include "game/framework/SaveData.h"
 
 namespace app {
 
 namespace {
+namespace fs = std::filesystem;
 using engine::Log;
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+std::string BuildListText() {
+    std::string names;
+    for (const std::string& n : engine::SceneManager::BuildList())
+        names += (names.empty() ? "" : ", ") + n;
+    return names.empty() ? "it is empty" : "it holds " + names;
+}
 
 engine::Result<std::unique_ptr<engine::Scene>> ReadStartScene(const CommandLine& o) {
     using engine::SceneManager;
@@ -28,15 +54,137 @@ engine::Result<std::unique_ptr<engine::Scene>> ReadStartScene(const CommandLine&
         index = SceneManager::BuildIndexOf(o.scene);
         if (index < 0)
             return engine::Result<std::unique_ptr<engine::Scene>>::Failure(
-                "scene \"" + o.scene + "\" is not in the build list");
+                "scene " + Quoted(o.scene) + " is not in the build list (" + BuildListText() + ")");
     }
     return SceneManager::ReadBuildScene(index);
+}
+
+// The default follows the XDG base directories: a relative XDG_DATA_HOME is to be ignored, and
+// without HOME there is no sensible place (the current folder would scatter saves).
+engine::Result<std::string> DefaultDataDirectory() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && fs::path(xdg).is_absolute())
+        return (fs::path(xdg) / "robotruck").string();
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return (fs::path(home) / ".local" / "share" / "robotruck").string();
+    return engine::Result<std::string>::Failure(
+        "no data directory: HOME is not set and XDG_DATA_HOME is not an absolute path; "
+        "give one with --data-dir");
+}
+
+// The directory, absolute (the log then names full paths) and proven writable by making a
+// file in it, so that a run that could never save says so before it plays.
+engine::Result<std::string> PrepareDataDirectory(const std::string& option) {
+    using R = engine::Result<std::string>;
+    std::string dir = option;
+    if (dir.empty()) {
+        auto fallback = DefaultDataDirectory();
+        if (!fallback) return fallback;
+        dir = fallback.Value();
+    }
+    std::error_code ec;
+    fs::path path = fs::absolute(dir, ec).lexically_normal();
+    if (ec) return R::Failure("the data directory " + dir + " cannot be used: " + ec.message());
+    if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();  // "d/"
+    const std::string where = path.string();
+    fs::create_directories(path, ec);
+    if (ec || !fs::is_directory(path))
+        return R::Failure("the data directory " + where +
+                          " cannot be created: " + (ec ? ec.message() : "it is not a directory"));
+    std::string probe = (path / ".write-test-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return R::Failure("the data directory " + where +
+                          " cannot be written: " + std::strerror(errno));
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return where;
+}
+
+Orvan_GameController* FindController(const engine::Scene& scene) {
+    return scene.FindComponent<Orvan_GameController>(true);
+}
+
+// A level or character named on the command line must exist in the start scene; a scene
+// without a gameplay controller has no use for them, which is worth a warning only.
+bool CheckSessionChoices(const CommandLine& o, const engine::Scene& scene) {
+    const Orvan_GameController* c = FindController(scene);
+    const std::string name = Quoted(scene.Name());
+    if (!c) {
+        if (o.level)
+            Log::Warning("--level " + std::to_string(*o.level) + ": scene " + name +
+                         " has no gameplay controller; the level is only kept for later scenes");
+        if (o.player)
+            Log::Warning("--player " + std::to_string(*o.player) + ": scene " + name +
+                         " has no gameplay controller; the character is only kept for later "
+                         "scenes");
+        return true;
+    }
+    bool ok = true;
+    const auto range = [](std::size_t count, int first, const char* what) {
+        if (count == 0) return std::string("defines no ") + what;
+        return std::string("defines ") + what + " " + std::to_string(first) + " to " +
+               std::to_string(static_cast<int>(count) - 1 + first);
+    };
+    if (o.level && (*o.level < 1 || static_cast<std::size_t>(*o.level) > c->Levels.size())) {
+        Log::Error("--level " + std::to_string(*o.level) + ": scene " + name + " " +
+                   range(c->Levels.size(), 1, "levels"));
+        ok = false;
+    }
+    if (o.player && (*o.player < 0 || static_cast<std::size_t>(*o.player) >= c->Players.size())) {
+        Log::Error("--player " + std::to_string(*o.player) + ": scene " + name + " " +
+                   range(c->Players.size(), 0, "characters"));
+        ok = false;
+    }
+    return ok;
+}
+
+// --player does what the player selection's Play does: the character is stored and the
+// session marked as chosen, so the gameplay controller places it instead of the level's own.
+void ApplySessionChoices(const CommandLine& o) {
+    Orvan::GameManager& gm = Orvan::GameManager::Instance();
+    if (o.level) gm.CurrentLevel = *o.level;
+    if (o.player) {
+        engine::PersistentStore::SetInt("ActivePlayerNo", *o.player);
+        gm.CurrentPlayer = *o.player;
+        gm.SessionStatus = 1;
+    }
 }
 
 std::string Describe(const RunResult& r) {
     char text[128];
     std::snprintf(text, sizeof text, "headless run ended after %d frames (%.3f s)%s", r.frames,
                   r.seconds, r.quit ? ": quit" : "");
+    return text;
+}
+
+std::string Outcome(const Orvan_GameController& c) {
+    const Orvan::GameManager& gm = Orvan::GameManager::Instance();
+    if (gm.GameStatus == "Loose") {
+        if (c.isTimerEnabled && c.LevelTime <= 0) return "lost (time ran out)";
+        const engine::Text* reason = c.Game_Elements.GameOverText.Get();
+        if (c.ReasonBased && reason && !reason->text.empty()) return "lost (" + reason->text + ")";
+        return "lost";
+    }
+    if (c.totalObjective > 0 && gm.Objectives == 0) return "won";
+    return c.objectiveClosed ? "still playing" : "still playing (briefing open)";
+}
+
+std::string Summary(engine::Engine& engine) {
+    const engine::Scene& scene = engine.ActiveScene();
+    std::string text = "summary: scene " + Quoted(scene.Name());
+    if (const Orvan_GameController* c = FindController(scene))
+        text += ", level " + std::to_string(c->currentLevel) + ", character " +
+                std::to_string(c->currentPlayer) + ": " + Outcome(*c);
+    else
+        text += ": no level running";
+    char time[64];
+    std::snprintf(time, sizeof time, "; game time %.3f s", engine::Time::Now());
+    text += time;
+    if (SaveData::Instance)
+        text += "; saved level " + std::to_string(SaveData::Instance->Level) + ", " +
+                std::to_string(SaveData::Instance->Coins) + " coins";
+    else
+        text += "; no saved progress loaded";
     return text;
 }
 }  // namespace
@@ -46,32 +194,49 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     auto parser = MakeCommandLineParser(options);
     try {
         parser->parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return parser->exit(e);  // --help, --version
     } catch (const CLI::ParseError& e) {
-        return parser->exit(e);
+        std::fprintf(stderr, "robotruck: %s\nRun robotruck --help for the options.\n",
+                     UsageMessage(e).c_str());
+        return kExitUsage;
     }
 
-    engine::ConsoleSink console(stdout);
+    // As with any command-line tool, what goes wrong goes to standard error and the rest of the
+    // log to standard output: a run piped into a file or a filter still shows its problems, and
+    // none is shown twice. --log-file keeps the whole log in one file.
+    ConsoleLog console(stdout, stderr, options.logLevel);
     engine::ScopedLogSink attachConsole(console);
     std::unique_ptr<engine::FileSink> file;
     std::optional<engine::ScopedLogSink> attachFile;
     if (!options.logFile.empty()) {
         file = std::make_unique<engine::FileSink>(options.logFile);
         if (!file->IsOpen()) {
-            std::fprintf(stderr, "robotruck: cannot open the log file %s\n",
-                         options.logFile.c_str());
+            std::fprintf(stderr, "robotruck: cannot open the log file %s: %s\n",
+                         options.logFile.c_str(), std::strerror(errno));
             return kExitUsage;
         }
         attachFile.emplace(*file);
     }
 
+    // A new run of the program starts with a fresh session, as the game would on a device.
+    Orvan::GameManager::Reset();
+    SaveData::Instance.reset();
     engine::Application::Reset();
     engine::Application::SetPlatform(options.platform == "android" ? engine::Platform::Android
                                                                    : engine::Platform::Desktop);
-    if (!options.dataDir.empty()) engine::DataFiles::SetDirectory(options.dataDir);
+    if (!engine::Content::Found()) {
+        Log::Error(engine::Content::NotFoundMessage());
+        return kExitFailure;
+    }
+    auto dataDir = PrepareDataDirectory(options.dataDir);
+    if (!dataDir) {
+        // Headless there is nobody to play on without saving for; the run stops here.
+        Log::Error(dataDir.Error());
+        return kExitFailure;
+    }
+    engine::DataFiles::SetDirectory(dataDir.Value());
     if (options.noAds) engine::AdvertisingService::SetInstance(nullptr);
-    // Set before the first scene, so that a gameplay scene starts that level directly.
-    if (options.level) Orvan::GameManager::Instance().CurrentLevel = *options.level;
-    if (options.player) Orvan::GameManager::Instance().CurrentPlayer = *options.player;
     if (!options.headless) Log::Info("robotruck: no window in this build yet, running headless");
 
     std::optional<ScenarioPlayer> scenario;
@@ -90,6 +255,9 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
         Log::Error(scene.Error());
         return kExitFailure;
     }
+    if (!CheckSessionChoices(options, *scene.Value())) return kExitFailure;
+    // Set before the first scene starts, so that a gameplay scene starts that level directly.
+    ApplySessionChoices(options);
     engine.SetActiveScene(std::move(scene.Value()));
 
     RunOptions run;
@@ -99,9 +267,12 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     const RunResult result = RunHeadless(engine, run, scenario ? &*scenario : nullptr);
     if (!result.error.empty()) {
         Log::Error(result.error);
+        Log::Info(Summary(engine));
         return kExitFailure;
     }
+    if (scenario) scenario->ReportUnapplied(result.seconds);
     Log::Info(Describe(result));
+    Log::Info(Summary(engine));
     return kExitOk;
 }
 

@@ -45,6 +45,16 @@ const std::vector<StepShape>& Shapes() {
     return shapes;
 }
 
+std::string List(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+    return list;
+}
+
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 engine::Arg ToArg(const Json& v) {
     if (v.is_null()) return {};
     if (v.is_boolean()) return v.get<bool>();
@@ -143,6 +153,15 @@ engine::Result<ScenarioPlayer> ScenarioPlayer::Parse(std::string_view text, cons
         if (!wired)
             return fail("\"" + step.kind + "\" steps are not available in this build (no " +
                         (step.kind == "click" ? "user interface" : "touch input") + ")");
+        if (step.kind == "axis" && !Contains(h.axes, step.name))
+            return fail("unknown axis \"" + step.name + "\" (" + List(h.axes) + ")");
+        if ((step.kind == "press" || step.kind == "hold" || step.kind == "release") &&
+            !Contains(h.buttons, step.name))
+            return fail("unknown button \"" + step.name + "\" (" + List(h.buttons) + ")");
+        if (step.kind == "key" && !IsKeyName(step.name))
+            return fail("unknown key \"" + step.name +
+                        "\" (a letter, a digit, F1 to F12, Space, Escape, Return, Tab, "
+                        "Backspace, Up, Down, Left, Right, Left or Right Shift, Ctrl or Alt)");
         player.mSteps.push_back(std::move(step));
     }
     std::stable_sort(player.mSteps.begin(), player.mSteps.end(),
@@ -154,6 +173,33 @@ engine::Result<ScenarioPlayer> ScenarioPlayer::Load(const std::string& path, Sce
     auto text = engine::ReadTextFile(path);
     if (!text) return engine::Result<ScenarioPlayer>::Failure("scenario " + text.Error());
     return Parse(text.Value(), path, std::move(hooks));
+}
+
+bool IsKeyName(std::string_view name) {
+    static const std::vector<std::string_view> named = {
+        "Space",       "Escape",    "Return",     "Tab",      "Backspace",
+        "Up",          "Down",      "Left",       "Right",    "Left Shift",
+        "Right Shift", "Left Ctrl", "Right Ctrl", "Left Alt", "Right Alt"};
+    if (name.size() == 1)
+        return (name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9');
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
+        int n = 0;
+        for (char ch : name.substr(1)) {
+            if (ch < '0' || ch > '9') return false;
+            n = n * 10 + (ch - '0');
+        }
+        return name[1] != '0' && n >= 1 && n <= 12;
+    }
+    return std::find(named.begin(), named.end(), name) != named.end();
+}
+
+void ScenarioPlayer::ReportUnapplied(double end) const {
+    if (!mError.empty() || Finished()) return;
+    const std::size_t left = mSteps.size() - mNext;
+    engine::Log::Warning(mFile + ": " + std::to_string(left) +
+                         (left == 1 ? " step was" : " steps were") +
+                         " not applied (the first is due at " + Seconds(mSteps[mNext].at) +
+                         " s; the run ended at " + Seconds(end) + " s)");
 }
 
 bool ScenarioPlayer::ApplyDue(double now) {

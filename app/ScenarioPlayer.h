@@ -21,7 +21,15 @@ struct ScenarioHooks {
     std::function<void(const std::string& button, bool held)> holdButton;
     /// Presses the UI button at an object path; false when there is none or it cannot be pressed.
     std::function<bool(const std::string& path)> clickButton;
+    /// The touch axes and buttons there are; a step naming another one is refused. The touch
+    /// package answers any name (an unknown one reads 0), so a misspelt name would do nothing.
+    std::vector<std::string> axes;
+    std::vector<std::string> buttons;
 };
+
+/// The key names a "key" step may hold, as the window reports them ("C", "Escape",
+/// "Left Shift").
+bool IsKeyName(std::string_view name);
 
 /// One timed step of a scenario.
 struct ScenarioStep {
@@ -37,7 +45,8 @@ struct ScenarioStep {
 
 /// Plays a scenario: a JSON list of timed steps `{"at": seconds, "step": kind, ...}`:
 /// "axis" (name, value), "press"/"hold"/"release" (button), "key" (key, held = true),
-/// "click" (path), "call" (path, operation, value optional).
+/// "click" (path), "call" (path, operation, value optional). Axis, button and key names must
+/// be ones there are.
 class ScenarioPlayer {
 public:
     /// Reads a scenario; unknown step kinds, missing or mistyped members and steps whose hook is
@@ -53,6 +62,8 @@ public:
     /// Whether every step has been applied.
     bool Finished() const { return mNext >= mSteps.size(); }
     const std::string& Error() const { return mError; }
+    /// Warns, once the run is over at `end` seconds, about the steps it never reached.
+    void ReportUnapplied(double end) const;
     const std::vector<ScenarioStep>& Steps() const { return mSteps; }
 
 private:

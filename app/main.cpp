@@ -13,5 +13,7 @@ int main(int argc, char** argv) {
         engine::TouchInput::SetButtonHeld(button, held);
     };
     hooks.clickButton = [](const std::string& path) { return engine::PressButtonAt(path); };
+    hooks.axes = engine::TouchInput::DeclaredAxes();
+    hooks.buttons = engine::TouchInput::DeclaredButtons();
     return app::RunProgram(argc, argv, hooks);
 }

@@ -18,6 +18,8 @@ struct MixVoice {
     float volume = 1;  ///< 0 to 1
     /// Whether the clip starts over at its end.
     bool loop = false;
+    /// Playback speed, 1 normal.
+    float pitch = 1;
 };
 
 /// Where the audio state goes each frame: the device, or nowhere.

@@ -116,7 +116,10 @@ bool IsToneName(std::string_view name) {
 
 Result<AudioClipData> MakeTone(std::string_view name) {
     using R = Result<AudioClipData>;
-    const std::string quoted = "\"" + std::string(name) + "\"";
+    // Appended rather than "\"" + ...: g++ 12 warns (-Wrestrict) on that form at -O3.
+    std::string quoted = "\"";
+    quoted.append(name);
+    quoted += '"';
     if (!IsToneName(name)) return R::Failure(quoted + " is not a tone");
     const std::string_view rest = name.substr(5);
     const std::size_t colon = rest.find(':');

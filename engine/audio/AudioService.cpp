@@ -22,6 +22,14 @@ float Volume01(float v) {
     return std::isnan(v) ? 0.0f : Clamp01(v);
 }
 
+// A source's sounds play at its pitch; sounds at a point play as recorded.
+template <class V>
+float PitchOf(const V& v) {
+    const AudioSource* s = v.source.Get();
+    if (!s || std::isnan(s->pitch)) return 1.0f;
+    return Clamp(s->pitch, 0.1f, 4.0f);
+}
+
 AudioService* ServiceOrError(std::string_view call) {
     AudioService* service = AudioService::Get();
     if (!service) Log::Error("Audio." + std::string(call) + ": no engine is running");
@@ -163,7 +171,7 @@ void AudioService::Advance(double seconds) {
         // A source that went away takes its sounds with it.
         if (v.kind != VoiceKind::AtPoint && !v.source) return true;
         const double length = v.clip->Seconds();
-        v.position += seconds;
+        v.position += seconds * PitchOf(v);
         if (v.position + kEndTolerance < length) return false;
         const bool loops = v.kind == VoiceKind::Main && v.source->loop && length > 0;
         if (!loops) return true;
@@ -181,7 +189,7 @@ void AudioService::EndOfFrame() {
     mSubmit.clear();
     for (const Voice* v : Audible()) {
         const AudioVoiceInfo info = Describe(*v);
-        mSubmit.push_back({v->id, v->clip, v->position, info.volume, info.loop});
+        mSubmit.push_back({v->id, v->clip, v->position, info.volume, info.loop, PitchOf(*v)});
     }
     mBackend->Submit(mSubmit, mPaused);
 }

@@ -14,6 +14,7 @@ const bool kRegistered = Registry::Component<AudioSource>("AudioSource")
                              .Field("priority", &AudioSource::priority)
                              .Field("loop", &AudioSource::loop)
                              .Field("playOnAwake", &AudioSource::playOnAwake)
+                             .Field("pitch", &AudioSource::pitch)
                              .Operation("Play", &AudioSource::Play)
                              .Operation("Stop", &AudioSource::Stop);
 

@@ -14,6 +14,9 @@ public:
     int priority = 128;  ///< 0 (most important) to 256; the least important go silent first
     bool loop = false;  ///< the main clip starts over at its end; read while playing
     bool playOnAwake = false;  ///< Play() each time the source is enabled
+    /// Playback speed of its sounds, 1 normal, 0.1 to 4 (higher is faster and higher in
+    /// pitch); read while playing.
+    float pitch = 1;
 
     /// Plays the main clip from its start (restarting it if it plays). A clip that cannot be
     /// loaded is an error line, once per clip name.

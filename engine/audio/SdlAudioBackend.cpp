@@ -72,6 +72,7 @@ public:
             }
             p.volume = v.volume;
             p.loop = v.loop;
+            p.pitch = v.pitch;
             next.push_back(std::move(p));
         }
         mPlaying = std::move(next);
@@ -86,6 +87,7 @@ private:
         double cursor = 0;  // frames of the clip
         float volume = 1;
         bool loop = false;
+        float pitch = 1;
         bool finished = false;  // played out here; kept so the game's late state does not replay it
     };
 
@@ -107,7 +109,7 @@ private:
                 p.finished = true;
                 continue;
             }
-            const double step = static_cast<double>(clip.sampleRate) / kDeviceRate;
+            const double step = static_cast<double>(clip.sampleRate) / kDeviceRate * p.pitch;
             const int channels = clip.channels;
             for (std::size_t i = 0; i < frames; ++i) {
                 if (p.cursor >= static_cast<double>(length)) {

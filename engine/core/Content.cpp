@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace engine {
 
@@ -14,25 +15,34 @@ std::optional<std::string>& Override() {
     return dir;
 }
 
-std::optional<std::string> SearchUpward(fs::path from) {
+bool HoldsBuildList(const fs::path& dir) {
     std::error_code ec;
-    for (int depth = 0; depth < 8 && !from.empty(); ++depth) {
-        const fs::path candidate = from / "content";
-        if (fs::exists(candidate / "build.json", ec)) return candidate.string();
-        if (from == from.parent_path()) break;
-        from = from.parent_path();
-    }
-    return std::nullopt;
+    return fs::is_regular_file(dir / "build.json", ec);
+}
+
+const char* FromEnvironment() {
+    const char* env = std::getenv("ROBOTRUCK_CONTENT");
+    return env && *env ? env : nullptr;
+}
+
+// The installed layout (bin/robotruck, share/robotruck) and the source tree of the build.
+std::vector<std::string> Candidates() {
+    std::vector<std::string> places;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        places.push_back(
+            (exe.parent_path() / ROBOTRUCK_INSTALLED_CONTENT).lexically_normal().string());
+    places.push_back(ROBOTRUCK_SOURCE_CONTENT);
+    return places;
 }
 
 std::string FindDefault() {
-    if (const char* env = std::getenv("ROBOTRUCK_CONTENT"); env && *env) return env;
-    std::error_code ec;
-    if (auto found = SearchUpward(fs::current_path(ec))) return *found;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec)
-        if (auto found = SearchUpward(exe.parent_path())) return *found;
-    return "content";
+    if (const char* env = FromEnvironment()) return env;
+    const std::vector<std::string> places = Candidates();
+    for (const std::string& place : places)
+        if (HoldsBuildList(place)) return place;
+    return places.back();
 }
 }  // namespace
 
@@ -51,6 +61,20 @@ void Content::SetDirectory(std::string directory) {
 
 std::string Content::PathOf(std::string_view relative) {
     return (fs::path(Directory()) / fs::path(relative)).string();
+}
+
+bool Content::Found() {
+    return HoldsBuildList(Directory());
+}
+
+std::string Content::NotFoundMessage() {
+    if (const char* env = FromEnvironment())
+        return std::string("no content: ROBOTRUCK_CONTENT=") + env +
+               " holds no build.json; point it at the folder that does";
+    std::string places;
+    for (const std::string& place : Candidates()) places += (places.empty() ? "" : ", ") + place;
+    return "no content found (looked in " + places +
+           "); set ROBOTRUCK_CONTENT to the folder that holds build.json";
 }
 
 }  // namespace engine

@@ -8,14 +8,19 @@ namespace engine {
 /// The content directory: scenes, build list, animation controllers, resources.
 class Content {
 public:
-    /// The directory in use: set by SetDirectory, else $ROBOTRUCK_CONTENT, else the first
-    /// "content" folder holding build.json found from the working directory or the program's
-    /// directory upward.
+    /// The directory in use: set by SetDirectory, else $ROBOTRUCK_CONTENT, else
+    /// "../share/robotruck" beside the installed program, else the source tree's "content"
+    /// folder the program was built from; the first that holds build.json (an explicit
+    /// $ROBOTRUCK_CONTENT is used even without one, so that a mistake in it shows).
     static const std::string& Directory();
     /// Uses `directory` from here on, without searching; an empty text searches again.
     static void SetDirectory(std::string directory);
     /// The directory joined with a relative path ("animation/robot.json").
     static std::string PathOf(std::string_view relative);
+    /// Whether the directory in use holds a build list.
+    static bool Found();
+    /// A message for when no content was found: where it was looked for and how to point at it.
+    static std::string NotFoundMessage();
 };
 
 }  // namespace engine

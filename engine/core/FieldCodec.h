@@ -330,7 +330,11 @@ struct FieldCodec<std::vector<T>> {
         if (!j.is_array()) return ctx.Fail("expected a list, got " + JsonTypeName(j));
         std::vector<T> items(j.size());
         for (std::size_t i = 0; i < j.size(); ++i) {
-            ReadScope scope(ctx, "[" + std::to_string(i) + "]");
+            // Appended rather than "[" + ...: g++ 12 warns (-Wrestrict) on that form at -O3.
+            std::string index = "[";
+            index += std::to_string(i);
+            index += ']';
+            ReadScope scope(ctx, std::move(index));
             if (!FieldCodec<T>::Read(items[i], j[i], ctx)) return false;
         }
         v = std::move(items);

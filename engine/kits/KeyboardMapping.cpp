@@ -16,10 +16,23 @@ constexpr KeyBinding kDefault[] = {
     {"Up", "Mouse Y", 1},
     {"Down", "Mouse Y", -1},
     {"Space", "Jump", 0},
+    // The car's hand brake and the flying truck's climb and dive share keys with the robot's
+    // controls: only one body is active at a time.
+    {"Space", "Handbrake", 0},
+    {"R", "Fly Up", 0},
+    {"C", "Fly Down", 0},
     {"Left Shift", "Sprint", 0},
     {"F", "Fire", 0},
     {"Z", "Zoom", 0},
 };
+
+// The keyboard layout stands in for the on-screen controls, so it names them.
+const bool kDeclared = [] {
+    for (const KeyBinding& b : kDefault)
+        b.axisValue != 0 ? TouchInput::DeclareAxis(b.control)
+                         : TouchInput::DeclareButton(b.control);
+    return true;
+}();
 }  // namespace
 
 std::span<const KeyBinding> DefaultKeyBindings() {

@@ -13,8 +13,9 @@ struct KeyBinding {
     float axisValue = 0;  ///< 0: the key holds the button; else the axis value while held
 };
 
-/// The desktop layout: WASD moves, the arrows are the touch pad, Space jumps, Left Shift
-/// sprints, F fires, Z aims.
+/// The desktop layout: WASD moves (and drives and flies), the arrows are the touch pad (and
+/// climb and turn in flight), Space jumps (and is the car's hand brake), Left Shift sprints,
+/// F fires, Z aims, R and C climb and dive.
 std::span<const KeyBinding> DefaultKeyBindings();
 
 /// Feeds TouchInput from key presses through a binding table (the window owns one).

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/kits/ObjectPool.h"
 #include "engine/kits/PooledObject.h"
@@ -52,6 +53,26 @@ SceneObject* Pool::Spawn(std::string_view poolName, const SceneObject* templateO
         pool->templateObject = Ref<SceneObject>(const_cast<SceneObject*>(templateObject));
     }
     return pool->Spawn(position, rotation);
+}
+
+SceneObject* Pool::SpawnOrProvide(Scene& scene, std::string_view poolName,
+                                  const SceneObject& templateObject, const Vec3& position,
+                                  const Quat& rotation) {
+    if (!ObjectPool::Find(poolName)) {
+        auto& pool = scene.CreateObject(std::string(poolName)).AddComponent<ObjectPool>();
+        pool.poolName = std::string(poolName);
+        pool.templateObject = Ref<SceneObject>(const_cast<SceneObject*>(&templateObject));
+        return pool.Spawn(position, rotation);
+    }
+    return Spawn(poolName, &templateObject, position, rotation);
+}
+
+void Pool::Release(SceneObject& instance) {
+    if (ObjectPool* pool = PoolOf(&instance)) {
+        pool->Despawn(instance);
+        return;
+    }
+    instance.GetScene().Destroy(instance);
 }
 
 bool Pool::Despawn(SceneObject* instance) {

@@ -6,6 +6,7 @@
 
 namespace engine {
 
+class Scene;
 class SceneObject;
 class ObjectPool;
 
@@ -20,6 +21,13 @@ public:
     /// templates only takes this template on (a new ObjectPool beside the first, no preload).
     static SceneObject* Spawn(std::string_view poolName, const SceneObject* templateObject,
                               const Vec3& position, const Quat& rotation);
+    /// Spawn with a template, but a name that no pool has yet gets a pool first, on a new root
+    /// object of `scene` named after it, so launchers and effects need no pool set up.
+    static SceneObject* SpawnOrProvide(Scene& scene, std::string_view poolName,
+                                       const SceneObject& templateObject, const Vec3& position,
+                                       const Quat& rotation);
+    /// Gives an instance back to its pool if a pool made it, else destroys it.
+    static void Release(SceneObject& instance);
     /// Gives an instance back to its pool at once. False when it was already back.
     static bool Despawn(SceneObject* instance);
     /// Gives an instance back to its pool after `seconds` of game time (see ObjectPool).

@@ -1,5 +1,6 @@
 #include "engine/kits/TouchInput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -127,6 +128,36 @@ void TouchInput::Reset() {
     State& s = Get();
     s.buttons.clear();
     s.axes.clear();
+}
+
+namespace {
+std::vector<std::string>& Declared(bool axes) {
+    static std::vector<std::string> axisNames, buttonNames;
+    return axes ? axisNames : buttonNames;
+}
+bool Declare(bool axes, std::string_view name) {
+    std::vector<std::string>& names = Declared(axes);
+    // Kept sorted: static initialisers across files run in no fixed order.
+    auto at = std::lower_bound(names.begin(), names.end(), name);
+    if (at == names.end() || *at != name) names.emplace(at, name);
+    return true;
+}
+}  // namespace
+
+bool TouchInput::DeclareAxis(std::string_view name) {
+    return Declare(true, name);
+}
+
+bool TouchInput::DeclareButton(std::string_view name) {
+    return Declare(false, name);
+}
+
+const std::vector<std::string>& TouchInput::DeclaredAxes() {
+    return Declared(true);
+}
+
+const std::vector<std::string>& TouchInput::DeclaredButtons() {
+    return Declared(false);
 }
 
 }  // namespace engine

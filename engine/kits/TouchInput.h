@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -27,6 +28,16 @@ public:
     static void PressButton(std::string_view name);
     /// Every axis 0 and every button up (tests, scene changes).
     static void Reset();
+
+    /// Names a control that something reads by default (from a static initialiser), so that
+    /// scripts can tell a misspelt control from a real one. Returns true.
+    static bool DeclareAxis(std::string_view name);
+    /// The same for a button.
+    static bool DeclareButton(std::string_view name);
+    /// The declared axes, sorted by name.
+    static const std::vector<std::string>& DeclaredAxes();
+    /// The declared buttons, sorted by name.
+    static const std::vector<std::string>& DeclaredButtons();
 };
 
 }  // namespace engine

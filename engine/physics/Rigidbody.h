@@ -154,6 +154,7 @@ public:
 
 private:
     friend class PhysicsWorld;
+    friend class RaycastVehicle;
     std::unique_ptr<physics_detail::BodyState> mState;
 };
 

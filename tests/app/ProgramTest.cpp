@@ -2,11 +2,23 @@
 
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+
 #include "app/CommandLine.h"
+#include "app/ConsoleLog.h"
 #include "app/Program.h"
 #include "engine/core/Application.h"
 #include "engine/core/DataFiles.h"
 #include "engine/core/Log.h"
+#include "engine/core/PersistentStore.h"
+#include "engine/ui/Button.h"
+#include "game/framework/GameManager.h"
 #include "tests/engine/core/TempDir.h"
 
 using namespace engine;
@@ -16,14 +28,19 @@ namespace {
 
 class ProgramTest : public ::testing::Test {
 protected:
-    int Run(std::vector<std::string> args) {
+    int Run(std::vector<std::string> args, bool ownDataDir = true) {
         args.insert(args.begin(), "robotruck");
-        args.push_back("--data-dir");
-        args.push_back(mData.Path());
+        if (ownDataDir) {
+            args.push_back("--data-dir");
+            args.push_back(mData.Path());
+        }
         std::vector<const char*> argv;
         for (const std::string& a : args) argv.push_back(a.c_str());
-        return app::RunProgram(static_cast<int>(argv.size()), argv.data(), {});
+        app::ScenarioHooks hooks;
+        hooks.clickButton = [](const std::string& path) { return engine::PressButtonAt(path); };
+        return app::RunProgram(static_cast<int>(argv.size()), argv.data(), hooks);
     }
+    std::string LastInfo() const { return mLog.Texts(LogLevel::Info).back(); }
     bool Logged(LogLevel level, const std::string& text) const {
         return mLog.Contains(level, text);
     }
@@ -79,7 +96,7 @@ TEST_F(ProgramTest, HeadlessDemoRunsItsFramesAndLogs) {
 }
 
 TEST_F(ProgramTest, WithoutHeadlessItSaysSoAndRunsUntilTheSceneQuits) {
-    EXPECT_EQ(Run({"--platform", "android"}), app::kExitOk);
+    EXPECT_EQ(Run({"--platform", "android", "--scene", "Demo"}), app::kExitOk);
     EXPECT_EQ(mLog.Texts().front(), "robotruck: no window in this build yet, running headless");
     EXPECT_EQ(Application::RunningPlatform(), Platform::Android);
     EXPECT_TRUE(Logged(LogLevel::Info, "Beacon: quitting at 1.77 s"));
@@ -91,9 +108,9 @@ TEST_F(ProgramTest, ScenarioAndLogFile) {
         "play.json",
         R"([{"at": 0.1, "step": "call", "path": "Target", "operation": "Hit", "value": 3}])");
     const std::string logFile = mData.PathOf("run.log");
-    EXPECT_EQ(
-        Run({"--headless", "--scenario", scenario, "--seconds", "0.5", "--log-file", logFile}),
-        app::kExitOk);
+    EXPECT_EQ(Run({"--headless", "--scene", "Demo", "--scenario", scenario, "--seconds", "0.5",
+                   "--log-file", logFile}),
+              app::kExitOk);
     EXPECT_TRUE(Logged(LogLevel::Info, "DemoTarget: \"Target\" hit for 3, health 17"));
     const std::string written = TempDir::Read(logFile);
     EXPECT_NE(written.find("info: scenario at 0.100 s: call \"Target\" Hit(3)\n"),
@@ -113,7 +130,9 @@ TEST_F(ProgramTest, SceneFileOutsideTheBuildList) {
 
 TEST_F(ProgramTest, FailuresExitNonZeroWithAMessage) {
     EXPECT_EQ(Run({"--headless", "--scene", "Nowhere"}), app::kExitFailure);
-    EXPECT_TRUE(Logged(LogLevel::Error, "scene \"Nowhere\" is not in the build list"));
+    EXPECT_TRUE(Logged(LogLevel::Error,
+                       "scene \"Nowhere\" is not in the build list (it holds Consent, "
+                       "SplashScreen, MainMenu, LevelSelection, PlayerSelection, GamePlay, Demo)"));
 
     const std::string bad = mData.Write("bad.json", R"([{"at": 0, "step": "fly"}])");
     EXPECT_EQ(Run({"--headless", "--scenario", bad}), app::kExitFailure);
@@ -128,8 +147,286 @@ TEST_F(ProgramTest, FailuresExitNonZeroWithAMessage) {
                        badPath + ": step 1 (\"call\" at 0.500 s): no active object at \"Ghost\""));
 
     EXPECT_EQ(Run({"--headless", "--scenario", mData.PathOf("none.json")}), app::kExitFailure);
-    EXPECT_NE(Run({"--frames", "many"}), app::kExitOk);
+    EXPECT_EQ(Run({"--frames", "many"}), app::kExitUsage);
     EXPECT_EQ(Run({"--headless", "--log-file", mData.PathOf("no/such/dir/log")}), app::kExitUsage);
+}
+
+TEST(CommandLine, BadNumbersGetPlainMessages) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--frames", "nan"}, "--frames must be a whole number ≥ 0 (got \"nan\")"},
+        {{"--frames", "-1"}, "--frames must be a whole number ≥ 0 (got \"-1\")"},
+        {{"--frames", "1.5"}, "--frames must be a whole number ≥ 0 (got \"1.5\")"},
+        {{"--frames", "99999999999"}, "--frames must be a whole number ≥ 0 (got \"99999999999\")"},
+        {{"--seconds", "nan"}, "--seconds must be a number of seconds above 0 (got \"nan\")"},
+        {{"--seconds", "inf"}, "--seconds must be a number of seconds above 0 (got \"inf\")"},
+        {{"--seconds", "0"}, "--seconds must be a number of seconds above 0 (got \"0\")"},
+        {{"--seconds", "-2"}, "--seconds must be a number of seconds above 0 (got \"-2\")"},
+        {{"--frame-time", "nan"},
+         "--frame-time must be a number of seconds from 0.0001 to 1 (got \"nan\")"},
+        {{"--frame-time", "2"},
+         "--frame-time must be a number of seconds from 0.0001 to 1 (got \"2\")"},
+        {{"--level", "two"}, "--level must be a whole number (got \"two\")"},
+        {{"--player", ""}, "--player must be a whole number (got \"\")"},
+        {{"--log-level", "debug"},
+         "--log-level must be one of info, warning, error (got \"debug\")"},
+        {{"--platform", "ios"}, "--platform must be one of desktop, android (got \"ios\")"},
+        {{"--scene", "A", "--scene", "B"}, "--scene can be given once (got it 2 times)"},
+    };
+    for (const Case& c : cases) {
+        app::CommandLine o;
+        auto parser = app::MakeCommandLineParser(o);
+        std::vector<std::string> reversed(c.args.rbegin(), c.args.rend());
+        try {
+            parser->parse(reversed);
+            ADD_FAILURE() << c.message << ": accepted";
+        } catch (const CLI::ParseError& e) {
+            EXPECT_EQ(app::UsageMessage(e), c.message);
+            EXPECT_NE(e.get_exit_code(), 0);
+        }
+    }
+}
+
+TEST(CommandLine, ExitCodesAndVersionAreInTheHelp) {
+    app::CommandLine options;
+    const std::string help = app::MakeCommandLineParser(options)->help();
+    for (const char* text : {"--version", "--log-level", "Exit status: 0", "1 the run could not",
+                             "2 a usage error", "standard error"})
+        EXPECT_NE(help.find(text), std::string::npos) << text;
+    EXPECT_STRNE(app::Version(), "unknown");
+}
+
+TEST_F(ProgramTest, UsageErrorsExitTwo) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"--unknown"},
+                                          {"--frames"},
+                                          {"--seconds", "nan"},
+                                          {"--scene", "A", "--scene-file", "B"},
+                                          {"--scene", "A", "--scene", "B"},
+                                          {"extra"}})
+        EXPECT_EQ(Run(args), app::kExitUsage) << args[0];
+    EXPECT_EQ(Run({"--help"}), app::kExitOk);
+    EXPECT_EQ(Run({"--version"}), app::kExitOk);
+    EXPECT_TRUE(mLog.Entries().empty()) << "usage errors are not engine log lines";
+}
+
+TEST_F(ProgramTest, EmptySceneNameStartsTheDefaultScene) {
+    EXPECT_EQ(Run({"--headless", "--scene", "", "--frames", "2"}), app::kExitOk);
+    EXPECT_EQ(LastInfo().rfind("summary: scene \"Consent\"", 0), 0u) << LastInfo();
+}
+
+TEST_F(ProgramTest, PlayerIsChosenAsThePlayerSelectionDoes) {
+    EXPECT_EQ(Run({"--headless", "--scene", "GamePlay", "--level", "1", "--player", "2", "--frames",
+                   "2"}),
+              app::kExitOk);
+    const Orvan::GameManager& gm = Orvan::GameManager::Instance();
+    EXPECT_EQ(gm.CurrentPlayer, 2);
+    EXPECT_EQ(gm.SessionStatus, 1);
+    EXPECT_EQ(PersistentStore::GetInt("ActivePlayerNo", -1), 2);
+    EXPECT_EQ(LastInfo().rfind("summary: scene \"GamePlay\", level 1, character 2: ", 0), 0u)
+        << LastInfo();
+
+    // Without --player the level's own character is placed and the store is left alone.
+    PersistentStore::DeleteAll();
+    EXPECT_EQ(Run({"--headless", "--scene", "GamePlay", "--level", "1", "--frames", "2"}),
+              app::kExitOk);
+    EXPECT_EQ(Orvan::GameManager::Instance().SessionStatus, 0);
+    EXPECT_FALSE(PersistentStore::HasKey("ActivePlayerNo"));
+}
+
+TEST_F(ProgramTest, LevelOrCharacterTheSceneLacksExitsOne) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--level", "99"}, "--level 99: scene \"GamePlay\" defines levels 1 to 5"},
+        {{"--level", "0"}, "--level 0: scene \"GamePlay\" defines levels 1 to 5"},
+        {{"--level", "1", "--player", "5"},
+         "--player 5: scene \"GamePlay\" defines characters 0 to 2"},
+        {{"--level", "1", "--player", "-1"},
+         "--player -1: scene \"GamePlay\" defines characters 0 to 2"},
+    };
+    for (const Case& c : cases) {
+        mLog.Clear();
+        std::vector<std::string> args = {"--headless", "--scene", "GamePlay", "--frames", "2"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(Run(args), app::kExitFailure) << c.error;
+        EXPECT_EQ(mLog.Texts(LogLevel::Error), std::vector<std::string>{c.error});
+        EXPECT_FALSE(PersistentStore::HasKey("ActivePlayerNo")) << c.error;
+    }
+
+    // A scene without a gameplay controller has no levels: a warning, and the run goes on.
+    mLog.Clear();
+    EXPECT_EQ(Run({"--headless", "--scene", "Demo", "--level", "3", "--frames", "2"}),
+              app::kExitOk);
+    EXPECT_EQ(mLog.Texts(LogLevel::Warning),
+              std::vector<std::string>{"--level 3: scene \"Demo\" has no gameplay controller; "
+                                       "the level is only kept for later scenes"});
+}
+
+TEST_F(ProgramTest, SummaryLineSaysHowTheLevelEnded) {
+    const std::string win = std::string(ROBOTRUCK_SOURCE_DIR) + "/content/demo/play.json";
+    EXPECT_EQ(Run({"--headless", "--scene", "GamePlay", "--level", "1", "--scenario", win,
+                   "--seconds", "9"}),
+              app::kExitOk);
+    EXPECT_EQ(LastInfo().rfind("summary: scene \"GamePlay\", level 1, character 0: won; game "
+                               "time ",
+                               0),
+              0u)
+        << LastInfo();
+    EXPECT_NE(LastInfo().find("; saved level 2, 0 coins"), std::string::npos) << LastInfo();
+
+    const std::string lose = mData.Write("lose.json", R"([
+        {"at": 0.5, "step": "click", "path": "GameCanvas/Description/CloseButton"},
+        {"at": 1, "step": "click", "path": "GameCanvas/Demo/GameLoose"}])");
+    EXPECT_EQ(Run({"--headless", "--scene", "GamePlay", "--level", "1", "--scenario", lose,
+                   "--seconds", "3"}),
+              app::kExitOk);
+    EXPECT_EQ(LastInfo().rfind("summary: scene \"GamePlay\", level 1, character 0: lost", 0), 0u)
+        << LastInfo();
+
+    EXPECT_EQ(Run({"--headless", "--scene", "GamePlay", "--level", "2", "--frames", "3"}),
+              app::kExitOk);
+    EXPECT_EQ(LastInfo(),
+              "summary: scene \"GamePlay\", level 2, character 0: still playing (briefing "
+              "open); game time 0.017 s; saved level 2, 0 coins");
+
+    EXPECT_EQ(Run({"--headless", "--scene", "Demo", "--frames", "30"}), app::kExitOk);
+    EXPECT_EQ(LastInfo(),
+              "summary: scene \"Demo\": no level running; game time 0.500 s; no saved progress "
+              "loaded");
+}
+
+TEST_F(ProgramTest, RelativeDataDirectoryIsMadeAbsolute) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(mData.Path());
+    const int code = Run({"--headless", "--scene", "GamePlay", "--level", "1", "--frames", "1",
+                          "--data-dir", "d/first"},
+                         false);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(code, app::kExitOk);
+    const std::string full =
+        std::filesystem::path(mData.PathOf("d/first/SavedGame.json")).lexically_normal().string();
+    EXPECT_TRUE(Logged(LogLevel::Info, "New Game Creation Successful --> " + full));
+    EXPECT_EQ(DataFiles::Directory(), mData.PathOf("d/first"));
+}
+
+TEST_F(ProgramTest, DataDirectoryThatCannotBeWrittenStopsTheRun) {
+    const std::string file = mData.Write("plain-file", "x");
+    struct Case {
+        std::string dir;
+        std::string error;
+    };
+    const Case cases[] = {
+        {file, "the data directory " + file + " cannot be created: Not a directory"},
+        {file + "/below",
+         "the data directory " + file + "/below cannot be created: Not a directory"},
+        {"/proc/robotruck",
+         "the data directory /proc/robotruck cannot be created: No such file or "
+         "directory"},
+    };
+    for (const Case& c : cases) {
+        mLog.Clear();
+        EXPECT_EQ(
+            Run({"--headless", "--scene", "GamePlay", "--level", "1", "--data-dir", c.dir}, false),
+            app::kExitFailure);
+        EXPECT_EQ(mLog.Texts(LogLevel::Error), std::vector<std::string>{c.error});
+        EXPECT_FALSE(Logged(LogLevel::Info,
+                            "New Game Creation Successful --> " + c.dir + "/SavedGame.json"));
+    }
+}
+
+// Sets or clears environment variables for one test and puts them back afterwards.
+class Environment {
+public:
+    void Set(const char* name, const char* value) {
+        if (!mSaved.count(name)) {
+            const char* old = std::getenv(name);
+            mSaved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~Environment() {
+        for (const auto& [name, value] : mSaved)
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> mSaved;
+};
+
+TEST_F(ProgramTest, DefaultDataDirectoryFollowsTheXdgRules) {
+    Environment env;
+    env.Set("HOME", mData.PathOf("home").c_str());
+    env.Set("XDG_DATA_HOME", mData.PathOf("xdg").c_str());
+    EXPECT_EQ(Run({"--headless", "--frames", "1"}, false), app::kExitOk);
+    EXPECT_EQ(DataFiles::Directory(), mData.PathOf("xdg/robotruck"));
+
+    env.Set("XDG_DATA_HOME", "relative/xdg");  // to be ignored
+    EXPECT_EQ(Run({"--headless", "--frames", "1"}, false), app::kExitOk);
+    EXPECT_EQ(DataFiles::Directory(), mData.PathOf("home/.local/share/robotruck"));
+
+    env.Set("HOME", nullptr);
+    mLog.Clear();
+    EXPECT_EQ(Run({"--headless", "--frames", "1"}, false), app::kExitFailure);
+    EXPECT_EQ(mLog.Texts(LogLevel::Error),
+              std::vector<std::string>{"no data directory: HOME is not set and XDG_DATA_HOME is "
+                                       "not an absolute path; give one with --data-dir"});
+}
+
+TEST(ConsoleLog, FoldsRepeatsFiltersAndSplitsStreams) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ASSERT_TRUE(out && err);
+    {
+        app::ConsoleLog console(out, err, LogLevel::Info);
+        ScopedLogSink attach(console);
+        for (int i = 0; i < 60; ++i) Log::Info("Time is ZERO");
+        Log::Info("Task Completed");
+        Log::Warning("careful");
+        Log::Warning("careful");
+        Log::Info("Task Completed");
+        Log::Error("broken");
+        Log::Info("once");
+        Log::Info("once");
+    }
+    {
+        app::ConsoleLog console(out, nullptr, LogLevel::Warning);
+        ScopedLogSink attach(console);
+        Log::Info("hidden");
+        Log::Warning("shown");
+        Log::Info("hidden");
+        Log::Warning("shown");
+    }
+    const auto read = [](std::FILE* f) {
+        std::string text(static_cast<std::size_t>(std::ftell(f)), '\0');
+        std::rewind(f);
+        text.resize(std::fread(text.data(), 1, text.size(), f));
+        std::fclose(f);
+        return text;
+    };
+    EXPECT_EQ(read(out),
+              "info: Time is ZERO\n"
+              "info: last line repeated 59 more times\n"
+              "info: Task Completed\n"
+              "info: Task Completed\n"
+              "info: once\n"
+              "info: last line repeated 1 more time\n"
+              "warning: shown\n"
+              "warning: last line repeated 1 more time\n");
+    EXPECT_EQ(read(err),
+              "warning: careful\n"
+              "warning: last line repeated 1 more time\n"
+              "error: broken\n");
 }
 
 }  // namespace

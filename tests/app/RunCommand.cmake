@@ -1,8 +1,29 @@
-# Runs a command and checks its exit code and that its standard output holds every expected
-# text (CTest's own pass expressions would ignore the exit code and accept any one match).
-# -DCOMMAND=a;b;c -DEXPECT_CODE=0|nonzero -DEXPECT=text1;text2
-execute_process(COMMAND ${COMMAND} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
-message("${out}${err}")
+# Runs a command and checks its exit code and its output (CTest's own pass expressions would
+# ignore the exit code and accept any one match).
+# -DCOMMAND=a;b;c -DEXPECT_CODE=0|1|2|nonzero
+# -DEXPECT=texts      each must appear in standard output or standard error
+# -DEXPECT_ERR=texts  each must appear in standard error
+# -DREJECT=texts      none may appear in either
+# -DENV=NAME=value;NAME=  sets (or, with nothing after "=", unsets) environment variables
+# -DWORKDIR=dir -DFILE=path -DFILE_COUNT=text -DCOUNT=n (the file afterwards holds n lines
+#   that are exactly the text)
+foreach(setting IN LISTS ENV)
+  string(FIND "${setting}" "=" eq)
+  string(SUBSTRING "${setting}" 0 ${eq} name)
+  math(EXPR from "${eq} + 1")
+  string(SUBSTRING "${setting}" ${from} -1 value)
+  if(value STREQUAL "")
+    unset(ENV{${name}})
+  else()
+    set(ENV{${name}} "${value}")
+  endif()
+endforeach()
+if(NOT WORKDIR)
+  set(WORKDIR .)
+endif()
+execute_process(COMMAND ${COMMAND} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err
+                WORKING_DIRECTORY "${WORKDIR}")
+message("standard output:\n${out}standard error:\n${err}")
 if(EXPECT_CODE STREQUAL "nonzero")
   if(code EQUAL 0)
     message(FATAL_ERROR "expected a failure, got exit code 0")
@@ -16,3 +37,27 @@ foreach(text IN LISTS EXPECT)
     message(FATAL_ERROR "output lacks: ${text}")
   endif()
 endforeach()
+foreach(text IN LISTS EXPECT_ERR)
+  string(FIND "${err}" "${text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "standard error lacks: ${text}")
+  endif()
+endforeach()
+foreach(text IN LISTS REJECT)
+  string(FIND "${out}${err}" "${text}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "output should not hold: ${text}")
+  endif()
+endforeach()
+if(FILE)
+  file(STRINGS "${FILE}" lines)
+  set(found 0)
+  foreach(line IN LISTS lines)
+    if(line STREQUAL FILE_COUNT)
+      math(EXPR found "${found} + 1")
+    endif()
+  endforeach()
+  if(NOT found EQUAL COUNT)
+    message(FATAL_ERROR "${FILE} holds ${found} lines \"${FILE_COUNT}\", expected ${COUNT}")
+  endif()
+endif()

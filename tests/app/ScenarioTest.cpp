@@ -29,6 +29,8 @@ protected:
             Record("click " + path);
             return path == "Canvas/Play";
         };
+        mHooks.axes = {"Joystick Move X", "X"};
+        mHooks.buttons = {"Jump", "Sprint", "A", "Late"};
         SceneObject& target = mEngine.ActiveScene().CreateObject("Target");
         mEngine.ActiveScene().CreateObject("Child", &target);
         mTarget = &target.AddComponent<demo::DemoTarget>();
@@ -143,12 +145,59 @@ TEST_F(ScenarioTest, BadStepsAreRefusedWhenRead) {
          "play.json: step 1: member \"value\" must be a number, a text or a boolean"},
         {R"([{"at": 0, "step": "call", "path": "Target", "operation": "Hit", "value": 9999999999}])",
          "play.json: step 1: member \"value\" is outside the integer range"},
+        // A misspelt control would do nothing at all, so names are checked like paths.
+        {R"([{"at": 0, "step": "press", "button": "jump"}])",
+         "play.json: step 1: unknown button \"jump\" (Jump, Sprint, A, Late)"},
+        {R"([{"at": 0, "step": "release", "button": "Fire"}])",
+         "play.json: step 1: unknown button \"Fire\" (Jump, Sprint, A, Late)"},
+        {R"([{"at": 0, "step": "axis", "name": "Joystick X", "value": 1}])",
+         "play.json: step 1: unknown axis \"Joystick X\" (Joystick Move X, X)"},
+        {R"([{"at": 0, "step": "key", "key": "c"}])",
+         "play.json: step 1: unknown key \"c\" (a letter, a digit, F1 to F12, Space, Escape, "
+         "Return, Tab, Backspace, Up, Down, Left, Right, Left or Right Shift, Ctrl or Alt)"},
+        {R"([{"at": 0, "step": "key", "key": "F13"}])",
+         "play.json: step 1: unknown key \"F13\" (a letter, a digit, F1 to F12, Space, Escape, "
+         "Return, Tab, Backspace, Up, Down, Left, Right, Left or Right Shift, Ctrl or Alt)"},
         {"[\n{\"at\": 0,\n \"step\" \"press\"}]",
          "play.json: line 3: malformed JSON: syntax error "
          "while parsing object separator - unexpected "
          "string literal; expected ':'"},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseError(c.text, mHooks), c.error) << c.text;
+}
+
+TEST_F(ScenarioTest, KeyNames) {
+    for (const char* key : {"A", "Z", "0", "F1", "F12", "Escape", "Left Shift", "Space"})
+        EXPECT_TRUE(app::IsKeyName(key)) << key;
+    for (const char* key : {"", "a", "F0", "F01", "F13", "Esc", "AB", "left shift"})
+        EXPECT_FALSE(app::IsKeyName(key)) << key;
+}
+
+TEST_F(ScenarioTest, StepsAfterTheRunsEndAreReported) {
+    ScenarioPlayer player = Parse(R"([
+        {"at": 0.1, "step": "press", "button": "Jump"},
+        {"at": 5, "step": "press", "button": "Jump"},
+        {"at": 3, "step": "press", "button": "Sprint"}
+    ])");
+    app::RunOptions run;
+    run.frameTime = 0.5f;
+    run.seconds = 2;
+    const app::RunResult result = app::RunHeadless(mEngine, run, &player);
+    player.ReportUnapplied(result.seconds);
+    EXPECT_EQ(mLog.Texts(LogLevel::Warning),
+              (std::vector<std::string>{"play.json: 2 steps were not applied (the first is due at "
+                                        "3.000 s; the run ended at 2.000 s)"}));
+
+    mLog.Clear();
+    ScenarioPlayer one = Parse(R"([{"at": 9, "step": "press", "button": "Jump"}])");
+    one.ReportUnapplied(1);
+    EXPECT_EQ(mLog.Texts(LogLevel::Warning),
+              (std::vector<std::string>{"play.json: 1 step was not applied (the first is due at "
+                                        "9.000 s; the run ended at 1.000 s)"}));
+    mLog.Clear();
+    one.ApplyDue(9);
+    one.ReportUnapplied(9);
+    EXPECT_TRUE(mLog.Texts(LogLevel::Warning).empty());
 }
 
 TEST_F(ScenarioTest, StepsWithoutTheirInputModuleAreRefused) {

@@ -158,9 +158,9 @@ TEST_F(GamePlayScenario, FirstStartCreatesTheSaveAndALostLevelKeepsIt) {
 TEST_F(GamePlayScenario, LevelOutsideTheRecordsIsReported) {
     const ProgramRun run =
         RunProgram({"--scene", "GamePlay", "--level", "9", "--seconds", "0.5"}, "[]");
-    ASSERT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(
-        run.Has("error: Level->9 has not been defined in the inspector ! Levels defined: 4"));
+    // Named on the command line, the level is checked before the scene starts.
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.Has("error: --level 9: scene \"GamePlay\" defines levels 1 to 5"));
     EXPECT_FALSE(run.Has("info: Time is ZERO"));
 }
 

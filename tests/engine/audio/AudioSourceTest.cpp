@@ -116,6 +116,27 @@ TEST_F(AudioTest, MainClipPlaysStopsLoopsAndRestarts) {
     EXPECT_TRUE(service.Voices().empty());
 }
 
+TEST_F(AudioTest, PitchSetsHowFastASourcesSoundsPlay) {
+    struct Case {
+        float pitch;
+        double after30Frames;
+    };
+    for (const Case c :
+         {Case{1, 0.5}, Case{2, 1.0}, Case{0.5, 0.25}, Case{100, 2.0}, Case{0, 0.05}}) {
+        AudioSource& source = MakeSource("Engine", "tone:110:4");
+        source.pitch = c.pitch;
+        source.Play();
+        engine.StepFrames(30, kFrame);
+        EXPECT_NEAR(source.PlaybackTime(), c.after30Frames, 1e-4) << c.pitch;
+        source.Stop();
+    }
+    // A sound at a point plays as recorded.
+    Audio::PlayClipAtPoint({"tone:110:4"}, Vec3(0));
+    engine.StepFrames(30, kFrame);
+    ASSERT_EQ(VoicesOf(VoiceKind::AtPoint).size(), 1u);
+    EXPECT_NEAR(VoicesOf(VoiceKind::AtPoint)[0].position, 0.5, 1e-4);
+}
+
 TEST_F(AudioTest, OverlappingOneShotsPlayTogether) {
     AudioSource& source = MakeSource("Feet");
     source.PlayOneShot({"tone:440:0.5"});
@@ -218,8 +239,8 @@ TEST(AudioRegistry, SourceFieldsAndClipNamesInSceneFiles) {
     ASSERT_NE(info, nullptr);
     std::vector<std::string> names;
     for (const ComponentField* f : info->Fields()) names.push_back(f->name);
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"clip", "volume", "priority", "loop", "playOnAwake"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"clip", "volume", "priority", "loop", "playOnAwake",
+                                               "pitch"}));
     EXPECT_NE(info->FindOperation("Play", typeid(void)), nullptr);
     EXPECT_NE(info->FindOperation("Stop", typeid(void)), nullptr);
 

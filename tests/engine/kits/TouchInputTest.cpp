@@ -9,7 +9,10 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
 #include "engine/kits/KeyboardMapping.h"
+#include "engine/kits/TouchControl.h"
 #include "engine/kits/TouchInput.h"
 
 using namespace engine;
@@ -208,7 +211,7 @@ TEST(KeyboardMapping, DefaultLayoutCoversTheGamesControls) {
     std::vector<std::string> controls;
     for (const KeyBinding& b : DefaultKeyBindings()) controls.emplace_back(b.control);
     for (const char* name : {"Joystick Move X", "Joystick Move Y", "Jump", "Sprint", "Zoom", "Fire",
-                             "Mouse X", "Mouse Y"})
+                             "Mouse X", "Mouse Y", "Handbrake", "Fly Up", "Fly Down"})
         EXPECT_NE(std::find(controls.begin(), controls.end(), name), controls.end()) << name;
 }
 
@@ -225,3 +228,32 @@ TEST(KeyboardMapping, CustomTableFeedsItsOwnControls) {
 }
 
 }  // namespace
+
+TEST(TouchControl, HoldsItsButtonOrAxisUntilReleasedOrSwitchedOff) {
+    Engine engine;
+    TouchInput::Reset();
+    Scene& scene = engine.ActiveScene();
+    auto& pedal = scene.CreateObject("Pedal").AddComponent<TouchControl>();
+    pedal.control = "Accelerate";
+    auto& pad = scene.CreateObject("Pad").AddComponent<TouchControl>();
+    pad.control = "Steer";
+    pad.axisValue = -1;
+    engine.Step(1.0f / 60);
+
+    pedal.Hold();
+    pad.Hold();
+    engine.Step(1.0f / 60);
+    EXPECT_TRUE(TouchInput::GetButton("Accelerate"));
+    EXPECT_EQ(TouchInput::GetAxis("Steer"), -1.0f);
+    pad.Release();
+    // A panel hidden with its object lets go of what it held.
+    pedal.Object().SetActive(false);
+    engine.Step(1.0f / 60);
+    EXPECT_FALSE(TouchInput::GetButton("Accelerate"));
+    EXPECT_EQ(TouchInput::GetAxis("Steer"), 0.0f);
+    // Switched off, it cannot be held.
+    pedal.Hold();
+    engine.Step(1.0f / 60);
+    EXPECT_FALSE(TouchInput::GetButton("Accelerate"));
+    TouchInput::Reset();
+}

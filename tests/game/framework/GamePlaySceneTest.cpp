@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 
 #include "engine/core/Content.h"
 #include "engine/core/DataFiles.h"
@@ -29,8 +30,15 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 class GamePlayScene : public gametest::GameStateTest {
 public:
-    /// Starts the shipped scene, or the scene file `file` read as --scene-file reads it.
+    /// Starts the shipped scene, or the scene file `file` read as --scene-file reads it. A failed
+    /// assertion only leaves the helper it is in, so a scene that did not start throws: the test
+    /// then fails at once instead of going on with a null controller.
     void Start(int level, const std::string& file = {}) {
+        c = nullptr;
+        StartScene(level, file);
+        if (HasFatalFailure() || !c) throw std::runtime_error("the gameplay scene did not start");
+    }
+    void StartScene(int level, const std::string& file) {
         Orvan::GameManager::Instance().CurrentLevel = level;
         mEngine = std::make_unique<engine::Engine>();
         auto scene = engine::SceneManager::ReadSceneFile(
@@ -101,9 +109,9 @@ public:
 
 TEST_F(GamePlayScene, HoldsTheFourKindsOfLevel) {
     Start(1);
-    ASSERT_EQ(c->Levels.size(), 4u);
+    ASSERT_EQ(c->Levels.size(), 5u);
     EXPECT_EQ(c->Players.size(), 3u);
-    EXPECT_EQ(c->PlayableLevels, 4);
+    EXPECT_EQ(c->PlayableLevels, 5);
     const Level_Data& untimed = c->Levels[0];
     EXPECT_FALSE(untimed.isTimeBased);
     EXPECT_EQ(untimed.Objectives.size(), 3u);
@@ -184,7 +192,7 @@ TEST_F(GamePlayScene, SceneOutsideTheBuildListLeavesPlayUsable) {
              t.mEngine->StepSeconds(3, kFrame);
          },
          "GameCanvas/LevelComplete/MenuButton", "GameCanvas/LevelComplete/NextButton"},
-        {"game complete", 4,
+        {"game complete", 5,
          [](GamePlayScene& t) {
              for (int i = 0; i < 2; ++i) ASSERT_TRUE(t.Press("GameCanvas/Demo/TaskComplete"));
              t.mEngine->StepSeconds(3, kFrame);

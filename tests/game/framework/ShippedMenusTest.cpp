@@ -1,0 +1,138 @@
+// The shipped menu scenes, loaded from their files and stepped frame by frame.
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Renderable.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+#include "engine/ui/Widgets.h"
+#include "game/framework/GameSettings.h"
+#include "game/framework/Orvan_CrossPromotion.h"
+#include "game/framework/Orvan_LevelSelection.h"
+#include "game/framework/Orvan_PlayerSelection.h"
+#include "game/framework/Orvan_SaveLoad.h"
+#include "game/framework/Orvan_StoreManager.h"
+#include "tests/game/framework/TestSupport.h"
+
+using engine::LogLevel;
+using engine::SceneObject;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+class ShippedMenus : public gametest::GameStateTest {
+protected:
+    void SetUp() override {
+        GameStateTest::SetUp();
+        GameSettings::Reset();
+        Orvan_CrossPromotion::ResetPromotions();
+    }
+    void TearDown() override {
+        mEngine.reset();
+        engine::Time::SetScale(1);
+        GameSettings::Reset();
+        Orvan_CrossPromotion::ResetPromotions();
+        GameStateTest::TearDown();
+    }
+    void Open(const char* name, std::int32_t savedLevel, std::int32_t coins = 0) {
+        SaveData::Instance = std::make_unique<SaveData>(savedLevel, coins);
+        Orvan_SaveLoad::SaveProgress();
+        Orvan::GameManager::Instance().Initialized = true;
+        mEngine.reset();
+        mEngine = std::make_unique<engine::Engine>();
+        auto scene = engine::SceneManager::ReadSceneFile(engine::SceneManager::ScenePath(name));
+        ASSERT_TRUE(scene.Ok()) << scene.Error();
+        mEngine->SetActiveScene(std::move(scene.Value()));
+        mEngine->Step(kFrame);
+    }
+    engine::Scene& Scene() { return mEngine->ActiveScene(); }
+    engine::Button* ButtonAt(const std::string& path) {
+        SceneObject* object = Scene().Find(path);
+        return object ? object->GetComponent<engine::Button>() : nullptr;
+    }
+    std::unique_ptr<engine::Engine> mEngine;
+};
+
+TEST_F(ShippedMenus, EveryScreenLoadsAndEveryButtonCanBeTouched) {
+    for (const char* name :
+         {"Consent", "SplashScreen", "MainMenu", "PlayerSelection", "LevelSelection"}) {
+        SCOPED_TRACE(name);
+        mLog.Clear();
+        Open(name, 1);
+        EXPECT_TRUE(mLog.Texts(LogLevel::Error).empty()) << mLog.Texts(LogLevel::Error).front();
+        for (auto* button : Scene().FindComponents<engine::Button>(true)) {
+            const SceneObject& object = button->Object();
+            EXPECT_NE(object.GetComponent<engine::LayoutRect>(), nullptr) << object.Path();
+            auto* image = object.GetComponent<engine::Image>();
+            EXPECT_TRUE(image && image->raycastTarget) << object.Path();
+        }
+    }
+}
+
+TEST_F(ShippedMenus, LevelSelectionShowsFifteenLevelsOpenByProgress) {
+    Open("LevelSelection", 3);
+    auto* screen = Scene().FindComponent<Orvan_LevelSelection>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->LevelButtons.size(), 15u);
+    std::string open;
+    for (const auto& button : screen->LevelButtons) open += button->interactable ? 'o' : 'x';
+    EXPECT_EQ(open, "oooxxxxxxxxxxxx");
+    EXPECT_FALSE(Scene().Find("LevelCanvas/Levels/Level3")->Child(0)->ActiveSelf());
+    EXPECT_TRUE(Scene().Find("LevelCanvas/Levels/Level4")->Child(0)->ActiveSelf());
+
+    Open("LevelSelection", 9);
+    screen = Scene().FindComponent<Orvan_LevelSelection>();
+    open.clear();
+    for (const auto& button : screen->LevelButtons) open += button->interactable ? 'o' : 'x';
+    EXPECT_EQ(open, "oooooxxxxxxxxxx") << "the gameplay scene holds five levels";
+}
+
+TEST_F(ShippedMenus, PlayerSelectionHasThreeFiguresAndTheLastIsLocked) {
+    Open("PlayerSelection", 1);
+    auto* screen = Scene().FindComponent<Orvan_PlayerSelection>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->Players.size(), 3u);
+    for (const PlayerAttributes& p : screen->Players)
+        EXPECT_NE(p.PlayerObject->GetComponentInChildren<engine::Renderable>(true), nullptr);
+    ASSERT_TRUE(engine::PressButtonAt("SelectionCanvas/NextButton"));
+    ASSERT_TRUE(engine::PressButtonAt("SelectionCanvas/NextButton"));
+    EXPECT_TRUE(screen->Players[2].Locked);
+    EXPECT_FALSE(engine::PressButtonAt("SelectionCanvas/PlayButton"));
+    EXPECT_EQ(Scene().Find("SelectionCanvas/Info")->GetComponent<engine::Text>()->text,
+              "Complete level 4 to unlock Titan");
+}
+
+TEST_F(ShippedMenus, TheMainMenuStoreSellsItsItemsAgainstTheSavedBalance) {
+    Open("MainMenu", 2, 250);
+    ASSERT_TRUE(engine::PressButtonAt("MenuCanvas/StoreButton"));
+    mEngine->Step(kFrame);
+    EXPECT_EQ(Scene().Find("MenuCanvas/Store/Item1/Name")->GetComponent<engine::Text>()->text,
+              "Bullet Pack");
+    EXPECT_EQ(Scene().Find("MenuCanvas/Store/Item2/Price")->GetComponent<engine::Text>()->text,
+              "250");
+    EXPECT_EQ(Scene().Find("MenuCanvas/Store/Coins")->GetComponent<engine::Text>()->text, "250");
+    ASSERT_TRUE(engine::PressButtonAt("MenuCanvas/Store/Item1"));
+    ASSERT_TRUE(engine::PressButtonAt("MenuCanvas/Store/Item2"));
+    mEngine->Step(kFrame);
+    EXPECT_EQ(Scene().Find("MenuCanvas/Store/Coins")->GetComponent<engine::Text>()->text, "150");
+    SaveData::Instance = std::make_unique<SaveData>();
+    Orvan_SaveLoad::LoadProgress();
+    EXPECT_EQ(SaveData::Instance->Coins, 150);
+    EXPECT_EQ(SaveData::Instance->Level, 2);
+}
+
+TEST_F(ShippedMenus, TheMainMenuPromotionRotatesThroughItsDeveloperFile) {
+    Open("MainMenu", 1);
+    mEngine->StepSeconds(1.05, kFrame);
+    auto* promo = Scene().FindComponent<Orvan_CrossPromotion>();
+    ASSERT_NE(promo, nullptr);
+    EXPECT_EQ(promo->promoName, "Sky Racer");
+    EXPECT_EQ(promo->Icon_banner->picture, "CrossPromotion/Icons/Ulmeric/com.ulmeric.skyracer");
+    EXPECT_EQ(promo->promoLink,
+              "https://play.google.com/store/apps/details?id=com.ulmeric.skyracer");
+    EXPECT_EQ(Orvan_CrossPromotion::PromoGames().size(), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// Health and the weapon-kit target as the shipped gameplay scene carries them.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/kits/DamagePackage.h"
+#include "engine/ui/Image.h"
+#include "game/framework/GameManager.h"
+#include "game/framework/Orvan_GameController.h"
+#include "game/player/DamageManager.h"
+#include "game/player/Health.h"
+#include "game/player/HealthManager.h"
+#include "tests/game/framework/TestSupport.h"
+
+using engine::LogLevel;
+using engine::SceneObject;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+class ShippedGamePlay : public gametest::GameStateTest {
+protected:
+    void Start(int level) {
+        Orvan::GameManager::Instance().CurrentLevel = level;
+        mEngine = std::make_unique<engine::Engine>();
+        auto scene =
+            engine::SceneManager::ReadSceneFile(engine::SceneManager::ScenePath("GamePlay"));
+        ASSERT_TRUE(scene.Ok()) << scene.Error();
+        mEngine->SetActiveScene(std::move(scene.Value()));
+        mEngine->Step(kFrame);
+        SceneObject* object = mEngine->ActiveScene().FindWithTag("GameController");
+        ASSERT_NE(object, nullptr);
+        controller = object->GetComponent<Orvan_GameController>();
+        ASSERT_NE(controller, nullptr);
+        controller->CloseObjective();
+        mEngine->Step(kFrame);
+    }
+    void TearDown() override {
+        mEngine.reset();
+        GameStateTest::TearDown();
+    }
+
+    std::unique_ptr<engine::Engine> mEngine;
+    Orvan_GameController* controller = nullptr;
+};
+
+TEST_F(ShippedGamePlay, EveryCharacterBodyDrawsOnTheHealthShownUnderTheHud) {
+    Start(1);
+    EXPECT_TRUE(mLog.Texts(LogLevel::Error).empty());
+    HealthManager* manager = HealthManager::Instance.Get();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->Object().Path(), "GameCanvas/HUD/HealthBar");
+    ASSERT_NE(manager->FG.Get(), nullptr);
+    EXPECT_EQ(HealthManager::CurrentHealth, 100);
+    for (const auto& player : controller->Players) {
+        SceneObject* body = player.PlayerObject->FindChild("Body");
+        ASSERT_NE(body, nullptr);
+        EXPECT_NE(body->GetComponent<Health>(), nullptr);
+    }
+    SceneObject* active = controller->Players[0].PlayerObject->FindChild("Body");
+    mLog.Clear();
+    active->SendMessage("RecieveDamage", 30.0f);
+    mEngine->StepSeconds(0.2, kFrame);
+    EXPECT_FLOAT_EQ(manager->FG->FillAmount(), 0.7f);
+    EXPECT_EQ(mLog.Texts(LogLevel::Info),
+              std::vector<std::string>{"RecieveDamage of Player is called"});
+}
+
+TEST_F(ShippedGamePlay, TheTruckOfLevelTwoIsAWeaponKitTargetThatCompletesItsObjective) {
+    Start(2);
+    SceneObject* truck = mEngine->ActiveScene().Find("Level2/TargetTruck");
+    ASSERT_NE(truck, nullptr);
+    DamageManager* target = truck->GetComponent<DamageManager>();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->HPmax, 100);
+    EXPECT_FALSE(target->OnFireParticle->IsEmitting());
+    const int open = Orvan::GameManager::Instance().Objectives;
+    truck->SendMessage("ApplyDamage", engine::DamagePackage{60, nullptr});
+    EXPECT_TRUE(target->OnFireParticle->IsEmitting());
+    mLog.Clear();
+    truck->SendMessage("ApplyDamage", engine::DamagePackage{40, nullptr});
+    mEngine->Step(kFrame);
+    EXPECT_EQ(mEngine->ActiveScene().Find("Level2/TargetTruck"), nullptr);
+    EXPECT_NE(mEngine->ActiveScene().Find("WreckTemplate"), nullptr);
+    EXPECT_EQ(Orvan::GameManager::Instance().Objectives, open - 1);
+    EXPECT_TRUE(mLog.Contains(LogLevel::Info, "Dead Dead Dead "));
+}
+
+}  // namespace
