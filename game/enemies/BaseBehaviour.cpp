@@ -84,7 +84,10 @@ const bool kRegistered =
         .Operation("Dead", &BaseBehaviour::Dead)
         .Operation("RecieveDamage", &BaseBehaviour::RecieveDamage)
         .Operation("Damage", &BaseBehaviour::Damage)
-        .Operation("ApplyDamage", &BaseBehaviour::ApplyDamage)
+        .Operation("ApplyDamage",
+                   static_cast<void (BaseBehaviour::*)(float)>(&BaseBehaviour::ApplyDamage))
+        .Operation("ApplyDamage", static_cast<void (BaseBehaviour::*)(engine::DamagePackage)>(
+                                      &BaseBehaviour::ApplyDamage))
         .Operation("UpdateState", &BaseBehaviour::UpdateState)
         .Operation("StartAttack", &BaseBehaviour::StartAttack)
         .Operation("StopAttack", &BaseBehaviour::StopAttack)

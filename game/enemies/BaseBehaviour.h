@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/kits/DamagePackage.h"
 #include "engine/ui/Button.h"
 #include "game/enemies/AIBehaviourInterface.h"
 #include "game/enemies/EnemyTypes.h"
@@ -97,6 +98,10 @@ public:
     void Damage(float Amount) { RecieveDamage(Amount); }
     /// Same as RecieveDamage.
     void ApplyDamage(float Amount) { RecieveDamage(Amount); }
+    /// A weapon-kit hit: RecieveDamage with the package's amount.
+    void ApplyDamage(engine::DamagePackage package) {
+        RecieveDamage(static_cast<float>(package.Damage));
+    }
 
     /// Requests a state through the redirection table.
     void UpdateState(State NextState);

@@ -264,7 +264,7 @@ TEST_F(BaseBehaviourTest, ThreeHitsOfFortyKillAtTheNextTickAndReportOneTask) {
     EXPECT_EQ(m.Health, -20);
     EXPECT_EQ(m.AttackState, State::Dead);
     EXPECT_FALSE(m.isDead);
-    m.RecieveDamage(40);
+    m.Object().SendMessage("ApplyDamage", DamagePackage{40, {}});
     EXPECT_EQ(m.Health, -20);
     EXPECT_EQ(InfoLines(), (Lines{"Receive Damage Called     40", "Receive Damage Called     40",
                                   "Receive Damage Called     40", "Receive Damage Called     40"}));
@@ -287,6 +287,14 @@ TEST_F(BaseBehaviourTest, ThreeHitsOfFortyKillAtTheNextTickAndReportOneTask) {
     Steps(200);
     EXPECT_EQ(Count("Dead"), 1);
     EXPECT_EQ(Count("Task Completed"), 1);
+}
+
+TEST_F(BaseBehaviourTest, AWeaponKitPackageHurtsByItsWholeAmount) {
+    BaseBehaviour& m = Still();
+    log.Clear();
+    m.Object().SendMessage("ApplyDamage", DamagePackage{25, {}}, SendMode::RequireReceiver);
+    EXPECT_EQ(m.Health, 75);
+    EXPECT_EQ(InfoLines(), Lines{"Receive Damage Called     25"});
 }
 
 TEST_F(BaseBehaviourTest, ReEnablingMakesThePresentHealthTheFullHealth) {
