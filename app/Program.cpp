@@ -26,6 +26,8 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/kits/Advertising.h"
+#include "engine/kits/TouchInput.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Widgets.h"
 #include "game/framework/GameManager.h"
 #include "game/framework/Orvan_GameController.h"
@@ -190,6 +192,21 @@ std::string Summary(engine::Engine& engine) {
     return text;
 }
 }  // namespace
+
+ScenarioHooks GameScenarioHooks() {
+    ScenarioHooks hooks;
+    hooks.setAxis = [](const std::string& axis, float value) {
+        engine::TouchInput::SetAxis(axis, value);
+    };
+    hooks.pressButton = [](const std::string& button) { engine::TouchInput::PressButton(button); };
+    hooks.holdButton = [](const std::string& button, bool held) {
+        engine::TouchInput::SetButtonHeld(button, held);
+    };
+    hooks.clickButton = [](const std::string& path) { return engine::PressButtonAt(path); };
+    hooks.axes = engine::TouchInput::DeclaredAxes();
+    hooks.buttons = engine::TouchInput::DeclaredButtons();
+    return hooks;
+}
 
 int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     CommandLine options;

@@ -103,13 +103,8 @@ void Orvan_LevelSelection::startGamePlay() {
 }
 
 engine::Routine Orvan_LevelSelection::LevelStart() {
-    if (LoadingSequence) {
-        Orvan_AdsManager::ShowInterstitial(LoadingSequenceID, "Loading Screen");
-        co_await engine::Wait::Seconds(3);
-    }
-    async = engine::SceneManager::LoadAsync(SceneName(NextScene));
-    const engine::AsyncLoad* load = async.get();
-    co_await engine::Wait::Until([load] { return load->IsDone(); });
+    return menus::LoadBehindTheLoadingScreen(LoadingSequence, LoadingSequenceID,
+                                             SceneName(NextScene), async);
 }
 
 void Orvan_LevelSelection::OnUpdate() {

@@ -13,8 +13,6 @@
 
 #include "app/Program.h"
 #include "engine/core/SceneSystem.h"
-#include "engine/kits/TouchInput.h"
-#include "engine/ui/Button.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer's own allocator keeps this count; g++ ships no header that declares it.
@@ -61,15 +59,7 @@ TEST(Soak, AnHourOfTheDemoKeepsTheHeapFlat) {
     const std::vector<const char*> argv = {
         "robotruck",  "--headless",     "--scene",  "GamePlay",     "--level",    "1",
         "--scenario", scenario.c_str(), "--frames", frames.c_str(), "--data-dir", data.c_str()};
-    app::ScenarioHooks hooks;
-    hooks.setAxis = [](const std::string& axis, float value) {
-        engine::TouchInput::SetAxis(axis, value);
-    };
-    hooks.pressButton = [](const std::string& button) { engine::TouchInput::PressButton(button); };
-    hooks.holdButton = [](const std::string& button, bool held) {
-        engine::TouchInput::SetButtonHeld(button, held);
-    };
-    hooks.clickButton = [](const std::string& path) { return engine::PressButtonAt(path); };
+    const app::ScenarioHooks hooks = app::GameScenarioHooks();
 
     ASSERT_EQ(app::RunProgram(static_cast<int>(argv.size()), argv.data(), hooks), 0);
     ASSERT_EQ(gSamples.frame, kFrames);
