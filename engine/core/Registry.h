@@ -270,14 +270,19 @@ RecordBuilder<R> Registry::Record(std::string name) {
 
 template <class C>
 const TypeInfo& Registry::TypeOf() {
-    if (const TypeInfo* info = Find(typeid(C))) return *info;
-    TypeInfo& info = Add(typeid(C).name(), typeid(C));
-    info.mMatches = &detail::MatchesType<C>;
-    info.mPlaceholder = true;
-    if constexpr (std::is_default_constructible_v<C> && !std::is_abstract_v<C>) {
-        info.mCreate = [] { return std::unique_ptr<engine::Component>(std::make_unique<C>()); };
-    }
-    return info;
+    // Type descriptions never move or go away (a placeholder is named in place when its type
+    // registers), so one hashed lookup per type serves every later frame's component lookups.
+    static const TypeInfo& cached = []() -> const TypeInfo& {
+        if (const TypeInfo* info = Find(typeid(C))) return *info;
+        TypeInfo& info = Add(typeid(C).name(), typeid(C));
+        info.mMatches = &detail::MatchesType<C>;
+        info.mPlaceholder = true;
+        if constexpr (std::is_default_constructible_v<C> && !std::is_abstract_v<C>) {
+            info.mCreate = [] { return std::unique_ptr<engine::Component>(std::make_unique<C>()); };
+        }
+        return info;
+    }();
+    return cached;
 }
 
 }  // namespace engine
