@@ -64,9 +64,20 @@ bool CaptureSink::Contains(LogLevel level, std::string_view text) const {
 
 void Log::Write(LogLevel level, std::string_view text) {
     const LogEntry entry{level, std::string(text)};
-    // A sink may detach itself while writing; iterate over a copy.
-    const std::vector<LogSink*> sinks = Sinks();
-    for (LogSink* sink : sinks) sink->Write(entry);
+    // A sink may detach itself while writing, so the sinks are taken from a copy of the list.
+    // The copy is kept between lines (a per-frame line would otherwise allocate every frame);
+    // a line written from inside a sink gets a copy of its own.
+    static std::vector<LogSink*> reused;
+    static bool writing = false;
+    if (writing) {
+        const std::vector<LogSink*> sinks = Sinks();
+        for (LogSink* sink : sinks) sink->Write(entry);
+        return;
+    }
+    writing = true;
+    reused.assign(Sinks().begin(), Sinks().end());
+    for (LogSink* sink : reused) sink->Write(entry);
+    writing = false;
 }
 
 void Log::AddSink(LogSink* sink) {
