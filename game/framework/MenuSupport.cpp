@@ -4,7 +4,6 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
-#include "game/framework/Orvan_AdsManager.h"
 
 namespace menus {
 
@@ -16,18 +15,6 @@ void ShowLoadProgress(const std::shared_ptr<engine::AsyncLoad>& load,
                       const engine::Ref<engine::Image>& bar) {
     if (!load) return;
     if (engine::Image* image = bar.Get()) image->SetFillAmount(LoadingFill(load->Progress()));
-}
-
-engine::Routine LoadBehindTheLoadingScreen(bool loadingSequence, std::int32_t sequenceId,
-                                           std::string scene,
-                                           std::shared_ptr<engine::AsyncLoad>& load) {
-    if (loadingSequence) {
-        Orvan_AdsManager::ShowInterstitial(sequenceId, "Loading Screen");
-        co_await engine::Wait::Seconds(3);
-    }
-    load = engine::SceneManager::LoadAsync(scene);
-    const engine::AsyncLoad* pending = load.get();
-    co_await engine::Wait::Until([pending] { return pending->IsDone(); });
 }
 
 void SetActive(const engine::Ref<engine::SceneObject>& object, bool active) {

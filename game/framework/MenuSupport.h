@@ -1,12 +1,9 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "engine/core/Ref.h"
-#include "engine/core/Routine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Image.h"
@@ -21,13 +18,6 @@ float LoadingFill(float progress);
 /// Sets `bar`'s fill from `load`, when both exist.
 void ShowLoadProgress(const std::shared_ptr<engine::AsyncLoad>& load,
                       const engine::Ref<engine::Image>& bar);
-
-/// How a selection screen leaves: with `loadingSequence`, the loading screen's interstitial
-/// (`sequenceId`) and 3 seconds of game time first; then the asynchronous load of `scene`, kept
-/// in `load` (a member of the calling component, whose routines end with it) for the bar.
-engine::Routine LoadBehindTheLoadingScreen(bool loadingSequence, std::int32_t sequenceId,
-                                           std::string scene,
-                                           std::shared_ptr<engine::AsyncLoad>& load);
 
 /// Activates or deactivates the object, when it is set.
 void SetActive(const engine::Ref<engine::SceneObject>& object, bool active);

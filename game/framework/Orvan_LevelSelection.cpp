@@ -103,8 +103,13 @@ void Orvan_LevelSelection::startGamePlay() {
 }
 
 engine::Routine Orvan_LevelSelection::LevelStart() {
-    return menus::LoadBehindTheLoadingScreen(LoadingSequence, LoadingSequenceID,
-                                             SceneName(NextScene), async);
+    if (LoadingSequence) {
+        Orvan_AdsManager::ShowInterstitial(LoadingSequenceID, "Loading Screen");
+        co_await engine::Wait::Seconds(3);
+    }
+    async = engine::SceneManager::LoadAsync(SceneName(NextScene));
+    const engine::AsyncLoad* load = async.get();
+    co_await engine::Wait::Until([load] { return load->IsDone(); });
 }
 
 void Orvan_LevelSelection::OnUpdate() {

@@ -117,8 +117,13 @@ void Orvan_PlayerSelection::PlayLevel() {
 }
 
 engine::Routine Orvan_PlayerSelection::LevelStart() {
-    return menus::LoadBehindTheLoadingScreen(LoadingSequence, LoadingSequenceID,
-                                             SceneName(NextScene), async);
+    if (LoadingSequence) {
+        Orvan_AdsManager::ShowInterstitial(LoadingSequenceID, "Loading Screen");
+        co_await engine::Wait::Seconds(3);
+    }
+    async = engine::SceneManager::LoadAsync(SceneName(NextScene));
+    const engine::AsyncLoad* load = async.get();
+    co_await engine::Wait::Until([load] { return load->IsDone(); });
 }
 
 void Orvan_PlayerSelection::OnUpdate() {
