@@ -137,6 +137,14 @@ TEST_F(TruckTest, ItFiresOnlyAtAPlayerStrictlyInsideItsRangeAndFacesItInThreeDim
     Steps(5);
     EXPECT_EQ(truck.weaponLauncher->ShotsFired(), 1);
     EXPECT_EQ(truck.weaponLauncher->LastShot()->Tag(), "EnemyBullet");
+
+    // A player right on the truck gives no direction: it is fired at and the truck stays put.
+    truck.weaponLauncher->fireInterval = 0;
+    aim.SetPosition(truck.Object().Position());
+    const Quat facing = truck.Object().Rotation();
+    Steps(1);
+    EXPECT_EQ(truck.weaponLauncher->ShotsFired(), 2);
+    EXPECT_EQ(truck.Object().Rotation(), facing);
 }
 
 TEST_F(TruckTest, ItFollowsThePlayerByTagThroughChangesOfBody) {
