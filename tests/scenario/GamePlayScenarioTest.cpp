@@ -102,15 +102,16 @@ TEST_F(GamePlayScenario, WonLevelUnlocksTheNextAndSavesIt) {
     WriteFile(SaveFile(),
               "{\n    \"Level\": 2,\n    \"Coins\": 0,\n    \"hashOfSaveData\": "
               "\"03e679086326945dd325b4cfc6366a3a47f9ff1b005932ed46d792719c45ab25\"\n}");
+    // Three objectives: the tower, the weapon-kit truck and the gunner truck.
     const std::string scenario = "[" + Click(0.5, kCloseBriefing) + ", " + Click(1.0, kTask) +
-                                 ", " + Click(1.5, kTask) + "]";
+                                 ", " + Click(1.5, kTask) + ", " + Click(2.0, kTask) + "]";
     const ProgramRun run =
         RunProgram({"--scene", "GamePlay", "--level", "2", "--seconds", "6"}, scenario);
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.Has("info: Game Load Successful --> " + SaveFile()));
     EXPECT_FALSE(run.Has("warning: Save file modification detected, Resetting your progress !"));
-    EXPECT_EQ(run.Count("info: Task Completed"), 2u);
-    EXPECT_EQ(run.Count("info: OnLevelCheck"), 2u);
+    EXPECT_EQ(run.Count("info: Task Completed"), 3u);
+    EXPECT_EQ(run.Count("info: OnLevelCheck"), 3u);
     // Level 2 is timed (one minute) with bands 0..50 and 50..100: about 58 s left is band 2.
     EXPECT_TRUE(run.Has("info: Reward # 0-> 100 Coins"));
     EXPECT_TRUE(run.Has("info: Reward # 1-> 1 Other"));

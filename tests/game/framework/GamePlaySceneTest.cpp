@@ -64,6 +64,12 @@ public:
         std::filesystem::create_directories(content / "scenes");
         std::filesystem::copy_file(engine::SceneManager::ScenePath("GamePlay"),
                                    content / "scenes" / "GamePlay.json");
+        // The scene places prefabs; they name their animation controllers and layers.
+        for (const char* folder : {"prefabs", "animation"})
+            std::filesystem::copy(std::filesystem::path(mShippedContent) / folder, content / folder,
+                                  std::filesystem::copy_options::recursive);
+        std::filesystem::copy_file(std::filesystem::path(mShippedContent) / "layers.json",
+                                   content / "layers.json");
         std::ofstream(content / "build.json") << R"({"scenes": ["GamePlay"]})";
         engine::Content::SetDirectory(content.string());
     }

@@ -1,4 +1,5 @@
 // Health and the weapon-kit target as the shipped gameplay scene carries them.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,9 @@ TEST_F(ShippedGamePlay, EveryCharacterBodyDrawsOnTheHealthShownUnderTheHud) {
     active->SendMessage("RecieveDamage", 30.0f);
     mEngine->StepSeconds(0.2, kFrame);
     EXPECT_FLOAT_EQ(manager->FG->FillAmount(), 0.7f);
-    EXPECT_EQ(mLog.Texts(LogLevel::Info),
-              std::vector<std::string>{"RecieveDamage of Player is called"});
+    // The level's monster may be ticking meanwhile; the receiver speaks once.
+    const std::vector<std::string> lines = mLog.Texts(LogLevel::Info);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "RecieveDamage of Player is called"), 1);
 }
 
 TEST_F(ShippedGamePlay, TheTruckOfLevelTwoIsAWeaponKitTargetThatCompletesItsObjective) {

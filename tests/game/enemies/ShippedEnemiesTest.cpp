@@ -1,0 +1,170 @@
+// The monsters and the gunner truck as the shipped gameplay scene places them.
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/kits/MinimapMarker.h"
+#include "engine/kits/Projectile.h"
+#include "engine/kits/WeaponLauncher.h"
+#include "engine/navigation/NavMeshAgent.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/enemies/BaseBehaviour.h"
+#include "game/enemies/EnemyShootManager.h"
+#include "game/enemies/FieldOfView.h"
+#include "game/enemies/ShootingBehaviour.h"
+#include "game/framework/GameManager.h"
+#include "game/framework/Orvan_GameController.h"
+#include "game/player/Health.h"
+#include "game/player/HealthManager.h"
+#include "tests/game/framework/TestSupport.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 50.0f;
+
+class ShippedEnemies : public gametest::GameStateTest {
+protected:
+    void Start(int level) {
+        Orvan::GameManager::Instance().CurrentLevel = level;
+        mEngine = std::make_unique<Engine>();
+        auto scene = SceneManager::ReadSceneFile(SceneManager::ScenePath("GamePlay"));
+        ASSERT_TRUE(scene.Ok()) << scene.Error();
+        mEngine->SetActiveScene(std::move(scene.Value()));
+        mEngine->Step(kFrame);
+        SceneObject* object = S().FindWithTag("GameController");
+        ASSERT_NE(object, nullptr);
+        object->GetComponent<Orvan_GameController>()->CloseObjective();
+        mEngine->Step(kFrame);
+    }
+    void TearDown() override {
+        mEngine.reset();
+        GameStateTest::TearDown();
+    }
+    Scene& S() { return mEngine->ActiveScene(); }
+    template <class F>
+    int StepUntil(F done, int maxSteps) {
+        for (int i = 0; i < maxSteps; ++i) {
+            if (done()) return i;
+            mEngine->Step(kFrame);
+        }
+        return maxSteps;
+    }
+    int Count(const std::string& text) const {
+        int n = 0;
+        for (const auto& line : mLog.Texts(LogLevel::Info)) n += line == text ? 1 : 0;
+        return n;
+    }
+    /// A stand-in for the player's robot: a body on the player's layer with the damage receiver.
+    SceneObject& StandIn(const Vec3& at) {
+        SceneObject& o = S().CreateObject("StandIn");
+        o.SetLayer(9);
+        o.SetTag("Player");
+        o.SetPosition(at);
+        auto& capsule = o.AddComponent<CapsuleCollider>();
+        capsule.center = {0, 1, 0};
+        capsule.height = 2;
+        o.AddComponent<Rigidbody>().isKinematic = true;
+        o.AddComponent<Health>();
+        return o;
+    }
+
+    std::unique_ptr<Engine> mEngine;
+};
+
+TEST_F(ShippedEnemies, TheBridgeMonsterChasesAlongTheMeshStrikesThePlayerAndDiesOnce) {
+    Start(1);
+    EXPECT_TRUE(mLog.Texts(LogLevel::Error).empty());
+    SceneObject* object = S().Find("Level1/BridgeMonster");
+    ASSERT_NE(object, nullptr);
+    auto* monster = object->GetComponent<BaseBehaviour>();
+    ASSERT_NE(monster, nullptr);
+    EXPECT_EQ(monster->HitBoxDamageCache.size(), 2u);
+    ASSERT_NE(monster->FG.Get(), nullptr);
+    SceneObject& player = StandIn(object->Position() + Vec3(0, 0, 12));
+    const Vec3 from = object->Position();
+
+    ASSERT_LT(StepUntil([&] { return monster->AttackState == State::Chase; }, 500), 500);
+    EXPECT_EQ(monster->View->Target.Get(), &player);
+    ASSERT_TRUE(monster->Agent->IsOnNavMesh());
+    ASSERT_LT(StepUntil([&] { return monster->AttackState == State::Attack; }, 1500), 1500);
+    EXPECT_GT(Distance(object->Position(), from), 8);
+    ASSERT_LT(StepUntil([&] { return HealthManager::CurrentHealth < 100; }, 1000), 1000);
+    EXPECT_GE(Count("RecieveDamage of Player is called"), 1);
+
+    const int open = Orvan::GameManager::Instance().Objectives;
+    object->SendMessage("RecieveDamage", 60.0f);
+    object->SendMessage("ApplyDamage", 60.0f);
+    ASSERT_LT(StepUntil([&] { return monster->isDead; }, 100), 100);
+    mEngine->StepSeconds(1, kFrame);
+    EXPECT_EQ(Orvan::GameManager::Instance().Objectives, open - 1);
+    EXPECT_EQ(Count("Task Completed"), 1);
+}
+
+TEST_F(ShippedEnemies, TheGunnerTruckShootsAtThePlayerAndFallsToWeaponKitShells) {
+    Start(2);
+    EXPECT_TRUE(mLog.Texts(LogLevel::Error).empty());
+    SceneObject* object = S().Find("Level2/GunnerTruck");
+    ASSERT_NE(object, nullptr);
+    auto* truck = object->GetComponent<EnemyShootManager>();
+    ASSERT_NE(truck, nullptr);
+    ASSERT_NE(truck->weaponLauncher.Get(), nullptr);
+    ASSERT_NE(truck->EnemyHealth.Get(), nullptr);
+    ASSERT_NE(truck->hideItem.Get(), nullptr);
+    EXPECT_EQ(truck->Detector->Layer(), EnemyShootManager::kDetectorLayer);
+
+    // Inside its range it turns to the player and fires enemy shells.
+    SceneObject& player = StandIn(object->Position() + Vec3(0, 0, -20));
+    SceneObject& aim = S().CreateObject("Aim", &player);
+    aim.SetTag("LookAt");
+    aim.SetLocalPosition({0, 1.5f, 0});
+    mEngine->StepSeconds(0.5, kFrame);
+    EXPECT_EQ(truck->player.Get(), &player);
+    EXPECT_GE(truck->weaponLauncher->ShotsFired(), 1);
+    EXPECT_EQ(truck->weaponLauncher->LastShot()->Tag(), "EnemyBullet");
+
+    // The car's gun: a weapon-kit launcher a little way off, aimed at the truck.
+    SceneObject& shell = S().CreateObject("CarShell");
+    shell.SetActive(false);
+    shell.AddComponent<Projectile>().damage = 10;
+    SceneObject& gun = S().CreateObject("CarGun");
+    gun.SetPosition(object->Position() + Vec3(12, 1, 0));
+    gun.LookAt(object->Position() + Vec3(0, 1, 0));
+    auto& launcher = gun.AddComponent<WeaponLauncher>();
+    launcher.projectile = &shell;
+    launcher.fireInterval = 0.2f;
+    const int open = Orvan::GameManager::Instance().Objectives;
+    ASSERT_LT(StepUntil(
+                  [&] {
+                      launcher.Fire();
+                      return truck->isPlayerDead;
+                  },
+                  500),
+              500);
+    EXPECT_EQ(Count("Enemy Mosnter Truck Damage Called4"), 4);
+    EXPECT_EQ(truck->EnemyHealth->FillAmount(), 0);
+    EXPECT_FALSE(truck->hideItem->IsShown());
+    EXPECT_EQ(Orvan::GameManager::Instance().Objectives, open - 1);
+    mEngine->StepSeconds(2.1, kFrame);
+    EXPECT_EQ(S().Find("Level2/GunnerTruck"), nullptr);
+    EXPECT_EQ(Count("Task Completed"), 1);
+}
+
+TEST_F(ShippedEnemies, TheLastStandHoldsOneRangedMonsterOnItsOwnMesh) {
+    Start(4);
+    EXPECT_TRUE(mLog.Texts(LogLevel::Error).empty());
+    SceneObject* object = S().Find("Level4/Spitter");
+    ASSERT_NE(object, nullptr);
+    auto* monster = object->GetComponent<ShootingBehaviour>();
+    ASSERT_NE(monster, nullptr);
+    EXPECT_NE(monster->Bullet.Get(), nullptr);
+    EXPECT_NE(monster->LookObject.Get(), nullptr);
+    mEngine->StepSeconds(0.5, kFrame);
+    EXPECT_TRUE(monster->Agent->IsOnNavMesh());
+    EXPECT_EQ(Orvan::GameManager::Instance().Objectives, 2);
+}
+
+}  // namespace
