@@ -50,9 +50,9 @@ protected:
         // Its bodies and level starts, so that its set-up places one.
         for (int k = 0; k < 3; ++k) {
             for (auto* bodies : {&mTransform->robots, &mTransform->vehicles}) {
-                SceneObject& body = s.CreateObject(bodies == &mTransform->robots
-                                                       ? "Robot" + std::to_string(k)
-                                                       : "Car" + std::to_string(k));
+                SceneObject& body =
+                    s.CreateObject(bodies == &mTransform->robots ? "Robot" + std::to_string(k)
+                                                                 : "Car" + std::to_string(k));
                 body.SetActive(false);
                 bodies->emplace_back(&body);
             }
