@@ -8,9 +8,11 @@
 #include "engine/core/Math.h"
 #include "engine/core/PersistentStore.h"
 #include "engine/core/Time.h"
+#include "engine/kits/DamagePackage.h"
 #include "engine/kits/WeaponLauncher.h"
 #include "engine/ui/PanelGroup.h"
 #include "game/player/FlyControl.h"
+#include "game/player/HealthManager.h"
 #include "game/player/PlayerSpawnManager.h"
 #include "game/player/ShootManager.h"
 #include "game/player/TransformManager.h"
@@ -462,6 +464,29 @@ TEST_F(PlayerForms, GameLoseShowsTheMainPanelAndReportsTheLoss) {
     EXPECT_TRUE(Shown(*mainPanel));
     EXPECT_EQ(Orvan::GameManager::Instance().GameStatus, "Loose");
     EXPECT_FALSE(flyingControl->ActiveSelf());
+}
+
+// The shipped flying truck: a plain hit lowers the shared health, and the weapon kit's hits
+// destroy it, losing the level before its own task is counted.
+TEST_F(PlayerForms, ShippedFlyingTruckLosesTheLevelBeforeItsTask) {
+    SceneObject& hud = Scene().CreateObject("HealthManager");
+    hud.AddComponent<HealthManager>().startHealth = 1000;
+    Begin(2);
+    SceneObject* truck = Scene().InstantiatePrefab("FlyingTruck", Vec3(0, 30, 0), Quat(1, 0, 0, 0));
+    ASSERT_NE(truck, nullptr);
+    mLog.Clear();
+    truck->SendMessage("RecieveDamage", 40.0f);
+    EXPECT_EQ(HealthManager::CurrentHealth, 960);
+    truck->SendMessage("ApplyDamage", engine::DamagePackage{40, {}});
+    EXPECT_EQ(Orvan::GameManager::Instance().GameStatus, "");
+    truck->SendMessage("ApplyDamage", engine::DamagePackage{60, {}});
+    EXPECT_EQ(Orvan::GameManager::Instance().GameStatus, "Loose");
+    const Texts info = PlayerLines();
+    const auto loss = std::find(info.begin(), info.end(), "OnLevelCheck");
+    const auto task = std::find(info.begin(), info.end(), "Task Completed");
+    ASSERT_NE(loss, info.end());
+    ASSERT_NE(task, info.end());
+    EXPECT_LT(loss, task);
 }
 
 // An index outside the scene's arrays: one error line naming the array and the index, and the
