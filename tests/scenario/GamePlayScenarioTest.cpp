@@ -161,8 +161,82 @@ TEST_F(GamePlayScenario, LevelOutsideTheRecordsIsReported) {
         RunProgram({"--scene", "GamePlay", "--level", "9", "--seconds", "0.5"}, "[]");
     // Named on the command line, the level is checked before the scene starts.
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.Has("error: --level 9: scene \"GamePlay\" defines levels 1 to 5"));
+    EXPECT_TRUE(run.Has("error: --level 9: scene \"GamePlay\" defines levels 1 to 6"));
     EXPECT_FALSE(run.Has("info: Time is ZERO"));
+}
+
+// The player's forms driven by the on-screen buttons: each run ends lost by scripted hits, with
+// no error or warning on the way.
+struct FormRun {
+    const char* name;
+    const char* level;
+    std::string scenario;
+    std::vector<std::string> lines;  // in this order
+    std::string outcome;
+};
+
+std::string Hold(double at, const char* button, const char* step = "hold") {
+    return "{\"at\": " + std::to_string(at) + ", \"step\": \"" + step + "\", \"button\": \"" +
+           button + "\"}";
+}
+
+TEST_F(GamePlayScenario, PlayerFormsTransformDriveTakeOffAndFall) {
+    const char* hit = "GameCanvas/Demo/HitPlayer";
+    const std::string hits =
+        Click(7.0, hit) + ", " + Click(7.2, hit) + ", " + Click(7.4, hit) + ", " + Click(7.6, hit);
+    const FormRun runs[] = {
+        {"car start: drive, fire, take off, fly up, shot down",
+         "3",
+         "[" + Click(0.5, kCloseBriefing) + ", " + Hold(1.0, "Accelerate") + ", " +
+             Hold(3.0, "Accelerate", "release") + ", " +
+             Click(3.2, "GameCanvas/Tarvo/ShootButton") + ", " +
+             Click(3.5, "GameCanvas/Tarvo/ToFlyButton") + ", " + Hold(6.0, "Fly Up") + ", " + hits +
+             "]",
+         {"info: Player is Getting MonsterTruck0", "info: Shoot is called", "info: Dead",
+          "info: OnLevelCheck"},
+         "lost"},
+        {"robot start: to the car, drive, back to the robot, shot down",
+         "4",
+         "[" + Click(0.5, kCloseBriefing) + ", " +
+             Click(1.0, "GameCanvas/Orvan/ToMonsterTruckButton") + ", " + Hold(4.0, "Accelerate") +
+             ", " + Hold(5.0, "Accelerate", "release") + ", " +
+             Click(5.5, "GameCanvas/Tarvo/ToRobotButton") + ", " + hits + "]",
+         {"info: Player is Getting Robot0", "info: Done Robot Active", "info: ToCar is Called ",
+          "info: ToRobot is Called ", "info: Dead", "info: OnLevelCheck"},
+         "lost"},
+        {"flying start: climb, turn, shot down",
+         "6",
+         "[" + Click(0.5, kCloseBriefing) + ", " + Hold(1.0, "Fly Up") +
+             ", {\"at\": 2.0, \"step\": \"axis\", \"name\": \"Joystick Move X\", \"value\": 1}, " +
+             hits + "]",
+         {"info: Current Level Input is 6", "info: Dead", "info: OnLevelCheck"},
+         "lost"},
+    };
+    for (const FormRun& r : runs) {
+        SCOPED_TRACE(r.name);
+        fs::remove_all(mDir / "data");
+        fs::create_directories(mDir / "data");
+        const ProgramRun run =
+            RunProgram({"--scene", "GamePlay", "--level", r.level, "--seconds", "9"}, r.scenario);
+        ASSERT_EQ(run.exitCode, 0);
+        std::size_t at = 0;
+        for (const std::string& line : r.lines) {
+            const auto it = std::find(run.lines.begin() + static_cast<std::ptrdiff_t>(at),
+                                      run.lines.end(), line);
+            ASSERT_NE(it, run.lines.end()) << line;
+            at = static_cast<std::size_t>(it - run.lines.begin()) + 1;
+        }
+        for (const std::string& line : run.lines) {
+            EXPECT_NE(line.rfind("error:", 0), 0u) << line;
+            EXPECT_NE(line.rfind("warning:", 0), 0u) << line;
+            EXPECT_EQ(line.find("Weapon Launche Not Found"), std::string::npos) << line;
+        }
+        ASSERT_FALSE(run.lines.empty());
+        EXPECT_NE(run.lines.back().find(std::string("level ") + r.level +
+                                        ", character 0: " + r.outcome + ";"),
+                  std::string::npos)
+            << run.lines.back();
+    }
 }
 
 }  // namespace

@@ -116,13 +116,14 @@ TEST_F(ShippedEnemies, TheGunnerTruckShootsAtThePlayerAndFallsToWeaponKitShells)
     ASSERT_NE(truck->hideItem.Get(), nullptr);
     EXPECT_EQ(truck->Detector->Layer(), EnemyShootManager::kDetectorLayer);
 
-    // Inside its range it turns to the player and fires enemy shells.
-    SceneObject& player = StandIn(object->Position() + Vec3(0, 0, -20));
-    SceneObject& aim = S().CreateObject("Aim", &player);
-    aim.SetTag("LookAt");
-    aim.SetLocalPosition({0, 1.5f, 0});
+    // Inside its range it turns to the player's body of the level and fires enemy shells.
+    SceneObject* player = S().FindWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    player->SetPosition(object->Position() + Vec3(0, 0, -20));
     mEngine->StepSeconds(0.5, kFrame);
-    EXPECT_EQ(truck->player.Get(), &player);
+    ASSERT_NE(truck->player.Get(), nullptr);
+    EXPECT_TRUE(truck->player.Get() == player || truck->player->IsChildOf(*player))
+        << truck->player->Name();
     EXPECT_GE(truck->weaponLauncher->ShotsFired(), 1);
     EXPECT_EQ(truck->weaponLauncher->LastShot()->Tag(), "EnemyBullet");
 

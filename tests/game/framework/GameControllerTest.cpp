@@ -16,6 +16,7 @@
 #include "game/framework/Orvan_GameController.h"
 #include "game/framework/Orvan_SaveLoad.h"
 #include "game/framework/SaveData.h"
+#include "game/player/ShootManager.h"
 #include "game/player/TransformManager.h"
 #include "tests/game/framework/TestSupport.h"
 
@@ -46,6 +47,20 @@ protected:
         // The transformation controller comes first in scene order: its set-up must still come
         // after the controller's.
         mTransform = &s.CreateObject("TransformManager").AddComponent<TransformManager>();
+        // Its bodies and level starts, so that its set-up places one.
+        for (int k = 0; k < 3; ++k) {
+            for (auto* bodies : {&mTransform->robots, &mTransform->vehicles}) {
+                SceneObject& body =
+                    s.CreateObject(bodies == &mTransform->robots ? "Robot" + std::to_string(k)
+                                                                 : "Car" + std::to_string(k));
+                body.SetActive(false);
+                bodies->emplace_back(&body);
+            }
+        }
+        for (int level = 1; level <= 15; ++level)
+            mTransform->playerPositions.emplace_back(
+                &s.CreateObject("Start" + std::to_string(level)));
+        s.CreateObject("ShootManager").AddComponent<ShootManager>();
         SceneObject& controllerObject = s.CreateObject("GameController");
         controllerObject.SetTag("GameController");
         c = &controllerObject.AddComponent<Orvan_GameController>();
@@ -145,7 +160,9 @@ protected:
     std::vector<std::string> Lines(LogLevel level) {
         std::vector<std::string> out;
         for (const std::string& t : mLog.Texts(level))
-            if (t != "Time is ZERO" && t.rfind("Advertising: ", 0) != 0 && t != "Done Robot Active")
+            if (t != "Time is ZERO" && t.rfind("Advertising: ", 0) != 0 &&
+                t != "Done Robot Active" && t.rfind("Player is Getting ", 0) != 0 &&
+                t.rfind("Weapon Launche Not Found", 0) != 0)
                 out.push_back(t);
         return out;
     }
@@ -206,9 +223,10 @@ TEST_F(GameController, TransformManagerRobotStartComesAfterTheControllerSetUp) {
     const std::vector<std::string> info = mLog.Texts(LogLevel::Info);
     // The controller's frame logs "Time is ZERO" after every set-up; the robot start is logged
     // in the set-up phase, after the save load of the controller's set-up.
-    ASSERT_GE(info.size(), 2u);
+    ASSERT_GE(info.size(), 3u);
     EXPECT_EQ(info[0], "Game Load Successful --> " + SavePath());
-    EXPECT_EQ(info[1], "Done Robot Active");
+    EXPECT_EQ(info[1], "Player is Getting Robot0");
+    EXPECT_EQ(info[2], "Done Robot Active");
 }
 
 TEST_F(GameController, BriefingForcesTimeScaleZeroEveryFrameUntilClosed) {

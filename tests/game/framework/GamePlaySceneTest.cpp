@@ -115,9 +115,9 @@ public:
 
 TEST_F(GamePlayScene, HoldsTheFourKindsOfLevel) {
     Start(1);
-    ASSERT_EQ(c->Levels.size(), 5u);
+    ASSERT_EQ(c->Levels.size(), 6u);
     EXPECT_EQ(c->Players.size(), 3u);
-    EXPECT_EQ(c->PlayableLevels, 5);
+    EXPECT_EQ(c->PlayableLevels, 6);
     const Level_Data& untimed = c->Levels[0];
     EXPECT_FALSE(untimed.isTimeBased);
     EXPECT_EQ(untimed.Objectives.size(), 3u);
@@ -132,6 +132,7 @@ TEST_F(GamePlayScene, HoldsTheFourKindsOfLevel) {
     EXPECT_FALSE(crew.Items.empty());
     const Level_Data& last = c->Levels[3];
     EXPECT_FALSE(last.Objectives[0].FinishPoint);
+    EXPECT_TRUE(c->Levels[5].StartWithVehicleFly);  // the flying level
     // A clean start: no configuration errors or warnings.
     EXPECT_TRUE(mLog.Texts(LogLevel::Error).empty());
     EXPECT_TRUE(mLog.Texts(LogLevel::Warning).empty());
@@ -198,9 +199,9 @@ TEST_F(GamePlayScene, SceneOutsideTheBuildListLeavesPlayUsable) {
              t.mEngine->StepSeconds(3, kFrame);
          },
          "GameCanvas/LevelComplete/MenuButton", "GameCanvas/LevelComplete/NextButton"},
-        {"game complete", 5,
+        {"game complete", 6,
          [](GamePlayScene& t) {
-             for (int i = 0; i < 2; ++i) ASSERT_TRUE(t.Press("GameCanvas/Demo/TaskComplete"));
+             ASSERT_TRUE(t.Press("GameCanvas/Demo/TaskComplete"));
              t.mEngine->StepSeconds(3, kFrame);
          },
          "GameCanvas/FinalComplete/MenuButton", "GameCanvas/FinalComplete/RetryButton"},

@@ -1,0 +1,21 @@
+#include "game/player/BodyCamera.h"
+
+#include "engine/core/Registry.h"
+#include "engine/kits/VehicleCamera.h"
+
+namespace {
+const bool kRegistered =
+    engine::Registry::Component<BodyCamera>("BodyCamera").Field("bodies", &BodyCamera::bodies);
+}  // namespace
+
+void BodyCamera::OnUpdate() {
+    engine::VehicleCamera* camera = GetComponent<engine::VehicleCamera>();
+    if (!camera) return;
+    for (const auto& body : bodies) {
+        engine::SceneObject* o = body.Get();
+        if (o && o->ActiveInHierarchy()) {
+            camera->target = body;
+            return;
+        }
+    }
+}
