@@ -25,6 +25,8 @@
 #include "game/combat/TPCharacter.h"
 #include "game/combat/TPUserControl.h"
 #include "game/combat/aimNshoot.h"
+#include "game/combat/aimNshootInput.h"
+#include "game/player/Dead.h"
 
 namespace {
 
@@ -63,6 +65,9 @@ protected:
         character->Mask = engine::LayerMask::Of(0);
         control = &robot->AddComponent<TPUserControl>();
         nova = &robot->AddComponent<NovaEffect>();
+        aim = &robot->AddComponent<aimNshoot>();
+        dead = &robot->AddComponent<Dead>();
+        input = &robot->AddComponent<aimNshootInput>();
     }
     void TearDown() override {
         engine::TouchInput::Reset();
@@ -96,6 +101,9 @@ protected:
     TPCharacter* character = nullptr;
     TPUserControl* control = nullptr;
     NovaEffect* nova = nullptr;
+    aimNshoot* aim = nullptr;
+    Dead* dead = nullptr;
+    aimNshootInput* input = nullptr;
 };
 
 TEST_F(MovementTest, WithoutInputTheRobotStandsStillOnTheGround) {
@@ -238,6 +246,67 @@ TEST_F(MovementTest, TheLandingBurstIsArmedOncePerGroundContact) {
     Frames(180);
     EXPECT_TRUE(character->m_IsGrounded);
     EXPECT_TRUE(nova->canBlast);
+}
+
+TEST_F(MovementTest, EachZoomTapFlipsTheAimingViewAndTheMotorStrafesMeanwhile) {
+    Frames(10);
+    ASSERT_EQ(aimNshoot::Instance.Get(), aim);
+    engine::TouchInput::SetAxis("Joystick Move Y", 1);
+    engine::TouchInput::PressButton("Zoom");
+    Frames(30);
+    EXPECT_TRUE(aimNshoot::Aiming());
+    EXPECT_TRUE(animator->GetBool("Aim"));
+    EXPECT_GT(animator->GetFloat("StrafeForward"), 0.9f);
+    EXPECT_LT(animator->GetFloat("Forward"), 0.1f);
+    engine::TouchInput::PressButton("Zoom");
+    Frames(30);
+    EXPECT_FALSE(aimNshoot::Aiming());
+    EXPECT_FALSE(animator->GetBool("Aim"));
+    EXPECT_GT(animator->GetFloat("Forward"), 0.9f);
+}
+
+TEST_F(MovementTest, HoldingFireRequestsOneShot) {
+    Frames(10);
+    engine::TouchInput::SetButtonHeld("Fire", true);
+    int shootingFrames = 0;
+    for (int i = 0; i < 30; ++i) {
+        Frames(1);
+        shootingFrames += aim->isShooting ? 1 : 0;
+    }
+    EXPECT_EQ(shootingFrames, 1);
+}
+
+TEST_F(MovementTest, AfterTheDestructionNoInputReachesTheAimingController) {
+    Frames(10);
+    engine::TouchInput::SetAxis("Mouse X", 0.25f);
+    Frames(2);
+    EXPECT_FLOAT_EQ(aim->_inputs.TouchPadMouseX, 0.25f);
+    dead->Death(false);
+    EXPECT_FALSE(input->CanControl);
+    Frames(2);
+    EXPECT_EQ(animator->CurrentStateName(0), "Dead");
+    engine::TouchInput::SetAxis("Mouse X", -1);
+    engine::TouchInput::PressButton("Zoom");
+    engine::TouchInput::SetAxis("Joystick Move Y", 1);
+    Frames(10);
+    EXPECT_FLOAT_EQ(aim->_inputs.TouchPadMouseX, 0.25f);
+    EXPECT_FALSE(aimNshoot::Aiming());
+}
+
+TEST(ShootingInputTest, WithoutAnAimingControllerItSaysSoAndForwardsNothing) {
+    engine::CaptureSink log;
+    engine::ScopedLogSink attach(log);
+    engine::Engine engine;
+    engine::SceneObject& robot = engine.ActiveScene().CreateObject("Robot");
+    robot.AddComponent<Dead>();
+    robot.AddComponent<aimNshootInput>();
+    engine::TouchInput::PressButton("Zoom");
+    engine.Step(kFrame);
+    engine.Step(kFrame);
+    EXPECT_EQ(log.Texts(engine::LogLevel::Error),
+              std::vector<std::string>{"Error Robot doesn't contain aimNshoot script while "
+                                       "aimNshootInput has a requirement"});
+    engine::TouchInput::Reset();
 }
 
 class NoCameraTest : public MovementTest {
