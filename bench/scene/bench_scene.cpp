@@ -56,6 +56,7 @@ constexpr float kWalkerRadius = 0.4f;
 constexpr float kStoppingDistance = 0.5f;
 constexpr float kPillarHalf = 1.5f;
 constexpr int kTargets = 1024;
+constexpr std::size_t kHitCapacity = 256;  // more than a look ever finds here
 constexpr int kWarmSteps = 500;  // paths found, spheres at rest, buffers at their size
 
 struct Case {
@@ -71,17 +72,21 @@ constexpr Case kCases[] = {
 
 // ---- The layout, the same for both sides ----
 
+// Four by four pillars, the crowd's obstacles and the mesh's holes.
+constexpr float kPillarLines[] = {-22.5f, -7.5f, 7.5f, 22.5f};
+
 std::vector<Vec3> Pillars() {
     std::vector<Vec3> out;
-    for (float x : {-22.5f, -7.5f, 7.5f, 22.5f})
-        for (float z : {-22.5f, -7.5f, 7.5f, 22.5f}) out.push_back({x, kPillarHalf, z});
+    for (float x : kPillarLines)
+        for (float z : kPillarLines) out.push_back({x, kPillarHalf, z});
     return out;
 }
 
 bool NearPillar(float x, float z, float margin) {
-    for (const Vec3& p : Pillars())
-        if (std::abs(x - p.x) < kPillarHalf + margin && std::abs(z - p.z) < kPillarHalf + margin)
-            return true;
+    auto near = [&](float a, float line) { return std::abs(a - line) < kPillarHalf + margin; };
+    for (float px : kPillarLines)
+        for (float pz : kPillarLines)
+            if (near(x, px) && near(z, pz)) return true;
     return false;
 }
 
@@ -147,7 +152,10 @@ struct Work {
 // A walker's own behaviour: a look around every frame, a new destination once it has arrived.
 class Scout : public Component {
 public:
-    void OnStart() override { mAgent = GetComponent<NavMeshAgent>(); }
+    void OnStart() override {
+        mAgent = GetComponent<NavMeshAgent>();
+        mHits.reserve(kHitCapacity);
+    }
     void OnFixedUpdate() override {
         if (mAgent->HasDestination() && !mAgent->HasArrived()) return;
         next = (next + 37) % kTargets;
@@ -224,6 +232,12 @@ struct RawCollect : btCollisionWorld::ContactResultCallback {
     }
 };
 
+std::vector<const btCollisionObject*> Reserved(std::size_t n) {
+    std::vector<const btCollisionObject*> v;
+    v.reserve(n);
+    return v;
+}
+
 struct RawSide {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
@@ -237,7 +251,7 @@ struct RawSide {
     btCollisionObject plane, probe;
     std::vector<std::unique_ptr<btCollisionObject>> pillars;
     std::vector<std::unique_ptr<btRigidBody>> balls;
-    std::vector<const btCollisionObject*> found;
+    std::vector<const btCollisionObject*> found = Reserved(kHitCapacity);
 
     NavMesh mesh;
     dtCrowd* crowd = nullptr;
