@@ -4,8 +4,8 @@
 // 50 Hz. The engine side is a real scene stepped frame by frame (objects with components); the
 // baseline does the same work on Bullet and Detour directly. Both live side by side in one
 // process and run in alternating rounds (A B, B A, ...), so a noisy machine shifts both alike.
-// `bench_scene [--pairs N] [--steps N] [--only NAME]`; `--side engine|raw --case NAME` runs one
-// side alone (for callgrind: --toggle-collect='*TimedRound*').
+// `bench_scene [--pairs N] [--steps N] [--warm N] [--only NAME]`; `--side engine|raw --case NAME`
+// runs one side alone (for callgrind: --toggle-collect='*TimedRound*').
 #include <DetourAlloc.h>
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
@@ -57,7 +57,6 @@ constexpr float kStoppingDistance = 0.5f;
 constexpr float kPillarHalf = 1.5f;
 constexpr int kTargets = 1024;
 constexpr std::size_t kHitCapacity = 256;  // more than a look ever finds here
-constexpr int kWarmSteps = 500;  // paths found, spheres at rest, buffers at their size
 
 struct Case {
     const char* name;
@@ -405,6 +404,9 @@ struct Sides {
     std::unique_ptr<RawSide> raw;
 };
 
+// Steps before measuring: paths found, spheres at rest, buffers at their size.
+int gWarmSteps = 500;
+
 Sides Make(const Case& c) {
     Sides s;
     s.engine = std::make_unique<EngineSide>(c);
@@ -415,8 +417,8 @@ Sides Make(const Case& c) {
         std::exit(1);
     }
     s.raw = std::make_unique<RawSide>(c, *mesh);
-    s.engine->Steps(kWarmSteps);
-    s.raw->Steps(kWarmSteps + 1);
+    s.engine->Steps(gWarmSteps);
+    s.raw->Steps(gWarmSteps + 1);
     return s;
 }
 
@@ -441,6 +443,8 @@ int main(int argc, char** argv) {
             pairs = std::max(1, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--steps"))
             steps = std::max(1, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--warm"))
+            gWarmSteps = std::max(1, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--only"))
             only = argv[i + 1];
         else if (!std::strcmp(argv[i], "--side"))
