@@ -5,7 +5,8 @@
 // baseline does the same work on Bullet and Detour directly. Both live side by side in one
 // process and run in alternating rounds (A B, B A, ...), so a noisy machine shifts both alike.
 // `bench_scene [--pairs N] [--steps N] [--warm N] [--only NAME]`; `--side engine|raw --case NAME`
-// runs one side alone (for callgrind: --toggle-collect='*TimedRound*').
+// runs one side alone (for callgrind: --toggle-collect='*TimedRound*'). Exits with 1 when a
+// measured engine step allocated.
 #include <DetourAlloc.h>
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
@@ -482,6 +483,9 @@ int main(int argc, char** argv) {
             [&] { return TimedRound(*s.raw, steps); });
         const std::string label = std::string("spheres/walkers ") + c.name;
         bench::PrintPaired(label.c_str(), "step", runs);
+        std::printf("  ms/step: engine %.3f, baseline %.3f (medians)\n",
+                    bench::Field(runs.engine, &bench::SideRun::microseconds).median / 1000,
+                    bench::Field(runs.raw, &bench::SideRun::microseconds).median / 1000);
         Work e = s.engine->work, r = s.raw->work;
         e.hits -= engineBefore.hits;
         e.queries -= engineBefore.queries;
