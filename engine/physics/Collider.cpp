@@ -21,9 +21,12 @@ Collider::~Collider() {
 }
 
 Ref<Rigidbody> Collider::AttachedRigidbody() const {
+    // Asked for every collider on every geometry check: walks the components in place rather
+    // than building a list of them.
     for (const SceneObject* o = &Object(); o; o = o->Parent())
-        for (Rigidbody* rb : o->GetComponents<Rigidbody>())
-            if (rb->IsActiveAndEnabled()) return Ref<Rigidbody>(rb);
+        for (const auto& c : o->Components())
+            if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && rb->IsActiveAndEnabled())
+                return Ref<Rigidbody>(rb);
     return {};
 }
 
