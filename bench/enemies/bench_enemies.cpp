@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/common/CountingAllocator.h"
+#include "bench/common/Scatter.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -35,13 +36,8 @@ public:
 };
 
 Vec3 PointOf(int i) {
-    std::uint32_t h = static_cast<std::uint32_t>(i) * 2654435761u + 12345u;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    h ^= h >> 15;
-    const float u = static_cast<float>(h & 0xffff) / 65535.0f;
-    const float v = static_cast<float>(h >> 16) / 65535.0f;
-    return Vec3((u * 2 - 1) * (kExtent - 4), 0, (v * 2 - 1) * (kExtent - 4));
+    const Vec2 p = bench::ScatterUnit(i);
+    return Vec3((p.x * 2 - 1) * (kExtent - 4), 0, (p.y * 2 - 1) * (kExtent - 4));
 }
 
 struct Measure {

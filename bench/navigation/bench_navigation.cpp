@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "bench/common/CountingAllocator.h"
+#include "bench/common/RawDetour.h"
+#include "bench/common/Scatter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
@@ -45,13 +47,8 @@ long long Allocations() {
 
 // The same walk for both sides: start points and a fixed list of targets, taken in turn.
 Vec3 PointOf(int i) {
-    std::uint32_t h = static_cast<std::uint32_t>(i) * 2654435761u + 12345u;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    h ^= h >> 15;
-    const float u = static_cast<float>(h & 0xffff) / 65535.0f;
-    const float v = static_cast<float>(h >> 16) / 65535.0f;
-    return Vec3((u * 2 - 1) * (kExtent - 2), 0, (v * 2 - 1) * (kExtent - 2));
+    const Vec2 p = bench::ScatterUnit(i);
+    return Vec3((p.x * 2 - 1) * (kExtent - 2), 0, (p.y * 2 - 1) * (kExtent - 2));
 }
 
 struct EngineWorld {
@@ -110,16 +107,7 @@ struct DetourWorld {
         auto copy = NavMesh::FromData(world.nav->Mesh()->Data());
         if (!copy) std::exit(2);
         mesh = std::move(copy.Value());
-        int capacity = 64;
-        while (capacity < count) capacity *= 2;
-        crowd = dtAllocCrowd();
-        crowd->init(capacity, 1.0f, mesh.Detour());
-        dtObstacleAvoidanceParams avoid = *crowd->getObstacleAvoidanceParams(0);
-        avoid.velBias = 0.5f;
-        avoid.adaptiveDivs = 5;
-        avoid.adaptiveRings = 2;
-        avoid.adaptiveDepth = 2;
-        crowd->setObstacleAvoidanceParams(0, &avoid);
+        crowd = bench::MakeBaselineCrowd(mesh.Detour(), count);
         for (int i = 0; i < count; ++i) {
             const Vec3 start = world.agents[i]->Object().Position();
             dtCrowdAgentParams p{};

@@ -17,6 +17,7 @@
 
 #include "bench/common/CountingAllocator.h"
 #include "bench/common/Interleave.h"
+#include "bench/common/RawBullet.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
@@ -167,19 +168,7 @@ Figures EngineRun(const Case& c) {
 
 // ---- raw Bullet side ----
 
-// Every object a probe touches, once (its points arrive together).
-struct RawCollect : btCollisionWorld::ContactResultCallback {
-    const btCollisionObject* probe = nullptr;
-    std::vector<const btCollisionObject*>* out = nullptr;
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
-                             const btCollisionObjectWrapper* w1, int, int) override {
-        if (cp.getDistance() > 1e-5f) return 0;
-        const btCollisionObject* o =
-            w0->getCollisionObject() == probe ? w1->getCollisionObject() : w0->getCollisionObject();
-        if (out->empty() || out->back() != o) out->push_back(o);
-        return 0;
-    }
-};
+using bench::RawCollect;
 
 struct RawWorld {
     btDefaultCollisionConfiguration config;

@@ -25,6 +25,9 @@
 
 #include "bench/common/CountingAllocator.h"
 #include "bench/common/Interleave.h"
+#include "bench/common/RawBullet.h"
+#include "bench/common/RawDetour.h"
+#include "bench/common/Scatter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
@@ -107,13 +110,8 @@ std::vector<Vec3> Balls(int count) {
 // A scattered point of the walked square clear of the pillars, the same for a given index.
 Vec3 PointOf(int i) {
     for (std::uint32_t salt = 0;; ++salt) {
-        std::uint32_t h = static_cast<std::uint32_t>(i) * 2654435761u + 12345u + salt * 40503u;
-        h ^= h >> 13;
-        h *= 0x5bd1e995u;
-        h ^= h >> 15;
-        const float u = static_cast<float>(h & 0xffff) / 65535.0f;
-        const float v = static_cast<float>(h >> 16) / 65535.0f;
-        const float x = (u * 2 - 1) * (kHalf - 2), z = (v * 2 - 1) * (kHalf - 2);
+        const Vec2 p = bench::ScatterUnit(i, salt);
+        const float x = (p.x * 2 - 1) * (kHalf - 2), z = (p.y * 2 - 1) * (kHalf - 2);
         if (!NearPillar(x, z, 2.5f)) return {x, 0, z};
     }
 }
@@ -218,19 +216,7 @@ struct EngineSide {
 
 // ---- Baseline: Bullet and Detour driven directly ----
 
-// Every object a probe touches, once (its points arrive together).
-struct RawCollect : btCollisionWorld::ContactResultCallback {
-    const btCollisionObject* probe = nullptr;
-    std::vector<const btCollisionObject*>* out = nullptr;
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
-                             const btCollisionObjectWrapper* w1, int, int) override {
-        if (cp.getDistance() > 1e-5f) return 0;
-        const btCollisionObject* o =
-            w0->getCollisionObject() == probe ? w1->getCollisionObject() : w0->getCollisionObject();
-        if (out->empty() || out->back() != o) out->push_back(o);
-        return 0;
-    }
-};
+using bench::RawCollect;
 
 std::vector<const btCollisionObject*> Reserved(std::size_t n) {
     std::vector<const btCollisionObject*> v;
@@ -293,16 +279,7 @@ struct RawSide {
             std::exit(1);
         }
         mesh = std::move(copy.Value());
-        int capacity = 64;
-        while (capacity < walkers) capacity *= 2;
-        crowd = dtAllocCrowd();
-        crowd->init(capacity, 1.0f, mesh.Detour());
-        dtObstacleAvoidanceParams avoid = *crowd->getObstacleAvoidanceParams(0);
-        avoid.velBias = 0.5f;
-        avoid.adaptiveDivs = 5;
-        avoid.adaptiveRings = 2;
-        avoid.adaptiveDepth = 2;
-        crowd->setObstacleAvoidanceParams(0, &avoid);
+        crowd = bench::MakeBaselineCrowd(mesh.Detour(), walkers);
         const float extents[3] = {2, 4, 2};
         for (int i = 0; i < walkers; ++i) {
             const Vec3 want = PointOf(i);
