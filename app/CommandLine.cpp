@@ -103,7 +103,8 @@ std::unique_ptr<CLI::App> MakeCommandLineParser(CommandLine& o) {
     app->add_option("--frame-time", o.frameTime, "Simulated seconds per frame, 0.0001 to 1")
         ->type_name("S")
         ->capture_default_str()
-        ->check(Seconds(0.0001, 1.0, "a number of seconds from 0.0001 to 1"));
+        ->check(Seconds(0.0001, 1.0, "a number of seconds from 0.0001 to 1"))
+        ->each([&o](const std::string&) { o.frameTimeGiven = true; });
     app->add_option("--data-dir", o.dataDir,
                     "Persistent data directory (default $XDG_DATA_HOME/robotruck, else "
                     "$HOME/.local/share/robotruck)")
@@ -150,6 +151,10 @@ std::unique_ptr<CLI::App> MakeCommandLineParser(CommandLine& o) {
                     "replay the same run")
         ->type_name("N")
         ->check(WholeNumber(0, "a whole number ≥ 0"));
+    app->add_option("--record", o.record,
+                    "Record the run's input to FILE as a scenario with the seed, frame time and "
+                    "length; --scenario FILE replays it (with the same start options and data)")
+        ->type_name("FILE");
     return app;
 }
 

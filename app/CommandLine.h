@@ -31,6 +31,8 @@ struct CommandLine {
     bool noAds = false;  ///< run without an advertising service
     std::string screenshot;  ///< PNG of the window's last frame at the end of the run; empty: none
     std::optional<std::uint64_t> seed;  ///< the run's random seed; empty: the fixed default
+    std::string record;  ///< file the run's input is recorded to, as a scenario; empty: none
+    bool frameTimeGiven = false;  ///< --frame-time was on the command line
 };
 
 /// The program's version, as `--version` prints it.

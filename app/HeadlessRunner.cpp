@@ -37,6 +37,7 @@ RunResult RunHeadless(engine::Engine& engine, const RunOptions& options, Scenari
         }
         engine.Step(options.frameTime);
         ++result.frames;
+        if (options.afterFrame) options.afterFrame();
     }
     result.seconds = elapsed();
     return result;

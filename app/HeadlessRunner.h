@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,8 @@ struct RunOptions {
     /// Without frames or seconds the run goes until the program quits, but not past this many
     /// seconds of simulated time.
     double safetySeconds = 600;
+    /// Called after every frame (the run's summary follows the levels with it).
+    std::function<void()> afterFrame;
 };
 
 /// What a headless run did.

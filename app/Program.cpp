@@ -14,6 +14,8 @@
 #include "app/CommandLine.h"
 #include "app/ConsoleLog.h"
 #include "app/HeadlessRunner.h"
+#include "app/RunRecorder.h"
+#include "app/RunSummary.h"
 #include "app/window/GameWindow.h"
 #include "engine/core/Application.h"
 #include "engine/core/Content.h"
@@ -161,24 +163,12 @@ std::string Describe(const RunResult& r, bool windowed) {
     return text;
 }
 
-std::string Outcome(const Orvan_GameController& c) {
-    const Orvan::GameManager& gm = Orvan::GameManager::Instance();
-    if (gm.GameStatus == "Loose") {
-        if (c.isTimerEnabled && c.LevelTime <= 0) return "lost (time ran out)";
-        const engine::Text* reason = c.Game_Elements.GameOverText.Get();
-        if (c.ReasonBased && reason && !reason->text.empty()) return "lost (" + reason->text + ")";
-        return "lost";
-    }
-    if (c.totalObjective > 0 && gm.Objectives == 0) return "won";
-    return c.objectiveClosed ? "still playing" : "still playing (briefing open)";
-}
-
 std::string Summary(engine::Engine& engine) {
     const engine::Scene& scene = engine.ActiveScene();
     std::string text = "summary: scene " + Quoted(scene.Name());
     if (const Orvan_GameController* c = FindController(scene))
         text += ", level " + std::to_string(c->currentLevel) + ", character " +
-                std::to_string(c->currentPlayer) + ": " + Outcome(*c);
+                std::to_string(c->currentPlayer) + ": " + LevelOutcome(*c);
     else
         text += ": no level running";
     char time[64];
@@ -264,9 +254,6 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     }
     if (!window && !options.screenshot.empty())
         Log::Warning("robotruck: no window, so no screenshot is written");
-    engine::Random::SetSeed(options.seed.value_or(engine::Random::kDefaultSeed));
-    Log::Info("Random seed: " + std::to_string(engine::Random::Seed()));
-
     std::optional<ScenarioPlayer> scenario;
     if (!options.scenario.empty()) {
         auto loaded = ScenarioPlayer::Load(options.scenario, window ? window->Hooks(hooks) : hooks);
@@ -275,6 +262,33 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
             return kExitFailure;
         }
         scenario.emplace(std::move(loaded.Value()));
+    }
+    // A recorded run replays with what it was recorded with, unless the command line says
+    // otherwise (which is worth a warning: the replay then plays another run).
+    std::optional<std::uint64_t> seed = options.seed;
+    if (scenario && scenario->Seed()) {
+        if (seed && *seed != *scenario->Seed())
+            Log::Warning("--seed " + std::to_string(*seed) +
+                         ": the scenario was recorded with seed " +
+                         std::to_string(*scenario->Seed()) + ", so it will not replay exactly");
+        if (!seed) seed = scenario->Seed();
+    }
+    if (scenario && scenario->FrameTime()) {
+        if (options.frameTimeGiven &&
+            static_cast<float>(options.frameTime) != static_cast<float>(*scenario->FrameTime()))
+            Log::Warning("--frame-time: the scenario was recorded with frames of " +
+                         engine::Json(*scenario->FrameTime()).dump() +
+                         " s, so it will not replay exactly");
+        if (!options.frameTimeGiven) options.frameTime = *scenario->FrameTime();
+    }
+    engine::Random::SetSeed(seed.value_or(engine::Random::kDefaultSeed));
+    Log::Info("Random seed: " + std::to_string(engine::Random::Seed()));
+    std::optional<RunRecorder> recorder;
+    if (!options.record.empty()) {
+        recorder.emplace(options.record);
+        if (scenario)
+            scenario->OnApplied(
+                [&recorder](const ScenarioStep& step) { recorder->Applied(step, step.at); });
     }
 
     engine::Engine engine;
@@ -291,15 +305,33 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     RunOptions run;
     run.frames = options.frames;
     run.seconds = options.seconds;
+    // A recorded run ends where it was recorded to end, unless told otherwise.
+    if (!run.frames && !run.seconds && scenario && scenario->Frames())
+        run.frames = scenario->Frames();
     run.frameTime = static_cast<float>(options.frameTime);
-    const RunResult result = window ? window->Run(engine, run, scenario ? &*scenario : nullptr)
+    RunSummary levels;
+    engine::ScopedLogSink attachLevels(levels);
+    run.afterFrame = [&levels, &engine] { levels.AfterFrame(engine); };
+    const RunResult result = window ? window->Run(engine, run, scenario ? &*scenario : nullptr,
+                                                  recorder ? &*recorder : nullptr)
                                     : RunHeadless(engine, run, scenario ? &*scenario : nullptr);
+    if (recorder) {
+        // Not a line of the engine log: a replay's log is then the recorded run's, line for line.
+        std::string error;
+        if (recorder->Write(engine::Random::Seed(), run.frameTime, result.frames, error))
+            std::fprintf(stderr, "robotruck: recorded %zu steps and %d frames to %s\n",
+                         recorder->StepCount(), result.frames, recorder->Path().c_str());
+        else
+            Log::Error(error);
+    }
     if (!result.error.empty()) {
         Log::Error(result.error);
         Log::Info(Summary(engine));
         return kExitFailure;
     }
     if (scenario) scenario->ReportUnapplied(result.seconds);
+    // The levels first: the run's own two lines stay the last ones, as they always were.
+    for (const std::string& line : levels.Lines(result.seconds)) Log::Info(line);
     Log::Info(Describe(result, window != nullptr));
     Log::Info(Summary(engine));
     return kExitOk;

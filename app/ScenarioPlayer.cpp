@@ -1,6 +1,7 @@
 #include "app/ScenarioPlayer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -69,13 +70,43 @@ engine::Result<ScenarioPlayer> ScenarioPlayer::Parse(std::string_view text, cons
     using R = engine::Result<ScenarioPlayer>;
     auto doc = engine::ParseJsonText(text, file);
     if (!doc) return R::Failure(doc.Error());
-    const Json& list = doc.Value();
-    if (!list.is_array())
-        return R::Failure(file + ": expected a list of steps, got " + engine::JsonTypeName(list));
-
     ScenarioPlayer player;
     player.mFile = file;
     player.mHooks = std::move(hooks);
+    const Json* listPtr = &doc.Value();
+    if (doc.Value().is_object()) {
+        // A recorded run: the steps with what the run they came from was played with.
+        const Json& run = doc.Value();
+        for (auto it = run.begin(); it != run.end(); ++it)
+            if (it.key() != "seed" && it.key() != "frameTime" && it.key() != "frames" &&
+                it.key() != "steps")
+                return R::Failure(file + ": unknown member \"" + it.key() +
+                                  "\" (seed, frameTime, frames, steps)");
+        if (!run.contains("steps"))
+            return R::Failure(file + ": a recorded run needs the member \"steps\"");
+        if (run.contains("seed")) {
+            if (!run["seed"].is_number_unsigned())
+                return R::Failure(file + ": member \"seed\" must be a whole number >= 0");
+            player.mSeed = run["seed"].get<std::uint64_t>();
+        }
+        if (run.contains("frameTime")) {
+            const Json& f = run["frameTime"];
+            if (!f.is_number() || !(f.get<double>() >= 0.0001) || !(f.get<double>() <= 1))
+                return R::Failure(file + ": member \"frameTime\" must be seconds from 0.0001 to 1");
+            player.mFrameTime = f.get<double>();
+        }
+        if (run.contains("frames")) {
+            const Json& f = run["frames"];
+            if (!f.is_number_unsigned() || f.get<std::uint64_t>() > INT32_MAX)
+                return R::Failure(file + ": member \"frames\" must be a whole number >= 0");
+            player.mFrames = static_cast<int>(f.get<std::uint64_t>());
+        }
+        listPtr = &run["steps"];
+    }
+    const Json& list = *listPtr;
+    if (!list.is_array())
+        return R::Failure(file + ": expected a list of steps, got " + engine::JsonTypeName(list));
+
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Json& j = list[i];
         const std::string where = file + ": step " + std::to_string(i + 1);
@@ -260,7 +291,30 @@ bool ScenarioPlayer::Apply(const ScenarioStep& step) {
     } else if (step.kind == "call") {
         callTarget->SendMessage(step.operation, arg, engine::SendMode::RequireReceiver);
     }
+    if (mApplied) mApplied(step);
     return true;
+}
+
+engine::Json StepJson(const ScenarioStep& step, double at) {
+    engine::Json j = engine::Json::object();
+    j["at"] = at;
+    j["step"] = step.kind;
+    if (step.kind == "axis") {
+        j["name"] = step.name;
+        j["value"] = step.value;
+    } else if (step.kind == "key") {
+        j["key"] = step.name;
+        if (!step.held) j["held"] = false;
+    } else if (step.kind == "click" || step.kind == "call") {
+        j["path"] = step.name;
+        if (step.kind == "call") {
+            j["operation"] = step.operation;
+            if (!step.argument.is_null()) j["value"] = step.argument;
+        }
+    } else {
+        j["button"] = step.name;
+    }
+    return j;
 }
 
 }  // namespace app

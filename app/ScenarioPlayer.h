@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,9 +48,13 @@ struct ScenarioStep {
 /// Plays a scenario: a JSON list of timed steps `{"at": seconds, "step": kind, ...}`:
 /// "axis" (name, value), "press"/"hold"/"release" (button), "key" (key, held = true),
 /// "click" (path), "call" (path, operation, value optional). Axis, button and key names must
-/// be ones there are.
+/// be ones there are. A recorded run is the object `{"seed": n, "frameTime": s, "frames": n,
+/// "steps": [...]}`, every member but "steps" optional: the run it replays.
 class ScenarioPlayer {
 public:
+    /// Called with each step as it is applied (a recording of the run).
+    using AppliedHook = std::function<void(const ScenarioStep&)>;
+
     /// Reads a scenario; unknown step kinds, missing or mistyped members and steps whose hook is
     /// not wired fail with a message naming the file and the step.
     static engine::Result<ScenarioPlayer> Parse(std::string_view text, const std::string& file,
@@ -65,6 +71,12 @@ public:
     /// Warns, once the run is over at `end` seconds, about the steps it never reached.
     void ReportUnapplied(double end) const;
     const std::vector<ScenarioStep>& Steps() const { return mSteps; }
+    /// The run's random seed, frame time (seconds) and length (frames), when the file gives them.
+    const std::optional<std::uint64_t>& Seed() const { return mSeed; }
+    const std::optional<double>& FrameTime() const { return mFrameTime; }
+    const std::optional<int>& Frames() const { return mFrames; }
+    /// Every step applied from now on is passed to `hook` as well.
+    void OnApplied(AppliedHook hook) { mApplied = std::move(hook); }
 
 private:
     bool Apply(const ScenarioStep& step);
@@ -75,6 +87,13 @@ private:
     std::vector<ScenarioStep> mSteps;  // by time, file order among equal times
     std::size_t mNext = 0;
     std::string mError;
+    std::optional<std::uint64_t> mSeed;
+    std::optional<double> mFrameTime;
+    std::optional<int> mFrames;
+    AppliedHook mApplied;
 };
+
+/// The JSON text of one step, as a scenario file writes it; `at` replaces the step's time.
+engine::Json StepJson(const ScenarioStep& step, double at);
 
 }  // namespace app

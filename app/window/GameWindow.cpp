@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/RunRecorder.h"
 #include "app/window/DebugPanel.h"
 #include "app/window/InputMapping.h"
 #include "engine/audio/Audio.h"
@@ -57,6 +58,15 @@ struct GameWindow::State {
     bool fullscreen = false;
     int swapInterval = -2;
     double rewardedOpenedAt = -1;  // wall-clock seconds
+    RunRecorder* recorder = nullptr;  // while a recorded run goes
+    double now = 0;  // unscaled seconds of the frame about to run
+    int scriptedReleases = 0;  // clicks a scenario pushed, recorded as its own steps already
+
+    // A press by the player's pointer or keyboard focus; recorded when a run is.
+    void PressButton(engine::Button& button, bool scripted) {
+        if (recorder && !scripted) recorder->Clicked(button.Object(), now);
+        button.Press();
+    }
 
     Vec2 WindowSize() const {
         int w = 0, h = 0;
@@ -137,6 +147,8 @@ void GameWindow::State::PointerMove(SDL_FingerID id, float x, float y) {
 }
 
 void GameWindow::State::PointerUp(SDL_FingerID id, float x, float y) {
+    const bool scripted = id == -1 && scriptedReleases > 0;
+    if (scripted) --scriptedReleases;
     for (auto it = holds.begin(); it != holds.end();) {
         if (it->first != id) {
             ++it;
@@ -153,7 +165,7 @@ void GameWindow::State::PointerUp(SDL_FingerID id, float x, float y) {
     if (!engine::Engine::Exists()) return;
     // A press counts where it is let go over the button it went down on.
     const engine::Scene& scene = engine::Engine::Get().ActiveScene();
-    if (ButtonOnScreen(scene, ToLayout(x, y), WindowSize()) == down) down->Press();
+    if (ButtonOnScreen(scene, ToLayout(x, y), WindowSize()) == down) PressButton(*down, scripted);
 }
 
 void GameWindow::State::ReleaseEverything() {
@@ -212,8 +224,11 @@ void GameWindow::State::HandleEvent(const SDL_Event& e, engine::Engine& engine, 
                 const engine::Scene& scene = engine.ActiveScene();
                 if (key == SDLK_TAB)
                     focus.Move(scene, (e.key.keysym.mod & KMOD_SHIFT) ? -1 : 1);
-                else if (!e.key.repeat)
+                else if (!e.key.repeat) {
+                    engine::SceneObject* focused = focus.Current(scene);
+                    if (recorder && focused) recorder->Clicked(*focused, now);
                     focus.Press(scene);
+                }
                 break;
             }
             const std::string name = SDL_GetKeyName(key);
@@ -465,6 +480,8 @@ ScenarioHooks GameWindow::Hooks(ScenarioHooks base) {
         // A real press and release at the button's centre, routed like the player's mouse.
         const Vec2 at = state->FromLayout(centre);
         SDL_WarpMouseInWindow(state->window, static_cast<int>(at.x), static_cast<int>(at.y));
+        // The scenario records its own step; the window must not record the click again.
+        ++state->scriptedReleases;
         for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
             SDL_Event e{};
             e.type = type;
@@ -483,13 +500,15 @@ ScenarioHooks GameWindow::Hooks(ScenarioHooks base) {
 }
 
 RunResult GameWindow::Run(engine::Engine& engine, const RunOptions& options,
-                          ScenarioPlayer* scenario) {
+                          ScenarioPlayer* scenario, RunRecorder* recorder) {
     using engine::Time;
     State& s = *mState;
     // Sound starts once there is a window to play for.
     engine::Audio::OpenDevice();
     RunResult result;
-    const bool fixed = options.frames || options.seconds || scenario;
+    // A recorded run steps on fixed frames too, so that its replay steps on the same ones.
+    const bool fixed = options.frames || options.seconds || scenario || recorder;
+    s.recorder = recorder;
     const double start = Time::UnscaledNow();
     const auto elapsed = [&] { return Time::UnscaledNow() - start; };
     double last = WallSeconds();
@@ -506,6 +525,8 @@ RunResult GameWindow::Run(engine::Engine& engine, const RunOptions& options,
             result.error = scenario->Error();
             break;
         }
+        s.now = elapsed();
+        if (recorder) recorder->BeforeInput();
         SDL_Event e;
         while (SDL_PollEvent(&e)) s.HandleEvent(e, engine, closed);
         if (closed) {
@@ -515,6 +536,7 @@ RunResult GameWindow::Run(engine::Engine& engine, const RunOptions& options,
 
         for (engine::TouchControl* c : engine.ActiveScene().FindComponents<engine::TouchControl>())
             c->Settle();
+        if (recorder) recorder->AfterInput(s.now);
 
         const double now = WallSeconds();
         const float wall = static_cast<float>(std::clamp(now - last, 0.0, 0.1));
@@ -522,6 +544,7 @@ RunResult GameWindow::Run(engine::Engine& engine, const RunOptions& options,
         if (const int steps = s.debug.FramesToStep(); steps > 0) {
             engine.Step(fixed ? options.frameTime : std::max(wall, 1e-4f));
             ++result.frames;
+            if (options.afterFrame) options.afterFrame();
         }
         s.focus.Refresh(engine.ActiveScene());
         s.DrawFrame(engine, "");
@@ -541,6 +564,7 @@ RunResult GameWindow::Run(engine::Engine& engine, const RunOptions& options,
         }
     }
     result.seconds = elapsed();
+    s.recorder = nullptr;
     // The picture of the state the run ended in, drawn once more so the back buffer holds it.
     if (!s.settings.screenshot.empty()) s.DrawFrame(engine, s.settings.screenshot);
     return result;

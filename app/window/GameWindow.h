@@ -13,6 +13,8 @@ class Engine;
 
 namespace app {
 
+class RunRecorder;
+
 /// Whether the desktop's opener may be handed an address: web addresses (http, https) only, so
 /// that content cannot make the desktop open local files or other programs' schemes.
 bool OpensOnDesktop(std::string_view url);
@@ -41,9 +43,11 @@ public:
     ScenarioHooks Hooks(ScenarioHooks base);
 
     /// Runs the game until the window closes, the program quits or a bound is reached. With a
-    /// bound or a scenario the game steps on `options.frameTime` exactly as headless; otherwise on
-    /// the wall clock, paced by the target frame rate and vertical sync settings.
-    RunResult Run(engine::Engine& engine, const RunOptions& options, ScenarioPlayer* scenario);
+    /// bound, a scenario or a recording the game steps on `options.frameTime` exactly as
+    /// headless; otherwise on the wall clock, paced by the target frame rate and vertical sync
+    /// settings. A `recorder` gets every step the scenario applies and the window's own input.
+    RunResult Run(engine::Engine& engine, const RunOptions& options, ScenarioPlayer* scenario,
+                  RunRecorder* recorder = nullptr);
 
     struct State;
 

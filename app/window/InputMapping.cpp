@@ -35,6 +35,10 @@ engine::Vec2 Centre(const engine::SceneObject& o) {
 }
 }  // namespace
 
+std::vector<std::string> HeldKeyNames() {
+    return {HeldKeys().begin(), HeldKeys().end()};
+}
+
 void SetKeyHeld(const std::string& windowKeyName, bool held) {
     // The window's names are the engine's key names; keys the game never asks about are let by.
     if (!engine::IsKeyName(windowKeyName)) return;

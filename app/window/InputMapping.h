@@ -17,6 +17,8 @@ namespace app {
 void SetKeyHeld(const std::string& windowKeyName, bool held);
 /// Lets go of every key set through SetKeyHeld (the window lost focus).
 void ReleaseHeldKeys();
+/// The keys held through SetKeyHeld, by name.
+std::vector<std::string> HeldKeyNames();
 
 /// Feeds the touch controls from SDL game controllers: the left stick moves, the right stick
 /// aims, the right trigger fires, the left trigger aims down the sights, A jumps, B sprints.

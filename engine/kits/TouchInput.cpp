@@ -130,6 +130,18 @@ void TouchInput::Reset() {
     s.axes.clear();
 }
 
+std::vector<std::pair<std::string, float>> TouchInput::RequestedAxes() {
+    std::vector<std::pair<std::string, float>> out;
+    for (const auto& [name, a] : Get().axes) out.emplace_back(name, a.wanted);
+    return out;
+}
+
+std::vector<std::pair<std::string, bool>> TouchInput::RequestedButtons() {
+    std::vector<std::pair<std::string, bool>> out;
+    for (const auto& [name, b] : Get().buttons) out.emplace_back(name, b.wanted);
+    return out;
+}
+
 namespace {
 std::vector<std::string>& Declared(bool axes) {
     static std::vector<std::string> axisNames, buttonNames;

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -28,6 +29,10 @@ public:
     static void PressButton(std::string_view name);
     /// Every axis 0 and every button up (tests, scene changes).
     static void Reset();
+    /// What the feeders last asked for, by name: every axis value and button hold set so far
+    /// (a recording compares them before and after the window's input).
+    static std::vector<std::pair<std::string, float>> RequestedAxes();
+    static std::vector<std::pair<std::string, bool>> RequestedButtons();
 
     /// Names a control that something reads by default (from a static initialiser), so that
     /// scripts can tell a misspelt control from a real one. Returns true.

@@ -24,8 +24,9 @@ if(NOT code EQUAL 0 OR NOT out MATCHES "content: ${PREFIX}/share/robotruck\n")
   message(FATAL_ERROR "the installed program does not use its installed content (${code})")
 endif()
 
-execute_process(COMMAND "${program}" --headless --scene GamePlay --level 1
-                        --scenario "${PREFIX}/share/robotruck/demo/play.json" --seconds 9
+file(REMOVE_RECURSE "${PREFIX}/data")
+execute_process(COMMAND "${program}" --headless
+                        --scenario "${PREFIX}/share/robotruck/demo/play.json"
                         --data-dir "${PREFIX}/data"
                 WORKING_DIRECTORY / RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}${err}")
@@ -33,7 +34,7 @@ if(NOT code EQUAL 0)
   message(FATAL_ERROR "the installed program failed with exit code ${code}")
 endif()
 foreach(text "New Game Creation Successful --> ${PREFIX}/data/SavedGame.json"
-             "summary: scene \"GamePlay\", level 1, character 0: won")
+             "summary: level 1, character 0: won" "summary: level 2, character 0: lost")
   string(FIND "${out}" "${text}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "output lacks: ${text}")

@@ -36,9 +36,8 @@ protected:
         }
         std::vector<const char*> argv;
         for (const std::string& a : args) argv.push_back(a.c_str());
-        app::ScenarioHooks hooks;
-        hooks.clickButton = [](const std::string& path) { return engine::PressButtonAt(path); };
-        return app::RunProgram(static_cast<int>(argv.size()), argv.data(), hooks);
+        return app::RunProgram(static_cast<int>(argv.size()), argv.data(),
+                               app::GameScenarioHooks());
     }
     std::string LastInfo() const { return mLog.Texts(LogLevel::Info).back(); }
     bool Logged(LogLevel level, const std::string& text) const {
@@ -274,9 +273,9 @@ TEST_F(ProgramTest, LevelOrCharacterTheSceneLacksExitsOne) {
 }
 
 TEST_F(ProgramTest, SummaryLineSaysHowTheLevelEnded) {
-    const std::string win = std::string(ROBOTRUCK_SOURCE_DIR) + "/content/demo/play.json";
+    const std::string win = std::string(ROBOTRUCK_SOURCE_DIR) + "/content/demo/level1.json";
     EXPECT_EQ(Run({"--headless", "--scene", "GamePlay", "--level", "1", "--scenario", win,
-                   "--seconds", "9"}),
+                   "--seconds", "18"}),
               app::kExitOk);
     EXPECT_EQ(LastInfo().rfind("summary: scene \"GamePlay\", level 1, character 0: won; game "
                                "time ",

@@ -121,7 +121,14 @@ TEST_F(ScenarioTest, BadStepsAreRefusedWhenRead) {
         const char* error;
     };
     const Case cases[] = {
-        {R"({"at": 0})", "play.json: expected a list of steps, got an object"},
+        {R"({"at": 0})", "play.json: unknown member \"at\" (seed, frameTime, frames, steps)"},
+        {R"({"seed": 1})", "play.json: a recorded run needs the member \"steps\""},
+        {R"({"seed": -1, "steps": []})", "play.json: member \"seed\" must be a whole number >= 0"},
+        {R"({"frameTime": 2, "steps": []})",
+         "play.json: member \"frameTime\" must be seconds from 0.0001 to 1"},
+        {R"({"frames": 1.5, "steps": []})",
+         "play.json: member \"frames\" must be a whole number >= 0"},
+        {R"({"steps": 3})", "play.json: expected a list of steps, got an integer"},
         {R"([{"at": 0, "step": "jump", "button": "A"}])",
          "play.json: step 1: unknown step kind \"jump\" (axis, press, hold, release, key, click, "
          "call)"},

@@ -55,7 +55,7 @@ TEST(Soak, AnHourOfTheDemoKeepsTheHeapFlat) {
         (std::filesystem::temp_directory_path() / "robotruck-soak-data").string();
     std::filesystem::remove_all(data);
     const std::string frames = std::to_string(kFrames);
-    const std::string scenario = std::string(ROBOTRUCK_CONTENT_DIR) + "/demo/play.json";
+    const std::string scenario = std::string(ROBOTRUCK_CONTENT_DIR) + "/demo/level1.json";
     const std::vector<const char*> argv = {
         "robotruck",  "--headless",     "--scene",  "GamePlay",     "--level",    "1",
         "--scenario", scenario.c_str(), "--frames", frames.c_str(), "--data-dir", data.c_str()};

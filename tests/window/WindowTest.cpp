@@ -213,7 +213,8 @@ TEST_F(WindowTest, GamePlayShowsTheBriefingInItsPlaceThenTheHud) {
 }
 
 TEST_F(WindowTest, ScriptedClicksAreMousePressesAndPlayAsHeadless) {
-    const std::string play = std::string(ROBOTRUCK_CONTENT) + "/demo/play.json";
+    const std::string play =
+        std::string(ROBOTRUCK_SOURCE) + "/tests/window/data/level1-buttons.json";
     const std::string common =
         "--scene GamePlay --level 1 --seconds 9 --frame-time 0.1 --scenario " + play;
     const RunOutput window = Robotruck(common + " --screenshot " + Shot("won.png") + Data());

@@ -1,0 +1,46 @@
+# Records a run, replays the recording from the same empty data directory, and checks that the
+# replay's engine log and final save file are the recorded run's, byte for byte.
+# -DPROGRAM=robotruck -DSCENARIO=file -DWORK=dir
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+set(data "${WORK}/data")
+set(recording "${WORK}/recorded.json")
+foreach(run recorded replayed)
+  file(REMOVE_RECURSE "${data}")
+  if(run STREQUAL "recorded")
+    set(args --headless --scenario "${SCENARIO}" --record "${recording}")
+  else()
+    set(args --headless --scenario "${recording}")
+  endif()
+  execute_process(COMMAND "${PROGRAM}" ${args} --data-dir "${data}" --log-file "${WORK}/${run}.log"
+                  RESULT_VARIABLE code OUTPUT_QUIET ERROR_VARIABLE err)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "the ${run} run failed with exit code ${code}: ${err}")
+  endif()
+  if(NOT EXISTS "${data}/SavedGame.json")
+    message(FATAL_ERROR "the ${run} run left no save file")
+  endif()
+  file(RENAME "${data}/SavedGame.json" "${WORK}/${run}-save.json")
+endforeach()
+foreach(what .log -save.json)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${WORK}/recorded${what}"
+                          "${WORK}/replayed${what}" RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    message(FATAL_ERROR "the replay's ${what} differs from the recorded run's: compare "
+                        "${WORK}/recorded${what} and ${WORK}/replayed${what}")
+  endif()
+endforeach()
+# The demo itself: both levels played through to their ends by input.
+file(READ "${WORK}/recorded.log" log)
+foreach(line "info: summary: level 1, character 0: won after" "info: summary: level 2, character 0: lost"
+             "info: summary: 2 levels played (1 won, 1 lost)")
+  string(FIND "${log}" "${line}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the recorded run's log lacks \"${line}\"")
+  endif()
+endforeach()
+file(READ "${recording}" recorded)
+string(FIND "${recorded}" "\"seed\": 1," at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the recording does not carry the seed: ${recorded}")
+endif()
