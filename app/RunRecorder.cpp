@@ -39,7 +39,8 @@ void RunRecorder::BeforeInput() {
     mAxes.clear();
     mButtons.clear();
     for (const auto& [name, value] : engine::TouchInput::RequestedAxes()) mAxes[name] = value;
-    for (const auto& [name, held] : engine::TouchInput::RequestedButtons()) mButtons[name] = held;
+    for (const auto& [name, request] : engine::TouchInput::RequestedButtons())
+        mButtons[name] = request;
     mKeys = HeldKeyNames();
 }
 
@@ -49,10 +50,15 @@ void RunRecorder::AfterInput(double now) {
         if ((it == mAxes.end() ? 0.0f : it->second) != value)
             Add({{"at", now}, {"step", "axis"}, {"name", name}, {"value", value}}, now);
     }
-    for (const auto& [name, held] : engine::TouchInput::RequestedButtons()) {
+    for (const auto& [name, after] : engine::TouchInput::RequestedButtons()) {
         const auto it = mButtons.find(name);
-        if ((it != mButtons.end() && it->second) != held)
-            Add({{"at", now}, {"step", held ? "hold" : "release"}, {"button", name}}, now);
+        const engine::TouchInput::ButtonRequest before =
+            it == mButtons.end() ? engine::TouchInput::ButtonRequest{} : it->second;
+        if (before.held != after.held)
+            Add({{"at", now}, {"step", after.held ? "hold" : "release"}, {"button", name}}, now);
+        else if (!after.held && after.pressedSince && !before.pressedSince)
+            // Pressed and let go within the frame: the sampling plays it as a tap.
+            Add({{"at", now}, {"step", "press"}, {"button", name}}, now);
     }
     const std::vector<std::string> keys = HeldKeyNames();
     for (const std::string& k : keys)

@@ -7,6 +7,7 @@
 
 #include "app/ScenarioPlayer.h"
 #include "engine/core/Json.h"
+#include "engine/kits/TouchInput.h"
 
 namespace engine {
 class SceneObject;
@@ -43,7 +44,7 @@ private:
     std::vector<engine::Json> mSteps;
     double mLast = 0;  // steps stay in time order however they arrive
     std::map<std::string, float> mAxes;
-    std::map<std::string, bool> mButtons;
+    std::map<std::string, engine::TouchInput::ButtonRequest> mButtons;
     std::vector<std::string> mKeys;
 };
 

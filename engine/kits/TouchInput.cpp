@@ -136,9 +136,10 @@ std::vector<std::pair<std::string, float>> TouchInput::RequestedAxes() {
     return out;
 }
 
-std::vector<std::pair<std::string, bool>> TouchInput::RequestedButtons() {
-    std::vector<std::pair<std::string, bool>> out;
-    for (const auto& [name, b] : Get().buttons) out.emplace_back(name, b.wanted);
+std::vector<std::pair<std::string, TouchInput::ButtonRequest>> TouchInput::RequestedButtons() {
+    std::vector<std::pair<std::string, ButtonRequest>> out;
+    for (const auto& [name, b] : Get().buttons)
+        out.emplace_back(name, ButtonRequest{b.wanted, b.pressedSince});
     return out;
 }
 

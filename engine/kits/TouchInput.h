@@ -32,7 +32,13 @@ public:
     /// What the feeders last asked for, by name: every axis value and button hold set so far
     /// (a recording compares them before and after the window's input).
     static std::vector<std::pair<std::string, float>> RequestedAxes();
-    static std::vector<std::pair<std::string, bool>> RequestedButtons();
+    /// A button's request: held, and whether it went down since the last sampling (a press
+    /// let go again before the sampling plays as a tap).
+    struct ButtonRequest {
+        bool held = false;
+        bool pressedSince = false;
+    };
+    static std::vector<std::pair<std::string, ButtonRequest>> RequestedButtons();
 
     /// Names a control that something reads by default (from a static initialiser), so that
     /// scripts can tell a misspelt control from a real one. Returns true.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Json.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/UiDrawList.h"
 #include "engine/ui/LayoutRect.h"
@@ -117,13 +118,14 @@ struct RunOutput {
     std::string log;
 };
 
-RunOutput Robotruck(const std::string& args, bool headless = false) {
+RunOutput Robotruck(const std::string& args, bool headless = false, const std::string& env = "",
+                    bool withErrors = false) {
     // Under the sanitizers, leak reports would come from the system's GL driver and D-Bus, which
     // the program cannot free; memory errors still fail the run.
-    std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") +
+    std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + env + " " +
                           (headless ? "" : "DISPLAY=" + XServer::display + " ") +
                           "ROBOTRUCK_CONTENT=" ROBOTRUCK_CONTENT " " ROBOTRUCK_PROGRAM " " + args +
-                          (headless ? " --headless" : "") + " 2>/dev/null";
+                          (headless ? " --headless" : "") + (withErrors ? " 2>&1" : " 2>/dev/null");
     RunOutput out;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return out;
@@ -240,6 +242,124 @@ TEST_F(WindowTest, ScriptedClicksAreMousePressesAndPlayAsHeadless) {
     ASSERT_EQ(won.width, 1280);
     EXPECT_GT(ShareWithColour(won, {{0, 0}, {1280, 720}}, kAdvertisement), 0.9);
 }
+
+TEST_F(WindowTest, ARecordedWindowRunReplaysHeadless) {
+    const std::string play =
+        std::string(ROBOTRUCK_SOURCE) + "/tests/window/data/level1-buttons.json";
+    const std::string recording = mDir.PathOf("recorded.json");
+    const RunOutput window = Robotruck(
+        "--scene GamePlay --level 1 --seconds 5 --frame-time 0.1 "
+        "--scenario " +
+        play + " --record " + recording + Data());
+    ASSERT_EQ(window.code, 0) << window.log;
+    // The scenario's clicks reach the game as mouse presses; they are recorded once, as steps.
+    const engine::Json run = engine::Json::parse(std::ifstream(recording));
+    EXPECT_EQ(run["frames"], 50);
+    ASSERT_EQ(run["steps"].size(), 4u) << run.dump(1);
+    const RunOutput replay = Robotruck(
+        "--scene GamePlay --level 1 --scenario " + recording + " --data-dir " + mDir.PathOf("r"),
+        true);
+    ASSERT_EQ(replay.code, 0) << replay.log;
+    const auto lastLine = [](const std::string& log) {
+        const std::size_t end = log.find_last_not_of('\n');
+        return log.substr(log.rfind('\n', end) + 1, end - log.rfind('\n', end));
+    };
+    EXPECT_EQ(lastLine(replay.log), lastLine(window.log));
+    EXPECT_NE(lastLine(replay.log).find("level 1, character 0: won;"), std::string::npos)
+        << replay.log;
+}
+
+// The pictures in docs/screenshots: each menu scene and five levels in play. They are taken to
+// a temporary folder and checked; ROBOTRUCK_SCREENSHOT_DIR=docs/screenshots writes them there.
+struct Screenshot {
+    const char* file;
+    const char* args;
+    const char* steps;  // scenario steps (JSON list), or empty for none
+    bool world;  // the 3D view must show sky over ground
+};
+
+constexpr const char* kClose =
+    R"({"at": 0.5, "step": "click", "path": "GameCanvas/Description/CloseButton"})";
+
+std::string Steps(std::initializer_list<std::string> steps) {
+    std::string list = "[";
+    for (const std::string& s : steps) list += (list.size() > 1 ? ", " : "") + s;
+    return list + "]";
+}
+
+const std::vector<Screenshot>& Screenshots() {
+    static const std::string drive = Steps(
+        {kClose, R"({"at": 1.0, "step": "click", "path": "GameCanvas/Orvan/ToMonsterTruckButton"})",
+         R"({"at": 4.0, "step": "hold", "button": "Accelerate"})",
+         R"({"at": 4.6, "step": "hold", "button": "Steer Right"})",
+         R"({"at": 5.5, "step": "release", "button": "Steer Right"})",
+         R"({"at": 6.0, "step": "click", "path": "GameCanvas/Tarvo/ShootButton"})"});
+    static const std::string carStart =
+        Steps({kClose, R"({"at": 1.0, "step": "hold", "button": "Accelerate"})",
+               R"({"at": 2.5, "step": "click", "path": "GameCanvas/Tarvo/ShootButton"})"});
+    static const std::string fly =
+        Steps({kClose, R"({"at": 1.0, "step": "hold", "button": "Fly Up"})"});
+    static const std::vector<Screenshot> shots = {
+        {"menu-consent.png", "--seconds 0.5", "", false},
+        {"menu-splash.png", "--scene SplashScreen --seconds 0.5", "", false},
+        {"menu-main.png", "--scene MainMenu --seconds 0.5 --no-ads", "", false},
+        {"menu-player-selection.png", "--scene PlayerSelection --seconds 0.5 --no-ads", "", false},
+        {"menu-level-selection.png", "--scene LevelSelection --seconds 0.5 --no-ads", "", false},
+        {"level1-car.png", "--scene GamePlay --level 1 --seconds 6.3", drive.c_str(), true},
+        {"level2-timed-car.png", "--scene GamePlay --level 2 --seconds 6.3", drive.c_str(), true},
+        {"level3-car-start.png", "--scene GamePlay --level 3 --seconds 3", carStart.c_str(), true},
+        {"level4-monsters-car.png", "--scene GamePlay --level 4 --seconds 6.3", drive.c_str(),
+         true},
+        {"level6-flying.png", "--scene GamePlay --level 6 --seconds 4", fly.c_str(), true},
+    };
+    return shots;
+}
+
+class ScreenshotTest : public WindowTest, public ::testing::WithParamInterface<Screenshot> {};
+
+TEST_P(ScreenshotTest, ShowsTheSceneAsItPlays) {
+    const Screenshot& s = GetParam();
+    const char* dir = std::getenv("ROBOTRUCK_SCREENSHOT_DIR");
+    const std::string file = dir ? (std::filesystem::path(dir) / s.file).string() : Shot(s.file);
+    // Long frames: a picture needs few of them drawn.
+    std::string args = std::string(s.args) + " --frame-time 0.1 --screenshot " + file + Data();
+    if (*s.steps) args += " --scenario " + mDir.Write("steps.json", s.steps);
+    // llvmpipe would take every core for one small window.
+    const RunOutput run = Robotruck(args, false, "LP_NUM_THREADS=2", true);
+    ASSERT_EQ(run.code, 0) << run.log;
+    EXPECT_EQ(("\n" + run.log).find("\nerror: "), std::string::npos) << run.log;
+    const Picture p = Load(file);
+    ASSERT_EQ(p.width, 1280) << run.log;
+    ASSERT_EQ(p.height, 720);
+    if (s.world) {
+        // Sky at the top; some green ground in the lower half (buildings and bodies cover parts).
+        const unsigned char* sky = p.At(p.width / 2, 2);
+        EXPECT_GT(sky[2], sky[0] + 40) << "no sky at the top";
+        int ground = 0, total = 0;
+        for (int y = p.height / 2; y < p.height; y += 8)
+            for (int x = 0; x < p.width; x += 8, ++total) ground += p.At(x, y)[1] > p.At(x, y)[2];
+        EXPECT_GT(ground, total / 20) << "no ground in the lower half";
+    }
+    // Never the advertising placeholder, never a blank screen.
+    EXPECT_LT(ShareWithColour(p, {{0, 0}, {1280, 720}}, kAdvertisement), 0.5);
+    std::vector<int> seen;
+    for (int y = 0; y < p.height; y += 9)
+        for (int x = 0; x < p.width; x += 9) {
+            const unsigned char* px = p.At(x, y);
+            const int key = (px[0] >> 3) << 10 | (px[1] >> 3) << 5 | (px[2] >> 3);
+            if (std::find(seen.begin(), seen.end(), key) == seen.end()) seen.push_back(key);
+        }
+    EXPECT_GT(seen.size(), 8u) << "the picture is nearly uniform";
+}
+
+INSTANTIATE_TEST_SUITE_P(Docs, ScreenshotTest, ::testing::ValuesIn(Screenshots()),
+                         [](const ::testing::TestParamInfo<Screenshot>& info) {
+                             std::string name = info.param.file;
+                             name = name.substr(0, name.find('.'));
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 TEST_F(WindowTest, DemoSceneIsDrawn) {
     const RunOutput run =

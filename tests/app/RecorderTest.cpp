@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "app/RunRecorder.h"
+#include "app/ScenarioPlayer.h"
+#include "app/window/InputMapping.h"
+#include "engine/core/DataFiles.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/kits/TouchInput.h"
+#include "tests/engine/core/TempDir.h"
+
+using engine::Json;
+using engine::TouchInput;
+
+namespace {
+
+class RecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override { TouchInput::Reset(); }
+    void TearDown() override {
+        TouchInput::Reset();
+        app::ReleaseHeldKeys();
+    }
+    // The recording as the replay reads it.
+    Json Written(const app::RunRecorder& r) {
+        std::string error;
+        EXPECT_TRUE(r.Write(7, 0.05, 120, error)) << error;
+        auto text = engine::ReadTextFile(r.Path());
+        EXPECT_TRUE(text) << text.Error();
+        return Json::parse(text.Value());
+    }
+    testing_support::TempDir mDir;
+    engine::CaptureSink mLog;
+    engine::ScopedLogSink mAttach{mLog};
+};
+
+TEST_F(RecorderTest, WindowInputBecomesTheStepsThatSetTheSameState) {
+    app::RunRecorder r(mDir.PathOf("run.json"));
+    TouchInput::SetAxis("Joystick Move X", 0.5f);  // before the recording: not a change
+    r.BeforeInput();
+    TouchInput::SetAxis("Joystick Move X", 0.5f);
+    TouchInput::SetAxis("Joystick Move Y", -1);
+    TouchInput::SetButtonHeld("Jump", true);
+    app::SetKeyHeld("Escape", true);
+    r.AfterInput(1.25);
+    r.BeforeInput();
+    TouchInput::SetButtonHeld("Jump", false);
+    TouchInput::SetButtonHeld("Jump", true);  // down and up again in one frame: held as before
+    r.AfterInput(1.5);
+    r.BeforeInput();
+    TouchInput::SetButtonHeld("Jump", false);
+    TouchInput::SetAxis("Joystick Move Y", 0);
+    app::SetKeyHeld("Escape", false);
+    r.AfterInput(2.0);
+    engine::Engine engine;
+    engine.Step(0.05f);  // a sampling: what went down before it is taken
+    r.BeforeInput();
+    TouchInput::SetButtonHeld("Fire", true);  // a tap shorter than a frame
+    TouchInput::SetButtonHeld("Fire", false);
+    r.AfterInput(2.5);
+
+    const Json run = Written(r);
+    EXPECT_EQ(run["seed"], 7);
+    EXPECT_EQ(run["frameTime"], 0.05);
+    EXPECT_EQ(run["frames"], 120);
+    const Json expected = Json::parse(R"([
+        {"at": 1.25, "step": "axis", "name": "Joystick Move Y", "value": -1.0},
+        {"at": 1.25, "step": "hold", "button": "Jump"},
+        {"at": 1.25, "step": "key", "key": "Escape"},
+        {"at": 2.0, "step": "axis", "name": "Joystick Move Y", "value": 0.0},
+        {"at": 2.0, "step": "release", "button": "Jump"},
+        {"at": 2.0, "step": "key", "key": "Escape", "held": false},
+        {"at": 2.5, "step": "press", "button": "Fire"}])");
+    EXPECT_EQ(run["steps"], expected) << run["steps"].dump(1);
+}
+
+TEST_F(RecorderTest, AScenarioRecordedReadsBackAsTheSameSteps) {
+    app::ScenarioHooks hooks;
+    hooks.setAxis = [](const std::string&, float) {};
+    hooks.pressButton = [](const std::string&) {};
+    hooks.holdButton = [](const std::string&, bool) {};
+    hooks.clickButton = [](const std::string&) { return true; };
+    hooks.axes = {"Mouse X"};
+    hooks.buttons = {"Fire"};
+    const std::string text = R"([
+        {"at": 0.5, "step": "click", "path": "Canvas/Play"},
+        {"at": 0.5, "step": "axis", "name": "Mouse X", "value": 0.3},
+        {"at": 1.0, "step": "press", "button": "Fire"},
+        {"at": 1.0, "step": "key", "key": "C", "held": false}])";
+    auto played = app::ScenarioPlayer::Parse(text, "in.json", hooks);
+    ASSERT_TRUE(played) << played.Error();
+    app::RunRecorder r(mDir.PathOf("run.json"));
+    played.Value().OnApplied([&r](const app::ScenarioStep& s) { r.Applied(s, s.at); });
+    engine::Engine engine;
+    ASSERT_TRUE(played.Value().ApplyDue(2.0));
+    std::string error;
+    ASSERT_TRUE(r.Write(1, 1.0 / 60, 3, error)) << error;
+
+    auto again = app::ScenarioPlayer::Load(r.Path(), hooks);
+    ASSERT_TRUE(again) << again.Error();
+    EXPECT_EQ(again.Value().Seed(), 1u);
+    EXPECT_EQ(again.Value().Frames(), 3);
+    ASSERT_TRUE(again.Value().FrameTime());
+    EXPECT_EQ(static_cast<float>(*again.Value().FrameTime()), 1.0f / 60);
+    const auto& a = played.Value().Steps();
+    const auto& b = again.Value().Steps();
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a[i].at, b[i].at);
+        EXPECT_EQ(a[i].kind, b[i].kind);
+        EXPECT_EQ(a[i].name, b[i].name);
+        EXPECT_EQ(a[i].value, b[i].value);
+        EXPECT_EQ(a[i].held, b[i].held);
+    }
+}
+
+TEST_F(RecorderTest, AFileThatCannotBeWrittenSaysWhy) {
+    app::RunRecorder r(mDir.PathOf("missing/folder/run.json"));
+    std::string error;
+    EXPECT_FALSE(r.Write(1, 0.02, 1, error));
+    EXPECT_EQ(error.rfind("record: cannot write " + r.Path() + ": ", 0), 0u) << error;
+}
+
+}  // namespace
