@@ -4,26 +4,24 @@
 #include "engine/core/Registry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/Rigidbody.h"
 #include "game/framework/GameManager.h"
 
 namespace {
 const bool kRegistered = engine::Registry::Component<FinishTrigger>("FinishTrigger")
-                             .Field("reached", &FinishTrigger::reached);
+                             .Field("isReached", &FinishTrigger::isReached);
 
-// A body's colliders may sit on child objects; the tag is on the body's own object.
-bool IsPlayer(const engine::Collider& other) {
-    if (other.Object().CompareTag("Player")) return true;
-    const engine::Rigidbody* body = other.AttachedRigidbody().Get();
-    return body && body->Object().CompareTag("Player");
+// A body is the object of its rigid body; a collider on a child of the body counts as the body.
+const engine::SceneObject* BodyOf(engine::Collider& collider) {
+    if (engine::Rigidbody* body = collider.AttachedRigidbody().Get()) return &body->Object();
+    return &collider.Object();
 }
 }  // namespace
 
 void FinishTrigger::OnTriggerEnter(engine::Collider& other) {
-    if (reached || !IsPlayer(other)) return;
-    // A lost level stays lost: reaching the point afterwards completes nothing.
-    if (Orvan::GameManager::Instance().GameStatus == "Loose") return;
-    reached = true;
+    if (isReached) return;
+    const engine::SceneObject* body = BodyOf(other);
+    if (!body->CompareTag("Player")) return;
+    isReached = true;
     engine::Log::Info("Finish point reached: " + Object().Name());
     Orvan::GameManager::Instance().TaskComplete();
 }

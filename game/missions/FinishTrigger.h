@@ -2,16 +2,12 @@
 
 #include "engine/core/Component.h"
 
-namespace engine {
-class Collider;
-}
-
-/// A finish point the player reaches: the first "Player"-tagged body to enter one of the
-/// object's trigger colliders completes the current objective, once. The gameplay controller
-/// activates the point only while its objective is the current one.
+/// A finish point the player reaches: the first "Player"-tagged body to enter its trigger
+/// completes one task. The gameplay controller switches the point on while its objective is
+/// the current one, so only the current point can be reached.
 class FinishTrigger : public engine::Component {
 public:
-    bool reached = false;  ///< the player has entered the point
+    bool isReached = false;  ///< the point has reported its task
 
     void OnTriggerEnter(engine::Collider& other) override;
 };
