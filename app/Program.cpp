@@ -287,8 +287,7 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     if (!options.record.empty()) {
         recorder.emplace(options.record);
         if (scenario)
-            scenario->OnApplied(
-                [&recorder](const ScenarioStep& step) { recorder->Applied(step, step.at); });
+            scenario->OnApplied([&recorder](const ScenarioStep& step) { recorder->Applied(step); });
     }
 
     engine::Engine engine;

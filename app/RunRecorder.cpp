@@ -19,12 +19,11 @@ void RunRecorder::Add(engine::Json step, double now) {
     mSteps.push_back(std::move(step));
 }
 
-void RunRecorder::Applied(const ScenarioStep& step, double now) {
+void RunRecorder::Applied(const ScenarioStep& step) {
     // The step's own time keeps the replay's log lines the same as the recorded run's.
     const double at = std::max(step.at, mLast);
     mLast = at;
     mSteps.push_back(StepJson(step, at));
-    (void)now;
 }
 
 void RunRecorder::Clicked(const engine::SceneObject& button, double now) {

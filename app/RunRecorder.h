@@ -23,8 +23,8 @@ class RunRecorder {
 public:
     explicit RunRecorder(std::string path) : mPath(std::move(path)) {}
 
-    /// A scenario step applied before the frame that starts at `now` (unscaled seconds).
-    void Applied(const ScenarioStep& step, double now);
+    /// A scenario step, as it was applied.
+    void Applied(const ScenarioStep& step);
     /// A button pressed by the window's pointer or keyboard focus before that frame.
     void Clicked(const engine::SceneObject& button, double now);
     /// Takes the touch and key state the window's input asked for, before it runs.

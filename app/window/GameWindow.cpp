@@ -508,6 +508,7 @@ RunResult GameWindow::Run(engine::Engine& engine, const RunOptions& options,
     RunResult result;
     // A recorded run steps on fixed frames too, so that its replay steps on the same ones.
     const bool fixed = options.frames || options.seconds || scenario || recorder;
+    const bool playerRecorded = recorder && !scenario;
     s.recorder = recorder;
     const double start = Time::UnscaledNow();
     const auto elapsed = [&] { return Time::UnscaledNow() - start; };
@@ -560,6 +561,10 @@ RunResult GameWindow::Run(engine::Engine& engine, const RunOptions& options,
                                 ? engine::Application::TargetFrameRate()
                                 : 60;
             const double wait = 1.0 / fps - (WallSeconds() - frameStart);
+            if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000));
+        } else if (playerRecorded) {
+            // A player is being recorded: fixed frames, but no faster than the clock.
+            const double wait = options.frameTime - (WallSeconds() - frameStart);
             if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000));
         }
     }

@@ -90,7 +90,7 @@ TEST_F(RecorderTest, AScenarioRecordedReadsBackAsTheSameSteps) {
     auto played = app::ScenarioPlayer::Parse(text, "in.json", hooks);
     ASSERT_TRUE(played) << played.Error();
     app::RunRecorder r(mDir.PathOf("run.json"));
-    played.Value().OnApplied([&r](const app::ScenarioStep& s) { r.Applied(s, s.at); });
+    played.Value().OnApplied([&r](const app::ScenarioStep& s) { r.Applied(s); });
     engine::Engine engine;
     ASSERT_TRUE(played.Value().ApplyDue(2.0));
     std::string error;
