@@ -193,6 +193,10 @@ ScenarioHooks GameScenarioHooks() {
         engine::TouchInput::SetButtonHeld(button, held);
     };
     hooks.clickButton = [](const std::string& path) { return engine::PressButtonAt(path); };
+    hooks.closeAdvertisement = [] {
+        if (engine::LocalAdvertising* ads = engine::LocalAdvertising::Current())
+            ads->CloseFullScreen();
+    };
     hooks.axes = engine::TouchInput::DeclaredAxes();
     hooks.buttons = engine::TouchInput::DeclaredButtons();
     return hooks;

@@ -34,6 +34,10 @@ void RunRecorder::Clicked(const engine::SceneObject& button, double now) {
     Add({{"at", now}, {"step", "click"}, {"path", path}}, now);
 }
 
+void RunRecorder::ClosedAdvertisement(double now) {
+    Add({{"at", now}, {"step", "close-ad"}}, now);
+}
+
 void RunRecorder::BeforeInput() {
     mAxes.clear();
     mButtons.clear();

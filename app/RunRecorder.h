@@ -27,6 +27,8 @@ public:
     void Applied(const ScenarioStep& step);
     /// A button pressed by the window's pointer or keyboard focus before that frame.
     void Clicked(const engine::SceneObject& button, double now);
+    /// The player closed a full-screen advertisement before that frame.
+    void ClosedAdvertisement(double now);
     /// Takes the touch and key state the window's input asked for, before it runs.
     void BeforeInput();
     /// Records what the window's input changed since BeforeInput, before the frame at `now`.

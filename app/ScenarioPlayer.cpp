@@ -41,6 +41,7 @@ const std::vector<StepShape>& Shapes() {
         {"release", {"button"}, {}},
         {"key", {"key"}, {"held"}},
         {"click", {"path"}, {}},
+        {"close-ad", {}, {}},
         {"call", {"path", "operation"}, {"value"}},
     };
     return shapes;
@@ -121,7 +122,7 @@ engine::Result<ScenarioPlayer> ScenarioPlayer::Parse(std::string_view text, cons
                                   [&](const StepShape& s) { return step.kind == s.kind; });
         if (shape == Shapes().end())
             return fail("unknown step kind \"" + step.kind +
-                        "\" (axis, press, hold, release, key, click, call)");
+                        "\" (axis, press, hold, release, key, click, close-ad, call)");
         if (!j.contains("at") || !j["at"].is_number())
             return fail("member \"at\" must be a number of seconds");
         step.at = j["at"].get<double>();
@@ -149,7 +150,7 @@ engine::Result<ScenarioPlayer> ScenarioPlayer::Parse(std::string_view text, cons
                                  : step.kind == "key"                          ? "key"
                                  : step.kind == "click" || step.kind == "call" ? "path"
                                                                                : "button";
-        if (!text(nameMember, step.name))
+        if (step.kind != "close-ad" && !text(nameMember, step.name))
             return fail("member \"" + std::string(nameMember) + "\" must be a non-empty text");
         if (step.kind == "axis") {
             if (!j["value"].is_number()) return fail("member \"value\" must be a number");
@@ -180,10 +181,14 @@ engine::Result<ScenarioPlayer> ScenarioPlayer::Parse(std::string_view text, cons
                            : step.kind == "press"                          ? bool(h.pressButton)
                            : step.kind == "hold" || step.kind == "release" ? bool(h.holdButton)
                            : step.kind == "click"                          ? bool(h.clickButton)
-                                                                           : true;
+                           : step.kind == "close-ad" ? bool(h.closeAdvertisement)
+                                                     : true;
         if (!wired)
             return fail("\"" + step.kind + "\" steps are not available in this build (no " +
-                        (step.kind == "click" ? "user interface" : "touch input") + ")");
+                        (step.kind == "click"      ? "user interface"
+                         : step.kind == "close-ad" ? "advertising placeholder"
+                                                   : "touch input") +
+                        ")");
         if (step.kind == "axis" && !Contains(h.axes, step.name))
             return fail("unknown axis \"" + step.name + "\" (" + List(h.axes) + ")");
         if ((step.kind == "press" || step.kind == "hold" || step.kind == "release") &&
@@ -250,7 +255,8 @@ bool ScenarioPlayer::Fail(const ScenarioStep& step, const std::string& what) {
 
 bool ScenarioPlayer::Apply(const ScenarioStep& step) {
     const std::string quoted = "\"" + step.name + "\"";
-    std::string line = "scenario at " + Seconds(step.at) + " s: " + step.kind + " " + quoted;
+    std::string line = "scenario at " + Seconds(step.at) + " s: " + step.kind;
+    if (step.kind != "close-ad") line += " " + quoted;
     if (step.kind == "axis") line += " = " + engine::Json(step.value).dump();
     if (step.kind == "key") line += step.held ? " held" : " released";
     if (step.kind == "call") {
@@ -288,6 +294,8 @@ bool ScenarioPlayer::Apply(const ScenarioStep& step) {
     } else if (step.kind == "click") {
         if (!mHooks.clickButton(step.name))
             return Fail(step, "no button can be pressed at " + quoted);
+    } else if (step.kind == "close-ad") {
+        mHooks.closeAdvertisement();
     } else if (step.kind == "call") {
         callTarget->SendMessage(step.operation, arg, engine::SendMode::RequireReceiver);
     }
@@ -305,6 +313,7 @@ engine::Json StepJson(const ScenarioStep& step, double at) {
     } else if (step.kind == "key") {
         j["key"] = step.name;
         if (!step.held) j["held"] = false;
+    } else if (step.kind == "close-ad") {
     } else if (step.kind == "click" || step.kind == "call") {
         j["path"] = step.name;
         if (step.kind == "call") {

@@ -23,6 +23,8 @@ struct ScenarioHooks {
     std::function<void(const std::string& button, bool held)> holdButton;
     /// Presses the UI button at an object path; false when there is none or it cannot be pressed.
     std::function<bool(const std::string& path)> clickButton;
+    /// Closes a full-screen advertisement, as the player's close button does (none open: nothing).
+    std::function<void()> closeAdvertisement;
     /// The touch axes and buttons there are; a step naming another one is refused. The touch
     /// package answers any name (an unknown one reads 0), so a misspelt name would do nothing.
     std::vector<std::string> axes;
@@ -36,7 +38,7 @@ bool IsKeyName(std::string_view name);
 /// One timed step of a scenario.
 struct ScenarioStep {
     double at = 0;  ///< seconds of unscaled time since the run began
-    std::string kind;  ///< "axis", "press", "hold", "release", "key", "click" or "call"
+    std::string kind;  ///< "axis", "press", "hold", "release", "key", "click", "close-ad", "call"
     std::string name;  ///< axis, button, key or object path
     float value = 0;  ///< axis value
     bool held = true;  ///< for "key"
@@ -47,8 +49,8 @@ struct ScenarioStep {
 
 /// Plays a scenario: a JSON list of timed steps `{"at": seconds, "step": kind, ...}`:
 /// "axis" (name, value), "press"/"hold"/"release" (button), "key" (key, held = true),
-/// "click" (path), "call" (path, operation, value optional). Axis, button and key names must
-/// be ones there are. A recorded run is the object `{"seed": n, "frameTime": s, "frames": n,
+/// "click" (path), "close-ad", "call" (path, operation, value optional). Axis, button and key names
+/// must be ones there are. A recorded run is the object `{"seed": n, "frameTime": s, "frames": n,
 /// "steps": [...]}`, every member but "steps" optional: the run it replays.
 class ScenarioPlayer {
 public:

@@ -62,6 +62,11 @@ struct GameWindow::State {
     double now = 0;  // unscaled seconds of the frame about to run
     int scriptedReleases = 0;  // clicks a scenario pushed, recorded as its own steps already
 
+    // The player's close of a full-screen advertisement; recorded when a run is.
+    void CloseAdvertisement() {
+        if (recorder) recorder->ClosedAdvertisement(now);
+        engine::LocalAdvertising::Current()->CloseFullScreen();
+    }
     // A press by the player's pointer or keyboard focus; recorded when a run is.
     void PressButton(engine::Button& button, bool scripted) {
         if (recorder && !scripted) recorder->Clicked(button.Object(), now);
@@ -216,7 +221,7 @@ void GameWindow::State::HandleEvent(const SDL_Event& e, engine::Engine& engine, 
             }
             if (down && (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE) &&
                 AdvertisingClosable()) {
-                engine::LocalAdvertising::Current()->CloseFullScreen();
+                CloseAdvertisement();
                 break;
             }
             if (io.WantCaptureKeyboard) break;
@@ -324,7 +329,7 @@ void GameWindow::State::DrawAdvertising() {
     if (left > 0) {
         ImGui::Text("Reward in %d s", static_cast<int>(left) + 1);
     } else if (ImGui::Button("Close", ImVec2(120, 36))) {
-        ads->CloseFullScreen();
+        CloseAdvertisement();
     }
     ImGui::End();
     ImGui::PopStyleColor();

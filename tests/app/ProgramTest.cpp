@@ -143,7 +143,7 @@ TEST_F(ProgramTest, FailuresExitNonZeroWithAMessage) {
     EXPECT_EQ(Run({"--headless", "--scenario", bad}), app::kExitFailure);
     EXPECT_TRUE(Logged(LogLevel::Error,
                        bad + ": step 1: unknown step kind \"fly\" (axis, press, hold, release, "
-                             "key, click, call)"));
+                             "key, click, close-ad, call)"));
 
     const std::string badPath = mData.Write(
         "path.json", R"([{"at": 0.5, "step": "call", "path": "Ghost", "operation": "Hit"}])");

@@ -131,7 +131,9 @@ TEST_F(ScenarioTest, BadStepsAreRefusedWhenRead) {
         {R"({"steps": 3})", "play.json: expected a list of steps, got an integer"},
         {R"([{"at": 0, "step": "jump", "button": "A"}])",
          "play.json: step 1: unknown step kind \"jump\" (axis, press, hold, release, key, click, "
-         "call)"},
+         "close-ad, call)"},
+        {R"([{"at": 0, "step": "close-ad", "path": "x"}])",
+         "play.json: step 1: unknown member \"path\" for a \"close-ad\" step"},
         {R"([{"at": 0, "button": "A"}])",
          "play.json: step 1: member \"step\" must name the step kind"},
         {R"([{"step": "press", "button": "A"}])",
