@@ -354,8 +354,9 @@ TEST_F(PlayerForms, ToRobotBringsTheRobotOutAtTheCarsLastPlacement) {
     EXPECT_TRUE(Near(spawner->Position(), Vec3(-20, 0, 12)));
 }
 
-TEST_F(PlayerForms, ASecondTransformDuringAChangeRunsBothChangesToTheirEnds) {
+TEST_F(PlayerForms, ASecondTransformDuringAChangeEndsTheFirstSoOnlyOneBodyComesOut) {
     Begin(2);
+    const Vec3 stood = robots[0]->Position();
     mLog.Clear();
     tm->DoTransform();
     Step(1);
@@ -363,16 +364,23 @@ TEST_F(PlayerForms, ASecondTransformDuringAChangeRunsBothChangesToTheirEnds) {
     EXPECT_EQ(PlayerLines(), (Texts{"ToCar is Called ", "ToRobot is Called "}));
     EXPECT_EQ(tm->state, currentTransformationState::Robot);
     EXPECT_TRUE(tm->isCurrentPlayerIsRobot);
-    // The first change still brings the car out at its own end...
+    // The first change never brings the car out...
     Step(1.55);
-    EXPECT_TRUE(cars[0]->ActiveSelf());
+    EXPECT_FALSE(cars[0]->ActiveSelf());
     EXPECT_FALSE(robots[0]->ActiveSelf());
-    // ...and the second brings the robot out a second later, where the car stands.
+    // ...and the second brings the robot back where it stood; the car stays away.
     Step(1);
     EXPECT_TRUE(robots[0]->ActiveSelf());
-    EXPECT_TRUE(Near(robots[0]->Position(), cars[0]->Position()));
+    EXPECT_FALSE(cars[0]->ActiveSelf());
+    EXPECT_TRUE(Near(robots[0]->Position(), stood));
     EXPECT_TRUE(Shown(*robotPanel));
     EXPECT_TRUE(Lines(LogLevel::Error).empty());
+    // A third press, after the change, goes to the car from there as usual.
+    tm->DoTransform();
+    Step(2.6);
+    EXPECT_TRUE(cars[0]->ActiveSelf());
+    EXPECT_FALSE(robots[0]->ActiveSelf());
+    EXPECT_TRUE(Near(cars[0]->Position(), stood));
 }
 
 TEST_F(PlayerForms, TakeOffWithCharacterTwoLiftsTheFlyingTruckFiftyUnitsAboveTheCar) {
