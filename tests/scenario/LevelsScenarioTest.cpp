@@ -105,6 +105,14 @@ struct Win {
 TEST_F(LevelsScenario, EveryLevelIsWonByInputAndUnlocksTheNext) {
     const std::string reached = "info: Finish point reached: ";
     const Win wins[] = {
+        {1,
+         28,
+         {reached + "FinishPoint1", "info: ToCar is Called ", "info: Dead",
+          reached + "FinishPoint3", "info: Reward # 0-> 50 Coins"}},
+        {2,
+         20,
+         {"info: ToCar is Called ", reached + "FinishPoint1", "info: Dead Dead Dead ",
+          "info: Reward # 0-> 100 Coins", "info: Reward # 1-> 1 Other"}},
         {3,
          12,
          {"info: Dead Dead Dead ", "info: Dead Dead Dead ", reached + "FinishPoint1",
