@@ -107,7 +107,7 @@ TEST_F(LevelsScenario, EveryLevelIsWonByInputAndUnlocksTheNext) {
     const Win wins[] = {
         {1,
          28,
-         {reached + "FinishPoint1", "info: ToCar is Called ", "info: Dead",
+         {"info: ToCar is Called ", reached + "FinishPoint1", "info: Dead",
           reached + "FinishPoint3", "info: Reward # 0-> 50 Coins"}},
         {2,
          20,
