@@ -289,7 +289,8 @@ TEST_F(MovementTest, AfterTheDestructionNoInputReachesTheAimingController) {
     engine::TouchInput::PressButton("Zoom");
     engine::TouchInput::SetAxis("Joystick Move Y", 1);
     Frames(10);
-    EXPECT_FLOAT_EQ(aim->_inputs.TouchPadMouseX, 0.25f);
+    // The record is cleared, so the last frame's pad does not keep turning a dead robot.
+    EXPECT_FLOAT_EQ(aim->_inputs.TouchPadMouseX, 0);
     EXPECT_FALSE(aimNshoot::Aiming());
 }
 
