@@ -158,7 +158,8 @@ void aimNshoot::OnStart() {
 
 void aimNshoot::OnUpdate() {
     if (_inputs.Aim) isAiming = !isAiming;
-    isShooting = _inputs.Fire;
+    // Held until a physics step takes it: a frame without a step must not swallow a press.
+    if (_inputs.Fire) isShooting = true;
     if (engine::Animator* anim = _anim.Get()) anim->SetBool("Aim", isAiming);
 }
 
@@ -225,11 +226,15 @@ void aimNshoot::OnFixedUpdate() {
     engine::SceneObject* crosshair = _shoot.Crosshair.Get();
     if (!isAiming) {
         if (crosshair) crosshair->SetActive(false);
+        isShooting = false;  // a press outside the aiming view fires nothing, now or later
         return;
     }
     if (crosshair) crosshair->SetActive(true);
     if (engine::Animator* anim = _anim.Get()) anim->SetBool("Shoot", isShooting);
-    if (_shoot.CurrentBullets < 1) return;
+    if (_shoot.CurrentBullets < 1) {
+        isShooting = false;
+        return;
+    }
     Shoot();
 }
 

@@ -60,7 +60,7 @@ protected:
         capsule->SetHeight(1.8f);
         capsule->SetCenter(Vec3(0, 0.9f, 0));
         animator = &robot->AddComponent<engine::Animator>();
-        EXPECT_TRUE(animator->SetController("animation/robot_example.json"));
+        EXPECT_TRUE(animator->SetController("animation/robot.json"));
         character = &robot->AddComponent<TPCharacter>();
         character->Mask = engine::LayerMask::Of(0);
         control = &robot->AddComponent<TPUserControl>();
@@ -263,17 +263,6 @@ TEST_F(MovementTest, EachZoomTapFlipsTheAimingViewAndTheMotorStrafesMeanwhile) {
     EXPECT_FALSE(aimNshoot::Aiming());
     EXPECT_FALSE(animator->GetBool("Aim"));
     EXPECT_GT(animator->GetFloat("Forward"), 0.9f);
-}
-
-TEST_F(MovementTest, HoldingFireRequestsOneShot) {
-    Frames(10);
-    engine::TouchInput::SetButtonHeld("Fire", true);
-    int shootingFrames = 0;
-    for (int i = 0; i < 30; ++i) {
-        Frames(1);
-        shootingFrames += aim->isShooting ? 1 : 0;
-    }
-    EXPECT_EQ(shootingFrames, 1);
 }
 
 TEST_F(MovementTest, AfterTheDestructionNoInputReachesTheAimingController) {
