@@ -130,4 +130,71 @@ TEST_F(OnFootScenario, TheRobotWalksToTheTowerAimsAndShootsTheWeaponKitTruckDown
     EXPECT_EQ(run.Count("info: You didn't assign parent of Camera so assigning Null"), 0u);
 }
 
+// The walk of level 2 up to the tower, 38 m from the gunner truck.
+std::vector<std::string> WalkToTheTower() {
+    return {Click(0.5, kCloseBriefing),       Axis(1.5, "Joystick Move X", -1),
+            Axis(1.65, "Joystick Move X", 0), Axis(1.65, "Joystick Move Y", 1),
+            Button(1.65, "hold", "Sprint"),   Axis(7.15, "Joystick Move Y", 0),
+            Button(7.15, "release", "Sprint")};
+}
+
+TEST_F(OnFootScenario, AMonsterChasesAndHitsTheRobotAndIsShotDeadThenTheCarKillsATruck) {
+    // Level 1: the robot walks onto the monsters' ground and waits 19 m from the bridge monster,
+    // which sees it, walks up along the navigation mesh and strikes; the robot aims low at it
+    // and fires until it is dead.
+    std::vector<std::string> steps = {
+        Click(0.5, kCloseBriefing),       Axis(1.5, "Joystick Move X", 1),
+        Axis(1.8, "Joystick Move X", 0),  Axis(1.8, "Joystick Move Y", 1),
+        Button(1.8, "hold", "Sprint"),    Axis(7.8, "Joystick Move Y", 0),
+        Button(7.8, "release", "Sprint"), Button(18.3, "press", "Zoom"),
+        Axis(18.8, "Mouse X", -1),        Axis(19.3, "Mouse X", 0),
+        Axis(19.3, "Mouse Y", -1),        Axis(19.8, "Mouse Y", 0)};
+    for (double at = 20.8; at < 25; at += 1) steps.push_back(Button(at, "press", "Fire"));
+    const ProgramLog monster = Play(1, 27, steps);
+    ASSERT_EQ(monster.exitCode, 0);
+    const std::size_t seen = monster.Find("info: Rampage");
+    const std::size_t struck = monster.Find("info: RecieveDamage of Player is called");
+    const std::size_t shot = monster.Find("info: Receive Damage Called     20");
+    const std::size_t done = monster.Find("info: Task Completed");
+    ASSERT_NE(seen, std::string::npos);
+    ASSERT_NE(struck, std::string::npos);
+    ASSERT_NE(shot, std::string::npos);
+    ASSERT_NE(done, std::string::npos);
+    EXPECT_LT(seen, struck);
+    EXPECT_LT(struck, shot);
+    EXPECT_LT(shot, done);
+    // Each bullet sends two damage messages of 20: three hits take its 100.
+    EXPECT_EQ(monster.Count("info: Receive Damage Called     20"), 3u);
+    EXPECT_EQ(monster.Count("info: Task Completed"), 1u);
+    EXPECT_EQ(monster.Count("info: OnLevelCheck"), 1u);
+    EXPECT_GE(monster.Count("info: RecieveDamage of Player is called"), 2u);
+    EXPECT_EQ(monster.CountStartingWith("error:"), 0u);
+    EXPECT_EQ(monster.CountStartingWith("warning:"), 0u);
+
+    // Level 2: the robot walks to the tower, turns a little onto the gunner truck in the
+    // aiming view, turns into the car and fires its gun until the truck bursts.
+    steps = WalkToTheTower();
+    for (const std::string& s :
+         {Button(7.65, "press", "Zoom"), Axis(8.15, "Mouse X", -0.25), Axis(8.40, "Mouse X", 0),
+          Button(8.9, "press", "Zoom"), Click(9.4, "GameCanvas/Orvan/ToMonsterTruckButton")})
+        steps.push_back(s);
+    for (int i = 0; i < 12; ++i)
+        steps.push_back(Click(12.9 + 0.25 * i, "GameCanvas/Tarvo/ShootButton"));
+    const ProgramLog truck = Play(2, 17, steps);
+    ASSERT_EQ(truck.exitCode, 0);
+    const std::size_t car = truck.Find("info: ToCar is Called ");
+    const std::size_t fired = truck.Find("info: Shoot is called");
+    const std::size_t hit = truck.Find("info: Enemy Mosnter Truck Damage Called4");
+    const std::size_t burst = truck.Find("info: Task Completed");
+    ASSERT_NE(car, std::string::npos);
+    ASSERT_NE(hit, std::string::npos);
+    ASSERT_NE(burst, std::string::npos);
+    EXPECT_LT(car, fired);
+    EXPECT_LT(fired, hit);
+    EXPECT_LT(hit, burst);
+    EXPECT_EQ(truck.Count("info: Task Completed"), 1u);
+    EXPECT_EQ(truck.CountStartingWith("error:"), 0u);
+    EXPECT_EQ(truck.CountStartingWith("warning:"), 0u);
+}
+
 }  // namespace
