@@ -12,7 +12,8 @@ const bool kRegistered = engine::Registry::Record<IK>("IK")
                              .Field("Target", &IK::Target) &&
                          engine::Registry::Component<IKControl>("IKControl")
                              .Field("LeftHandIK", &IKControl::LeftHandIK)
-                             .Field("RightHandIK", &IKControl::RightHandIK);
+                             .Field("RightHandIK", &IKControl::RightHandIK)
+                             .Field("animator", &IKControl::animator);
 
 void Place(engine::Animator& animator, engine::AvatarIKGoal goal, const IK& ik) {
     animator.SetIKPositionWeight(goal, ik.PositionWeight);

@@ -26,6 +26,11 @@ using Axis = SidewayLook::RotationAxis;
 
 const bool kRegistered =
     engine::Registry::Enum<Axis>({{"X", Axis::X}, {"Y", Axis::Y}, {"Z", Axis::Z}}) &&
+    engine::Registry::Record<InputValue>("InputValue")
+        .Field("Aim", &InputValue::Aim)
+        .Field("Fire", &InputValue::Fire)
+        .Field("TouchPadMouseX", &InputValue::TouchPadMouseX)
+        .Field("TouchPadMouseY", &InputValue::TouchPadMouseY) &&
     engine::Registry::Record<AimInfo>("AimInfo")
         .Field("CameraPosition", &AimInfo::CameraPosition)
         .Field("Gun", &AimInfo::Gun) &&
@@ -66,8 +71,12 @@ const bool kRegistered =
         .Field("_sidewayLook", &aimNshoot::_sidewayLook)
         .Field("_updownLook", &aimNshoot::_updownLook)
         .Field("_tpsCamera", &aimNshoot::_tpsCamera)
+        .Field("_inputs", &aimNshoot::_inputs)
+        .Field("_anim", &aimNshoot::_anim)
         .Field("isAiming", &aimNshoot::isAiming)
         .Field("isShooting", &aimNshoot::isShooting)
+        .Field("_cam", &aimNshoot::_cam)
+        .Field("Crosshair", &aimNshoot::Crosshair)
         .Field("SidewayRotationAngle", &aimNshoot::SidewayRotationAngle)
         .Field("LookatSpine", &aimNshoot::LookatSpine)
         .Field("LookatCamera", &aimNshoot::LookatCamera)

@@ -470,3 +470,21 @@ TEST_F(AimingTest, AfterTheRobotIsDestroyedItsInputStopsAndItPlaysDeadOnce) {
 }
 
 }  // namespace
+
+namespace {
+TEST(AimingRegistry, ScenesSetEveryFieldByItsNameInDeclarationOrder) {
+    std::vector<std::string> names;
+    for (const engine::ComponentField* f : engine::Registry::TypeOf<aimNshoot>().Fields())
+        names.push_back(f->name);
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "_TPS", "_aim", "_shoot", "_sidewayLook", "_updownLook", "_tpsCamera",
+                         "_inputs", "_anim", "isAiming", "isShooting", "_cam", "Crosshair",
+                         "SidewayRotationAngle", "LookatSpine", "LookatCamera", "Y", "mouseY",
+                         "mouseX"}));
+    names.clear();
+    for (const engine::ComponentField* f : engine::Registry::TypeOf<Bullet>().Fields())
+        names.push_back(f->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"ImpactEffect", "TargetLayer", "DamageAmount",
+                                               "DestroyTime"}));
+}
+}  // namespace
