@@ -100,22 +100,28 @@ std::string Click(double at, const char* path) {
 constexpr const char* kCloseBriefing = "GameCanvas/Description/CloseButton";
 const std::string kHit = "info: Äpply Damage called with  Dead Functionality ------------";
 
+// Level 2: a short turn to the left, then a sprint straight on to the tower, 20 m from the
+// weapon-kit truck and 38 m from the gunner truck.
+std::vector<std::string> WalkToTheTower() {
+    return {Click(0.5, kCloseBriefing),       Axis(1.5, "Joystick Move X", -1),
+            Axis(1.65, "Joystick Move X", 0), Axis(1.65, "Joystick Move Y", 1),
+            Button(1.65, "hold", "Sprint"),   Axis(7.15, "Joystick Move Y", 0),
+            Button(7.15, "release", "Sprint")};
+}
+
 TEST_F(OnFootScenario, TheRobotWalksToTheTowerAimsAndShootsTheWeaponKitTruckDown) {
     // Level 2 starts the robot 42 m from the weapon-kit truck; its bullets live for about 30 m,
     // so only a robot that walked up to the tower (20 m from the truck) can hit it.
-    const ProgramLog run =
-        Play(2, 12,
-             {Click(0.5, kCloseBriefing),
-              // A short turn to the left, then a sprint straight on to the tower.
-              Axis(1.5, "Joystick Move X", -1), Axis(1.65, "Joystick Move X", 0),
-              Axis(1.65, "Joystick Move Y", 1), Button(1.65, "hold", "Sprint"),
-              Axis(7.15, "Joystick Move Y", 0), Button(7.15, "release", "Sprint"),
-              // Aim, turn right onto the truck, lower the sights a little.
-              Button(7.65, "press", "Zoom"), Axis(8.15, "Mouse X", 1), Axis(8.30, "Mouse X", 0),
-              Axis(8.30, "Mouse Y", -1), Axis(8.40, "Mouse Y", 0),
-              // Three shots; each impact's blast costs the truck 34 of its 100.
-              Button(8.9, "press", "Fire"), Button(9.7, "press", "Fire"),
-              Button(10.5, "press", "Fire"), Button(11.3, "press", "Zoom")});
+    std::vector<std::string> steps = WalkToTheTower();
+    for (const std::string& s :
+         {// Aim, turn right onto the truck, lower the sights a little.
+          Button(7.65, "press", "Zoom"), Axis(8.15, "Mouse X", 1), Axis(8.30, "Mouse X", 0),
+          Axis(8.30, "Mouse Y", -1), Axis(8.40, "Mouse Y", 0),
+          // Three shots; each impact's blast costs the truck 34 of its 100.
+          Button(8.9, "press", "Fire"), Button(9.7, "press", "Fire"), Button(10.5, "press", "Fire"),
+          Button(11.3, "press", "Zoom")})
+        steps.push_back(s);
+    const ProgramLog run = Play(2, 12, steps);
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.Count(kHit), 3u);
     const std::size_t dead = run.Find("info: Dead Dead Dead ");
@@ -128,14 +134,6 @@ TEST_F(OnFootScenario, TheRobotWalksToTheTowerAimsAndShootsTheWeaponKitTruckDown
     EXPECT_EQ(run.CountStartingWith("error:"), 0u);
     EXPECT_EQ(run.CountStartingWith("warning:"), 0u);
     EXPECT_EQ(run.Count("info: You didn't assign parent of Camera so assigning Null"), 0u);
-}
-
-// The walk of level 2 up to the tower, 38 m from the gunner truck.
-std::vector<std::string> WalkToTheTower() {
-    return {Click(0.5, kCloseBriefing),       Axis(1.5, "Joystick Move X", -1),
-            Axis(1.65, "Joystick Move X", 0), Axis(1.65, "Joystick Move Y", 1),
-            Button(1.65, "hold", "Sprint"),   Axis(7.15, "Joystick Move Y", 0),
-            Button(7.15, "release", "Sprint")};
 }
 
 TEST_F(OnFootScenario, AMonsterChasesAndHitsTheRobotAndIsShotDeadThenTheCarKillsATruck) {
