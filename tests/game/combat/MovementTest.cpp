@@ -234,6 +234,15 @@ TEST_F(MovementTest, AimingStrafesAndFadesTheWalkBlend) {
     EXPECT_NEAR(animator->GetFloat("Turn"), 0, 0.02);
     EXPECT_NEAR(animator->GetFloat("StrafeForward"), 1, 0.02);
     EXPECT_NEAR(animator->GetFloat("StrafeTurn"), -1, 0.02);
+    // The strafe blend's root motion carries the body forward and to the left, unturned.
+    EXPECT_EQ(animator->CurrentStateName(0), "Strafe");
+    const Vec3 from = robot->Position();
+    const float heading = robot->EulerAnglesWorld().y;
+    Frames(60);
+    EXPECT_LT(robot->Position().x - from.x, -0.5f);
+    EXPECT_GT(robot->Position().z - from.z, 0.5f);
+    EXPECT_NEAR(robot->EulerAnglesWorld().y, heading, 0.01f);
+    EXPECT_TRUE(character->m_IsGrounded);
 }
 
 TEST_F(MovementTest, TheLandingBurstIsArmedOncePerGroundContact) {
