@@ -476,11 +476,11 @@ TEST(AimingRegistry, ScenesSetEveryFieldByItsNameInDeclarationOrder) {
     std::vector<std::string> names;
     for (const engine::ComponentField* f : engine::Registry::TypeOf<aimNshoot>().Fields())
         names.push_back(f->name);
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "_TPS", "_aim", "_shoot", "_sidewayLook", "_updownLook", "_tpsCamera",
-                         "_inputs", "_anim", "isAiming", "isShooting", "_cam", "Crosshair",
-                         "SidewayRotationAngle", "LookatSpine", "LookatCamera", "Y", "mouseY",
-                         "mouseX"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"_TPS", "_aim", "_shoot", "_sidewayLook", "_updownLook",
+                                        "_tpsCamera", "_inputs", "_anim", "isAiming", "isShooting",
+                                        "_cam", "Crosshair", "SidewayRotationAngle", "LookatSpine",
+                                        "LookatCamera", "Y", "mouseY", "mouseX"}));
     names.clear();
     for (const engine::ComponentField* f : engine::Registry::TypeOf<Bullet>().Fields())
         names.push_back(f->name);
