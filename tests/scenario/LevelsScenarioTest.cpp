@@ -183,16 +183,59 @@ TEST_F(LevelsScenario, WinningALevelBelowTheSavedOneSavesNothing) {
     EXPECT_EQ(SavedLevel(), 9);
 }
 
-TEST_F(LevelsScenario, TimedLevelIsLostWhenTheClockRunsOut) {
-    WriteSave(12);
-    // The flying truck slows to a hover short of the first beacon and waits out the minute.
-    const Played run = Play(12, "lose_flyer", 64);
-    ASSERT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.Count("info: OnLevelCheck"), 1u);
-    EXPECT_FALSE(run.Has("info: Task Completed"));
-    EXPECT_NE(run.Summary().find("level 12, character 0: lost (time ran out);"), std::string::npos)
-        << run.Summary();
-    EXPECT_EQ(SavedLevel(), 12);
+// One loss each way; none saves anything.
+struct Loss {
+    const char* name;
+    int level;
+    const char* script;
+    double seconds;
+    std::vector<std::string> lines;  // the cause, in this order
+    const char* outcome;
+};
+
+TEST_F(LevelsScenario, ALevelIsLostEachWayByInput) {
+    const Loss losses[] = {
+        // The robot walks up to the bridge monster and stands there until it is beaten.
+        {"health",
+         1,
+         "lose_health",
+         40,
+         {"info: RecieveDamage of Player is called", "info: Dead"},
+         "lost;"},
+        // The robot waits at the start while the minute runs out.
+        {"timer", 2, "lose_timer", 64, {"info: Time is ZERO"}, "lost (time ran out);"},
+        // The flying truck slows to a hover over a gunner truck, which shoots it down.
+        {"flying truck destroyed",
+         12,
+         "lose_flyer",
+         40,
+         {"info: Current Level Input is 12",
+          "info: \xC3\x84pply Damage called with  Dead Functionality ------------"},
+         "lost;"},
+    };
+    for (const Loss& l : losses) {
+        SCOPED_TRACE(l.name);
+        WriteSave(l.level);
+        const Played run = Play(l.level, l.script, l.seconds);
+        ASSERT_EQ(run.exitCode, 0);
+        std::size_t at = 0;
+        for (const std::string& line : l.lines) {
+            const auto it = std::find(run.lines.begin() + static_cast<std::ptrdiff_t>(at),
+                                      run.lines.end(), line);
+            ASSERT_NE(it, run.lines.end()) << line;
+            at = static_cast<std::size_t>(it - run.lines.begin()) + 1;
+        }
+        // The loss reaches the objective check after its cause.
+        EXPECT_NE(std::find(run.lines.begin() + static_cast<std::ptrdiff_t>(at), run.lines.end(),
+                            "info: OnLevelCheck"),
+                  run.lines.end());
+        EXPECT_NE(
+            run.Summary().find("level " + std::to_string(l.level) + ", character 0: " + l.outcome),
+            std::string::npos)
+            << run.Summary();
+        for (const std::string& line : run.lines) EXPECT_NE(line.rfind("error:", 0), 0u) << line;
+        EXPECT_EQ(SavedLevel(), l.level);
+    }
 }
 
 }  // namespace

@@ -474,6 +474,27 @@ TEST_F(PlayerForms, GameLoseShowsTheMainPanelAndReportsTheLoss) {
     EXPECT_FALSE(flyingControl->ActiveSelf());
 }
 
+TEST_F(PlayerForms, ADestroyedFlyingTruckLosesTheLevelOnce) {
+    Begin(7, -1, false, true);
+    mainPanel->Hide();
+    Step(0.5);
+    EXPECT_EQ(Orvan::GameManager::Instance().GameStatus, "");
+    Scene().Destroy(*flyers[0]);
+    Step(0.5);
+    EXPECT_EQ(Orvan::GameManager::Instance().GameStatus, "Loose");
+    EXPECT_TRUE(Shown(*mainPanel));
+    EXPECT_TRUE(Lines(LogLevel::Warning).empty());  // reported once, not every frame
+}
+
+TEST_F(PlayerForms, AFlyingTruckDestroyedAfterTheLossReportsNothingMore) {
+    Begin(7, -1, false, true);
+    Orvan::GameManager::Instance().GameLoose(0);
+    mLog.Clear();
+    Scene().Destroy(*flyers[0]);
+    Step(0.5);
+    EXPECT_TRUE(Lines(LogLevel::Warning).empty());  // no "called multiple times"
+}
+
 // The shipped flying truck: a plain hit lowers the shared health, and the weapon kit's hits
 // destroy it, losing the level before its own task is counted.
 TEST_F(PlayerForms, ShippedFlyingTruckLosesTheLevelBeforeItsTask) {
