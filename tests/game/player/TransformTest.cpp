@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Camera.h"
 #include "engine/core/Math.h"
 #include "engine/core/PersistentStore.h"
 #include "engine/core/Time.h"
 #include "engine/kits/DamagePackage.h"
+#include "engine/kits/FollowCamera.h"
 #include "engine/kits/WeaponLauncher.h"
 #include "engine/ui/PanelGroup.h"
 #include "game/player/FlyControl.h"
@@ -254,6 +256,33 @@ TEST_F(PlayerForms, LevelTableOfButtonsMinimapAndCamera) {
             EXPECT_EQ(robotCamera->ActiveSelf(), !row.cameraOff);
         }
     }
+}
+
+// Where the level camera goes off, the main camera is the view: it follows the start body from
+// behind at once, wherever the level lies.
+TEST_F(PlayerForms, TheMainCameraTakesOverBehindTheBodyWhenTheLevelCameraGoesOff) {
+    SceneObject& main = Scene().CreateObject("Main Camera");
+    main.SetTag("MainCamera");
+    main.AddComponent<engine::Camera>();
+    auto& follow = main.AddComponent<engine::FollowCamera>();
+    follow.distance = 8;
+    follow.height = 4;
+    engine::FollowCamera::SetTarget({});
+    Begin(2);
+    Step(0.05);
+    EXPECT_TRUE(robotCamera->ActiveSelf());
+    Step(0.1);
+    EXPECT_FALSE(robotCamera->ActiveSelf());
+    EXPECT_EQ(engine::FollowCamera::Target().Get(), robots[0]);
+    const Vec3 behind = robots[0]->Position() - robots[0]->Forward() * 8.0f + Vec3(0, 4, 0);
+    EXPECT_TRUE(Near(main.Position(), behind)) << main.Position().x << " " << main.Position().z;
+
+    // A target some other part of the game chose (the robot's own camera mount) is kept.
+    SceneObject& mount = Scene().CreateObject("Mount");
+    engine::FollowCamera::SetTarget(mount);
+    tm->DeactiveAfterDelay();
+    EXPECT_EQ(engine::FollowCamera::Target().Get(), &mount);
+    engine::FollowCamera::SetTarget({});
 }
 
 TEST_F(PlayerForms, CarStartPlacesTheCharactersCarArmsItAndShowsTheCarPanel) {
