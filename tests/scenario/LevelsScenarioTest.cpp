@@ -168,8 +168,10 @@ TEST_F(LevelsScenario, EveryLevelIsWonByInputAndUnlocksTheNext) {
         EXPECT_NE(run.Summary().find("level " + std::to_string(w.level) + ", character 0: won;"),
                   std::string::npos)
             << run.Summary();
-        EXPECT_FALSE(run.Has("info: Game loose being called multiple times !"));
-        for (const std::string& line : run.lines) EXPECT_NE(line.rfind("error:", 0), 0u) << line;
+        for (const std::string& line : run.lines) {
+            EXPECT_NE(line.rfind("error:", 0), 0u) << line;
+            EXPECT_NE(line.rfind("warning:", 0), 0u) << line;
+        }
         // The highest unlocked level was won: the next one is saved (the last one saves 16).
         EXPECT_EQ(SavedLevel(), w.level + 1);
     }
