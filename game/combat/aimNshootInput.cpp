@@ -51,6 +51,10 @@ void aimNshootInput::OnUpdate() {
 
 void aimNshootInput::HandleOnDead() {
     CanControl = false;
+    // The record would otherwise keep the last frame's presses and pad for good: a dead robot
+    // flipping its view every frame, firing every step and turning on its own.
+    if (aimNshoot* controller = _aimNshoot.Get())
+        controller->_inputs.AssignValue(false, false, 0, 0);
     if (engine::Animator* anim = Object().GetComponent<engine::Animator>())
         anim->SetTrigger("Dead");
 }

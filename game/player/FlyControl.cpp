@@ -39,6 +39,8 @@ bool FlyControl::ShowFlyer(const engine::Quat& rotation) {
     if (!camera) return false;
     camera->SetActive(true);
     flyer->SetPositionAndRotation(FlyerPosition, rotation);
+    mFlyer = flyer;
+    mFlying = true;
     return true;
 }
 
@@ -64,6 +66,12 @@ void FlyControl::FlyMosterTruck() {
     car->SetActive(false);
     FlyerPosition = car->Position() + engine::Vec3(0, kLiftHeight, 0);
     ShowFlyer(car->Rotation());
+}
+
+void FlyControl::OnUpdate() {
+    if (!mFlying || mFlyer.Get()) return;
+    mFlying = false;
+    if (Orvan::GameManager::Instance().GameStatus != "Loose") GameLose();
 }
 
 void FlyControl::GameLose() {

@@ -31,6 +31,9 @@ public:
     static constexpr float kLiftHeight = 50;
 
     void OnStart() override;
+    /// Loses the level once the flying truck it put up has been destroyed, unless the level is
+    /// lost already (the truck's own death hook usually gets there first).
+    void OnUpdate() override;
 
     /// Puts the character's flying truck at the level's start placement.
     void StartWithVehicleFly();
@@ -45,4 +48,7 @@ private:
     /// Activates the character's flying truck and its camera and places the truck; false when
     /// the character has none.
     bool ShowFlyer(const engine::Quat& rotation);
+
+    engine::Ref<engine::SceneObject> mFlyer;  // the flying truck put up last
+    bool mFlying = false;  // a flying truck was put up and has not been lost yet
 };

@@ -3,7 +3,8 @@
 #include "engine/core/Component.h"
 
 /// The damage receiver on each player body: every damage message it answers lowers the one
-/// shared player health (HealthManager::Instance).
+/// shared player health (HealthManager::Instance). The hit that uses the health up calls
+/// Death(false) on the body's Dead component, if it has one.
 class Health : public engine::Component {
 public:
     /// Answers "RecieveDamage" with a float amount.
@@ -12,4 +13,7 @@ public:
     void Damage(float Amount);
     /// Answers "ApplyDamage" with a float amount.
     void ApplyDamage(float Amount);
+
+private:
+    void Reduce(float Amount, const char* line);
 };

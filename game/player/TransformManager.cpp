@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "engine/core/Camera.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
+#include "engine/kits/FollowCamera.h"
 #include "game/framework/GameManager.h"
 #include "game/player/Entries.h"
 #include "game/player/FlyControl.h"
@@ -208,4 +210,16 @@ void TransformManager::ActiveCurrentPlayer() {
 
 void TransformManager::DeactiveAfterDelay() {
     player::SetActive(RobotCamera, false);
+    // The view falls to the main camera; where it follows no body it would stay wherever the
+    // scene put it, far from this level's start.
+    engine::Camera* main = engine::Camera::Main();
+    engine::FollowCamera* follow =
+        main ? main->Object().GetComponent<engine::FollowCamera>() : nullptr;
+    if (!follow) return;
+    const engine::SceneObject* target = engine::FollowCamera::Target().Get();
+    if (!target || !target->ActiveInHierarchy()) {
+        if (engine::SceneObject* body = activePlayer.Get())
+            engine::FollowCamera::SetTarget(engine::Ref<engine::SceneObject>(*body));
+    }
+    follow->SnapToTarget();
 }

@@ -54,8 +54,14 @@ void Transformation::ToCar(engine::SceneObject* vehicle, engine::SceneObject* ro
                            "\": no robot body to change");
         return;
     }
+    // A change back to the robot still under way ends here; the robot never came out, so it
+    // takes the car's place, and the car will come out there again.
+    if (IsRoutineRunning(mChange)) {
+        StopRoutine(mChange);
+        if (vehicle) player::PlaceAt(*robot, *vehicle);
+    }
     if (!ShowRig(*robot)) return;
-    StartRoutine(ToCarTranformation());
+    mChange = StartRoutine(ToCarTranformation());
 }
 
 void Transformation::ToRobot(engine::SceneObject* robot, engine::SceneObject* vehicle,
@@ -67,8 +73,14 @@ void Transformation::ToRobot(engine::SceneObject* robot, engine::SceneObject* ve
         engine::Log::Error("Transformation on \"" + Object().Path() + "\": no car body to change");
         return;
     }
+    // A change to the car still under way ends here; the car never came out, so it takes the
+    // robot's place, and the robot will come out there again.
+    if (IsRoutineRunning(mChange)) {
+        StopRoutine(mChange);
+        if (robot) player::PlaceAt(*vehicle, *robot);
+    }
     if (!ShowRig(*vehicle)) return;
-    StartRoutine(ToRobotTranformation());
+    mChange = StartRoutine(ToRobotTranformation());
 }
 
 engine::Routine Transformation::ToCarTranformation() {

@@ -52,4 +52,7 @@ private:
     bool ShowRig(const engine::SceneObject& from);
     engine::Routine ToCarTranformation();
     engine::Routine ToRobotTranformation();
+
+    /// The change under way; a new change stops it, so only one body ever comes out.
+    engine::RoutineId mChange = 0;
 };

@@ -247,8 +247,8 @@ TEST_F(ProgramTest, LevelOrCharacterTheSceneLacksExitsOne) {
         std::string error;
     };
     const Case cases[] = {
-        {{"--level", "99"}, "--level 99: scene \"GamePlay\" defines levels 1 to 6"},
-        {{"--level", "0"}, "--level 0: scene \"GamePlay\" defines levels 1 to 6"},
+        {{"--level", "99"}, "--level 99: scene \"GamePlay\" defines levels 1 to 15"},
+        {{"--level", "0"}, "--level 0: scene \"GamePlay\" defines levels 1 to 15"},
         {{"--level", "1", "--player", "5"},
          "--player 5: scene \"GamePlay\" defines characters 0 to 2"},
         {{"--level", "1", "--player", "-1"},

@@ -36,6 +36,7 @@
 #include "engine/kits/WeaponLauncher.h"
 #include "engine/navigation/NavMeshSettings.h"
 #include "engine/navigation/NavigationSystem.h"
+#include "game/combat/Bullet.h"
 #include "game/combat/TPCharacter.h"
 #include "game/combat/aimNshoot.h"
 #include "game/combat/aimNshootInput.h"
@@ -337,6 +338,10 @@ TEST_F(ContentCheck, PoolsTheCodeAsksForByNameAreProvided) {
     const std::vector<std::pair<std::function<bool(const SceneObject&)>, std::string>> askers = {
         {[](const SceneObject& o) { return o.GetComponent<Despawn>() != nullptr; },
          Despawn::kPoolName},
+        {[](const SceneObject& o) { return o.GetComponent<aimNshoot>() != nullptr; },
+         aimNshoot::kPoolName},
+        {[](const SceneObject& o) { return o.GetComponent<Bullet>() != nullptr; },
+         aimNshoot::kPoolName},
     };
     for (const Loaded& l : All()) {
         if (!l.scene || l.what.rfind("scene", 0) != 0) continue;
@@ -411,7 +416,8 @@ TEST_F(ContentCheck, AnimationStatesAndParametersTheCodeNamesExist) {
                     {"OnGround", P::Bool}},
                    {"Grounded"}});
         if (o.GetComponent<aimNshoot>())
-            check(where, o, o.GetComponent<Animator>(), {{{"Aim", P::Bool}}, {}});
+            check(where, o, o.GetComponent<Animator>(),
+                  {{{"Aim", P::Bool}, {"Shoot", P::Bool}}, {}});
         if (o.GetComponent<aimNshootInput>())
             check(where, o, o.GetComponent<Animator>(), {{{"Dead", P::Trigger}}, {}});
         if (const auto* monster = o.GetComponent<BaseBehaviour>()) {

@@ -158,10 +158,10 @@ TEST_F(GamePlayScenario, FirstStartCreatesTheSaveAndALostLevelKeepsIt) {
 
 TEST_F(GamePlayScenario, LevelOutsideTheRecordsIsReported) {
     const ProgramRun run =
-        RunProgram({"--scene", "GamePlay", "--level", "9", "--seconds", "0.5"}, "[]");
+        RunProgram({"--scene", "GamePlay", "--level", "16", "--seconds", "0.5"}, "[]");
     // Named on the command line, the level is checked before the scene starts.
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.Has("error: --level 9: scene \"GamePlay\" defines levels 1 to 6"));
+    EXPECT_TRUE(run.Has("error: --level 16: scene \"GamePlay\" defines levels 1 to 15"));
     EXPECT_FALSE(run.Has("info: Time is ZERO"));
 }
 

@@ -118,14 +118,13 @@ struct RunOutput {
     std::string log;
 };
 
-RunOutput Robotruck(const std::string& args, bool headless = false, const std::string& env = "",
-                    bool withErrors = false) {
+RunOutput Robotruck(const std::string& args, bool headless = false, const std::string& env = "") {
     // Under the sanitizers, leak reports would come from the system's GL driver and D-Bus, which
     // the program cannot free; memory errors still fail the run.
     std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + env + " " +
                           (headless ? "" : "DISPLAY=" + XServer::display + " ") +
                           "ROBOTRUCK_CONTENT=" ROBOTRUCK_CONTENT " " ROBOTRUCK_PROGRAM " " + args +
-                          (headless ? " --headless" : "") + (withErrors ? " 2>&1" : " 2>/dev/null");
+                          (headless ? " --headless" : "") + " 2>/dev/null";
     RunOutput out;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return out;
@@ -322,12 +321,16 @@ TEST_P(ScreenshotTest, ShowsTheSceneAsItPlays) {
     const char* dir = std::getenv("ROBOTRUCK_SCREENSHOT_DIR");
     const std::string file = dir ? (std::filesystem::path(dir) / s.file).string() : Shot(s.file);
     // Long frames: a picture needs few of them drawn.
-    std::string args = std::string(s.args) + " --frame-time 0.1 --screenshot " + file + Data();
+    const std::string log = mDir.PathOf("engine.log");
+    std::string args = std::string(s.args) + " --frame-time 0.1 --screenshot " + file +
+                       " --log-file " + log + Data();
     if (*s.steps) args += " --scenario " + mDir.Write("steps.json", s.steps);
     // llvmpipe would take every core for one small window.
-    const RunOutput run = Robotruck(args, false, "LP_NUM_THREADS=2", true);
+    const RunOutput run = Robotruck(args, false, "LP_NUM_THREADS=2");
     ASSERT_EQ(run.code, 0) << run.log;
-    EXPECT_EQ(("\n" + run.log).find("\nerror: "), std::string::npos) << run.log;
+    // The engine's own log: the system's libraries write their own complaints to the console.
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) EXPECT_NE(line.rfind("error: ", 0), 0u) << line;
     const Picture p = Load(file);
     ASSERT_EQ(p.width, 1280) << run.log;
     ASSERT_EQ(p.height, 720);

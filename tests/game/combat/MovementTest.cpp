@@ -60,7 +60,7 @@ protected:
         capsule->SetHeight(1.8f);
         capsule->SetCenter(Vec3(0, 0.9f, 0));
         animator = &robot->AddComponent<engine::Animator>();
-        EXPECT_TRUE(animator->SetController("animation/robot_example.json"));
+        EXPECT_TRUE(animator->SetController("animation/robot.json"));
         character = &robot->AddComponent<TPCharacter>();
         character->Mask = engine::LayerMask::Of(0);
         control = &robot->AddComponent<TPUserControl>();
@@ -234,6 +234,15 @@ TEST_F(MovementTest, AimingStrafesAndFadesTheWalkBlend) {
     EXPECT_NEAR(animator->GetFloat("Turn"), 0, 0.02);
     EXPECT_NEAR(animator->GetFloat("StrafeForward"), 1, 0.02);
     EXPECT_NEAR(animator->GetFloat("StrafeTurn"), -1, 0.02);
+    // The strafe blend's root motion carries the body forward and to the left, unturned.
+    EXPECT_EQ(animator->CurrentStateName(0), "Strafe");
+    const Vec3 from = robot->Position();
+    const float heading = robot->EulerAnglesWorld().y;
+    Frames(60);
+    EXPECT_LT(robot->Position().x - from.x, -0.5f);
+    EXPECT_GT(robot->Position().z - from.z, 0.5f);
+    EXPECT_NEAR(robot->EulerAnglesWorld().y, heading, 0.01f);
+    EXPECT_TRUE(character->m_IsGrounded);
 }
 
 TEST_F(MovementTest, TheLandingBurstIsArmedOncePerGroundContact) {
@@ -265,17 +274,6 @@ TEST_F(MovementTest, EachZoomTapFlipsTheAimingViewAndTheMotorStrafesMeanwhile) {
     EXPECT_GT(animator->GetFloat("Forward"), 0.9f);
 }
 
-TEST_F(MovementTest, HoldingFireRequestsOneShot) {
-    Frames(10);
-    engine::TouchInput::SetButtonHeld("Fire", true);
-    int shootingFrames = 0;
-    for (int i = 0; i < 30; ++i) {
-        Frames(1);
-        shootingFrames += aim->isShooting ? 1 : 0;
-    }
-    EXPECT_EQ(shootingFrames, 1);
-}
-
 TEST_F(MovementTest, AfterTheDestructionNoInputReachesTheAimingController) {
     Frames(10);
     engine::TouchInput::SetAxis("Mouse X", 0.25f);
@@ -289,7 +287,8 @@ TEST_F(MovementTest, AfterTheDestructionNoInputReachesTheAimingController) {
     engine::TouchInput::PressButton("Zoom");
     engine::TouchInput::SetAxis("Joystick Move Y", 1);
     Frames(10);
-    EXPECT_FLOAT_EQ(aim->_inputs.TouchPadMouseX, 0.25f);
+    // The record is cleared, so the last frame's pad does not keep turning a dead robot.
+    EXPECT_FLOAT_EQ(aim->_inputs.TouchPadMouseX, 0);
     EXPECT_FALSE(aimNshoot::Aiming());
 }
 

@@ -4,15 +4,22 @@
 #include <gtest/gtest.h>
 
 #include "engine/animation/Animator.h"
+#include "engine/core/Camera.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/kits/ObjectPool.h"
 #include "engine/kits/TouchInput.h"
+#include "engine/ui/Image.h"
 #include "game/combat/TPCharacter.h"
 #include "game/combat/TPUserControl.h"
+#include "game/combat/aimNshoot.h"
+#include "game/combat/aimNshootInput.h"
 #include "game/framework/GameManager.h"
 #include "game/framework/Orvan_GameController.h"
+#include "game/player/DamageManager.h"
 #include "tests/game/framework/TestSupport.h"
 
 namespace {
@@ -27,8 +34,8 @@ protected:
         GameStateTest::TearDown();
     }
     /// Loads the gameplay scene at level 1, closes the briefing and returns the active robot.
-    engine::SceneObject* Start() {
-        Orvan::GameManager::Instance().CurrentLevel = 1;
+    engine::SceneObject* Start(int level = 1) {
+        Orvan::GameManager::Instance().CurrentLevel = level;
         mEngine = std::make_unique<engine::Engine>();
         auto scene =
             engine::SceneManager::ReadSceneFile(engine::SceneManager::ScenePath("GamePlay"));
@@ -68,6 +75,83 @@ TEST_F(ShippedRobot, TheTouchStickWalksTheRobotOfTheFirstLevel) {
     EXPECT_GT(glm::length(engine::Vec3(walked.x, 0, walked.z)), 1.0f);
     EXPECT_TRUE(character->m_IsGrounded);
     EXPECT_GT(robot->GetComponent<engine::Animator>()->GetFloat("Forward"), 0.3f);
+}
+
+TEST_F(ShippedRobot, OnLevelTwoItWalksToTheTowerAimsAndShootsTheTruckDown) {
+    engine::SceneObject* robot = Start(2);
+    ASSERT_NE(robot, nullptr);
+    EXPECT_EQ(robot->Layer(), engine::Layers::NameToLayer("Player"));
+    aimNshoot* aim = robot->GetComponent<aimNshoot>();
+    ASSERT_NE(aim, nullptr);
+    EXPECT_EQ(aimNshoot::Instance.Get(), aim);
+    EXPECT_TRUE(aim->_shoot.InfiniteBullets);  // a fresh save can shoot
+    engine::SceneObject* truck = mEngine->ActiveScene().Find("Level2/TargetTruck");
+    ASSERT_NE(truck, nullptr);
+
+    // The finish point goes off once reached: found while it is the current objective's.
+    const engine::SceneObject* finish = mEngine->ActiveScene().Find("Level2/FinishPoint1");
+    ASSERT_NE(finish, nullptr);
+
+    // A short turn to the left, then a sprint straight on to the tower's finish point.
+    engine::TouchInput::SetAxis("Joystick Move X", -1);
+    mEngine->StepSeconds(0.15, kFrame);
+    engine::TouchInput::SetAxis("Joystick Move X", 0);
+    engine::TouchInput::SetAxis("Joystick Move Y", 1);
+    engine::TouchInput::SetButtonHeld("Sprint", true);
+    mEngine->StepSeconds(5.5, kFrame);
+    engine::TouchInput::SetAxis("Joystick Move Y", 0);
+    engine::TouchInput::SetButtonHeld("Sprint", false);
+    mEngine->StepSeconds(0.5, kFrame);
+    EXPECT_FALSE(finish->ActiveSelf());
+    EXPECT_LT(engine::Distance(robot->Position(), finish->Position()), 3.0f);
+
+    // Aim, turn right onto the truck and lower the sights a little.
+    engine::TouchInput::PressButton("Zoom");
+    mEngine->StepSeconds(0.5, kFrame);
+    ASSERT_TRUE(aimNshoot::Aiming());
+    engine::SceneObject* camera =
+        engine::Camera::Main() ? &engine::Camera::Main()->Object() : nullptr;
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->Parent(), aim->_aim.CameraPosition.Get());
+    EXPECT_TRUE(aim->_aim.Gun.Get()->ActiveInHierarchy());
+    engine::TouchInput::SetAxis("Mouse X", 1);
+    mEngine->StepSeconds(0.15, kFrame);
+    engine::TouchInput::SetAxis("Mouse X", 0);
+    engine::TouchInput::SetAxis("Mouse Y", -1);
+    mEngine->StepSeconds(0.1, kFrame);
+    engine::TouchInput::SetAxis("Mouse Y", 0);
+    mEngine->StepSeconds(0.5, kFrame);
+
+    // Three hits of the impacts' blast take its 100 hit points.
+    for (int i = 0; i < 3; ++i) {
+        engine::TouchInput::PressButton("Fire");
+        mEngine->StepSeconds(0.8, kFrame);
+    }
+    EXPECT_EQ(mEngine->ActiveScene().Find("Level2/TargetTruck"), nullptr);
+    int hits = 0;
+    for (const std::string& t : mLog.Texts(engine::LogLevel::Info))
+        hits += t == "Äpply Damage called with  Dead Functionality ------------";
+    EXPECT_EQ(hits, 3);
+    EXPECT_TRUE(mLog.Contains(engine::LogLevel::Info, "Dead Dead Dead "));
+    EXPECT_TRUE(mLog.Texts(engine::LogLevel::Error).empty());
+    EXPECT_TRUE(mLog.Texts(engine::LogLevel::Warning).empty());
+
+    // Two aim presses later the camera is back under its third-person parent.
+    engine::TouchInput::PressButton("Zoom");
+    mEngine->StepSeconds(0.2, kFrame);
+    EXPECT_FALSE(aimNshoot::Aiming());
+    EXPECT_EQ(camera->Parent(), aim->_tpsCamera.Root.Get());
+    EXPECT_FALSE(aim->_aim.Gun.Get()->ActiveInHierarchy());
+}
+
+TEST_F(ShippedRobot, TheFatalHitDestroysTheRobotAndStopsItsShootingInput) {
+    engine::SceneObject* robot = Start(1);
+    ASSERT_NE(robot, nullptr);
+    robot->SendMessage("RecieveDamage", engine::Arg(100.0f));
+    EXPECT_FALSE(robot->GetComponent<aimNshootInput>()->CanControl);
+    mEngine->StepSeconds(0.5, kFrame);
+    EXPECT_EQ(robot->GetComponent<engine::Animator>()->CurrentStateName(0), "Dead");
+    EXPECT_TRUE(mLog.Contains(engine::LogLevel::Info, "Dead"));
 }
 
 }  // namespace

@@ -115,9 +115,9 @@ public:
 
 TEST_F(GamePlayScene, HoldsTheFourKindsOfLevel) {
     Start(1);
-    ASSERT_EQ(c->Levels.size(), 6u);
+    ASSERT_EQ(c->Levels.size(), 15u);
     EXPECT_EQ(c->Players.size(), 3u);
-    EXPECT_EQ(c->PlayableLevels, 6);
+    EXPECT_EQ(c->PlayableLevels, 15);
     const Level_Data& untimed = c->Levels[0];
     EXPECT_FALSE(untimed.isTimeBased);
     EXPECT_EQ(untimed.Objectives.size(), 3u);
@@ -199,9 +199,9 @@ TEST_F(GamePlayScene, SceneOutsideTheBuildListLeavesPlayUsable) {
              t.mEngine->StepSeconds(3, kFrame);
          },
          "GameCanvas/LevelComplete/MenuButton", "GameCanvas/LevelComplete/NextButton"},
-        {"game complete", 6,
+        {"game complete", 15,
          [](GamePlayScene& t) {
-             ASSERT_TRUE(t.Press("GameCanvas/Demo/TaskComplete"));
+             for (int i = 0; i < 5; ++i) ASSERT_TRUE(t.Press("GameCanvas/Demo/TaskComplete"));
              t.mEngine->StepSeconds(3, kFrame);
          },
          "GameCanvas/FinalComplete/MenuButton", "GameCanvas/FinalComplete/RetryButton"},

@@ -86,7 +86,7 @@ TEST_F(ShippedMenus, LevelSelectionShowsFifteenLevelsOpenByProgress) {
     screen = Scene().FindComponent<Orvan_LevelSelection>();
     open.clear();
     for (const auto& button : screen->LevelButtons) open += button->interactable ? 'o' : 'x';
-    EXPECT_EQ(open, "oooooxxxxxxxxxx") << "the gameplay scene holds five levels";
+    EXPECT_EQ(open, "oooooooooxxxxxx") << "levels up to the saved one are open";
 }
 
 TEST_F(ShippedMenus, PlayerSelectionHasThreeFiguresAndTheLastIsLocked) {

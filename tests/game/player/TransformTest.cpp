@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Camera.h"
 #include "engine/core/Math.h"
 #include "engine/core/PersistentStore.h"
 #include "engine/core/Time.h"
 #include "engine/kits/DamagePackage.h"
+#include "engine/kits/FollowCamera.h"
 #include "engine/kits/WeaponLauncher.h"
 #include "engine/ui/PanelGroup.h"
 #include "game/player/FlyControl.h"
@@ -256,6 +258,33 @@ TEST_F(PlayerForms, LevelTableOfButtonsMinimapAndCamera) {
     }
 }
 
+// Where the level camera goes off, the main camera is the view: it follows the start body from
+// behind at once, wherever the level lies.
+TEST_F(PlayerForms, TheMainCameraTakesOverBehindTheBodyWhenTheLevelCameraGoesOff) {
+    SceneObject& main = Scene().CreateObject("Main Camera");
+    main.SetTag("MainCamera");
+    main.AddComponent<engine::Camera>();
+    auto& follow = main.AddComponent<engine::FollowCamera>();
+    follow.distance = 8;
+    follow.height = 4;
+    engine::FollowCamera::SetTarget({});
+    Begin(2);
+    Step(0.05);
+    EXPECT_TRUE(robotCamera->ActiveSelf());
+    Step(0.1);
+    EXPECT_FALSE(robotCamera->ActiveSelf());
+    EXPECT_EQ(engine::FollowCamera::Target().Get(), robots[0]);
+    const Vec3 behind = robots[0]->Position() - robots[0]->Forward() * 8.0f + Vec3(0, 4, 0);
+    EXPECT_TRUE(Near(main.Position(), behind)) << main.Position().x << " " << main.Position().z;
+
+    // A target some other part of the game chose (the robot's own camera mount) is kept.
+    SceneObject& mount = Scene().CreateObject("Mount");
+    engine::FollowCamera::SetTarget(mount);
+    tm->DeactiveAfterDelay();
+    EXPECT_EQ(engine::FollowCamera::Target().Get(), &mount);
+    engine::FollowCamera::SetTarget({});
+}
+
 TEST_F(PlayerForms, CarStartPlacesTheCharactersCarArmsItAndShowsTheCarPanel) {
     for (int level : {4, 6}) {
         SCOPED_TRACE(level);
@@ -354,8 +383,9 @@ TEST_F(PlayerForms, ToRobotBringsTheRobotOutAtTheCarsLastPlacement) {
     EXPECT_TRUE(Near(spawner->Position(), Vec3(-20, 0, 12)));
 }
 
-TEST_F(PlayerForms, ASecondTransformDuringAChangeRunsBothChangesToTheirEnds) {
+TEST_F(PlayerForms, ASecondTransformDuringAChangeEndsTheFirstSoOnlyOneBodyComesOut) {
     Begin(2);
+    const Vec3 stood = robots[0]->Position();
     mLog.Clear();
     tm->DoTransform();
     Step(1);
@@ -363,16 +393,23 @@ TEST_F(PlayerForms, ASecondTransformDuringAChangeRunsBothChangesToTheirEnds) {
     EXPECT_EQ(PlayerLines(), (Texts{"ToCar is Called ", "ToRobot is Called "}));
     EXPECT_EQ(tm->state, currentTransformationState::Robot);
     EXPECT_TRUE(tm->isCurrentPlayerIsRobot);
-    // The first change still brings the car out at its own end...
+    // The first change never brings the car out...
     Step(1.55);
-    EXPECT_TRUE(cars[0]->ActiveSelf());
+    EXPECT_FALSE(cars[0]->ActiveSelf());
     EXPECT_FALSE(robots[0]->ActiveSelf());
-    // ...and the second brings the robot out a second later, where the car stands.
+    // ...and the second brings the robot back where it stood; the car stays away.
     Step(1);
     EXPECT_TRUE(robots[0]->ActiveSelf());
-    EXPECT_TRUE(Near(robots[0]->Position(), cars[0]->Position()));
+    EXPECT_FALSE(cars[0]->ActiveSelf());
+    EXPECT_TRUE(Near(robots[0]->Position(), stood));
     EXPECT_TRUE(Shown(*robotPanel));
     EXPECT_TRUE(Lines(LogLevel::Error).empty());
+    // A third press, after the change, goes to the car from there as usual.
+    tm->DoTransform();
+    Step(2.6);
+    EXPECT_TRUE(cars[0]->ActiveSelf());
+    EXPECT_FALSE(robots[0]->ActiveSelf());
+    EXPECT_TRUE(Near(cars[0]->Position(), stood));
 }
 
 TEST_F(PlayerForms, TakeOffWithCharacterTwoLiftsTheFlyingTruckFiftyUnitsAboveTheCar) {
@@ -464,6 +501,27 @@ TEST_F(PlayerForms, GameLoseShowsTheMainPanelAndReportsTheLoss) {
     EXPECT_TRUE(Shown(*mainPanel));
     EXPECT_EQ(Orvan::GameManager::Instance().GameStatus, "Loose");
     EXPECT_FALSE(flyingControl->ActiveSelf());
+}
+
+TEST_F(PlayerForms, ADestroyedFlyingTruckLosesTheLevelOnce) {
+    Begin(7, -1, false, true);
+    mainPanel->Hide();
+    Step(0.5);
+    EXPECT_EQ(Orvan::GameManager::Instance().GameStatus, "");
+    Scene().Destroy(*flyers[0]);
+    Step(0.5);
+    EXPECT_EQ(Orvan::GameManager::Instance().GameStatus, "Loose");
+    EXPECT_TRUE(Shown(*mainPanel));
+    EXPECT_TRUE(Lines(LogLevel::Warning).empty());  // reported once, not every frame
+}
+
+TEST_F(PlayerForms, AFlyingTruckDestroyedAfterTheLossReportsNothingMore) {
+    Begin(7, -1, false, true);
+    Orvan::GameManager::Instance().GameLoose(0);
+    mLog.Clear();
+    Scene().Destroy(*flyers[0]);
+    Step(0.5);
+    EXPECT_TRUE(Lines(LogLevel::Warning).empty());  // no "called multiple times"
 }
 
 // The shipped flying truck: a plain hit lowers the shared health, and the weapon kit's hits
