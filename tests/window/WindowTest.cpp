@@ -277,6 +277,10 @@ struct Screenshot {
     bool world;  // the 3D view must show sky over ground
 };
 
+void PrintTo(const Screenshot& s, std::ostream* out) {
+    *out << s.file;
+}
+
 constexpr const char* kClose =
     R"({"at": 0.5, "step": "click", "path": "GameCanvas/Description/CloseButton"})";
 
