@@ -14,11 +14,14 @@ constexpr const char* kFile = "layers.json";
 
 struct Names {
     std::array<std::string, Layers::kCount> names;
+    std::vector<std::pair<int, int>> apart;  // pairs of layers that never meet
     std::string directory;  // the content directory they were read for
+    std::uint64_t version = 0;
     bool loaded = false;
 
     void Conventional() {
         names = {};
+        apart.clear();
         names[0] = "Default";
         names[1] = "TransparentFX";
         names[2] = "Ignore Raycast";
@@ -33,6 +36,7 @@ Names& Table() {
     if (table.loaded && table.directory == directory) return table;
     table.loaded = true;
     table.directory = directory;
+    ++table.version;
     table.Conventional();
     const std::string path = Content::PathOf(kFile);
     if (!FileExists(path)) return table;
@@ -86,13 +90,29 @@ std::string_view Layers::LayerToName(int layer) {
     return Table().names[layer];
 }
 
+const std::vector<std::pair<int, int>>& Layers::IgnoredCollisions() {
+    return Table().apart;
+}
+
+std::uint64_t Layers::Version() {
+    return Table().version;
+}
+
 bool Layers::SetNames(const Json& json, const std::string& source, std::string& error) {
     const auto fail = [&](const std::string& what) {
         error = source + ": " + what;
         return false;
     };
-    if (!json.is_object() || json.size() != 1 || !json.contains("layers"))
-        return fail("expected {\"layers\": {\"0\": \"Default\", ...}}");
+    const auto known = [](const std::string& key) {
+        return key == "layers" || key == "ignoreCollisions";
+    };
+    bool shaped = json.is_object() && json.contains("layers");
+    if (shaped)
+        for (const auto& [key, value] : json.items()) shaped = shaped && known(key);
+    if (!shaped)
+        return fail(
+            "expected {\"layers\": {\"0\": \"Default\", ...}} with an optional "
+            "\"ignoreCollisions\": [[\"A\", \"B\"], ...]");
     const Json& layers = json["layers"];
     if (!layers.is_object())
         return fail("layers: expected an object of layer numbers, got " + JsonTypeName(layers));
@@ -110,8 +130,35 @@ bool Layers::SetNames(const Json& json, const std::string& source, std::string& 
                 return fail(at + ": layer " + std::to_string(i) + " is \"" + name + "\" already");
         names[std::stoi(key)] = name;
     }
+    std::vector<std::pair<int, int>> apart;
+    if (json.contains("ignoreCollisions")) {
+        const Json& pairs = json["ignoreCollisions"];
+        if (!pairs.is_array())
+            return fail("ignoreCollisions: expected a list of pairs of layer names, got " +
+                        JsonTypeName(pairs));
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const std::string at = "ignoreCollisions[" + std::to_string(i) + "]";
+            const Json& pair = pairs[i];
+            if (!pair.is_array() || pair.size() != 2)
+                return fail(at + ": expected a pair of layer names");
+            int found[2] = {-1, -1};
+            for (std::size_t k = 0; k < 2; ++k) {
+                const std::string side = at + "[" + std::to_string(k) + "]";
+                if (!pair[k].is_string())
+                    return fail(side + ": expected a layer name, got " + JsonTypeName(pair[k]));
+                const std::string name = pair[k].get<std::string>();
+                for (int l = 0; l < kCount; ++l)
+                    if (!name.empty() && names[l] == name) found[k] = l;
+                if (found[k] < 0)
+                    return fail(side + ": no layer named \"" + name + "\" in this file");
+            }
+            apart.emplace_back(found[0], found[1]);
+        }
+    }
     Names& t = Table();
     t.names = names;
+    t.apart = std::move(apart);
+    ++t.version;
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/core/FieldCodec.h"
 #include "engine/core/Json.h"
@@ -61,8 +63,10 @@ std::ostream& operator<<(std::ostream& out, LayerMask mask);
 inline constexpr LayerMask kAllLayers = LayerMask::Everything();
 
 /// The names of the 32 layers, read once per content directory from "layers.json":
-/// {"layers": {"0": "Default", "9": "Player", ...}}. Without the file the conventional
-/// names of layers 0, 1, 2, 4 and 5 hold; a broken file is an error line and leaves those.
+/// {"layers": {"0": "Default", "9": "Player", ...}, "ignoreCollisions": [["A", "B"], ...]}.
+/// The optional pairs name layers whose colliders never meet (no contacts, no trigger entries);
+/// physics starts from them. Without the file the conventional names of layers 0, 1, 2, 4 and
+/// 5 hold and every pair meets; a broken file is an error line and leaves those.
 class Layers {
 public:
     /// Number of layers.
@@ -71,6 +75,10 @@ public:
     static int NameToLayer(std::string_view name);
     /// The name of a layer; empty for an unnamed layer or one outside 0..31.
     static std::string_view LayerToName(int layer);
+    /// The pairs of layers kept apart, each as read (first, second).
+    static const std::vector<std::pair<int, int>>& IgnoredCollisions();
+    /// Changes whenever the names and pairs change (another content directory, Reload, SetNames).
+    static std::uint64_t Version();
     /// Reads a names file's JSON; `source` names it in the error. On error nothing changes.
     static bool SetNames(const Json& json, const std::string& source, std::string& error);
     /// Forgets the names read, so that the next lookup reads the content's file again.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
 
@@ -12,10 +13,26 @@ namespace {
 struct LayerMatrix {
     std::array<LayerMask, 32> masks;
     std::uint64_t version = 1;
+    std::uint64_t layersVersion = 0;  // of the layer file the matrix started from
     LayerMatrix() { masks.fill(kAllLayers); }
+
+    // Every pair meets but those the content keeps apart.
+    void FromContent() {
+        masks.fill(kAllLayers);
+        for (const auto& [a, b] : Layers::IgnoredCollisions()) {
+            masks[a] &= ~LayerMask::Of(b);
+            masks[b] &= ~LayerMask::Of(a);
+        }
+        ++version;
+    }
 };
 LayerMatrix& Matrix() {
     static LayerMatrix matrix;
+    // Another content directory (or a reread layer file) brings its own pairs.
+    if (const std::uint64_t layers = Layers::Version(); layers != matrix.layersVersion) {
+        matrix.layersVersion = layers;
+        matrix.FromContent();
+    }
     return matrix;
 }
 bool ValidLayer(int layer) {
@@ -105,8 +122,7 @@ LayerMask Physics::LayerCollisionMask(int layer) {
 }
 
 void Physics::ResetLayerCollisions() {
-    Matrix().masks.fill(kAllLayers);
-    ++Matrix().version;
+    Matrix().FromContent();
 }
 
 std::uint64_t Physics::LayerMatrixVersion() {

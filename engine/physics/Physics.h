@@ -70,9 +70,10 @@ public:
                                      std::vector<Ref<Collider>>& out, LayerMask mask = kAllLayers,
                                      QueryTriggers triggers = QueryTriggers::Collide);
 
-    /// Whether layers `a` and `b` (0..31) collide; every pair does until changed. Out-of-range
-    /// layers are a logged configuration error and change nothing. Engine-wide, lasts until
-    /// changed again.
+    /// Whether layers `a` and `b` (0..31) collide; every pair does but those the content's
+    /// layer file keeps apart ("ignoreCollisions"), until changed. Out-of-range layers are a
+    /// logged configuration error and change nothing. Engine-wide, lasts until changed again or
+    /// until the layer file is read again (another content directory).
     static void SetLayerCollision(int a, int b, bool collide);
     /// The same by layer names (Layers); an unknown name is a logged configuration error,
     /// changes nothing and returns false.
@@ -81,7 +82,7 @@ public:
     static bool LayerCollision(int a, int b);
     /// The layers that layer `layer` collides with; none for a layer outside 0..31.
     static LayerMask LayerCollisionMask(int layer);
-    /// Makes every pair of layers collide again.
+    /// Back to the content's matrix: every pair collides but those the layer file keeps apart.
     static void ResetLayerCollisions();
     /// Changes whenever the matrix changes.
     static std::uint64_t LayerMatrixVersion();

@@ -45,8 +45,9 @@ protected:
 
 TEST_F(LayerNames, TheContentNamesTheLayers) {
     const std::pair<int, const char*> named[] = {
-        {0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"},
-        {5, "UI"},      {8, "Detector"},      {9, "Player"},         {10, "Enemy"},
+        {0, "Default"},      {1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"},
+        {5, "UI"},           {8, "Detector"},      {9, "Player"},         {10, "Enemy"},
+        {11, "EnemyHitBox"}, {12, "PlayerBullet"},
     };
     for (const auto& [layer, name] : named) {
         EXPECT_EQ(Layers::NameToLayer(name), layer);
@@ -59,6 +60,8 @@ TEST_F(LayerNames, TheContentNamesTheLayers) {
     EXPECT_EQ(LayerMask::Named({"Player", "Enemy"}), LayerMask::Of(9) | LayerMask::Of(10));
     EXPECT_EQ(LayerMask::Named({"Player", "Nobody"}), LayerMask::Of(9));
     EXPECT_TRUE(mLog.Contains(LogLevel::Error, "no layer named \"Nobody\" in layers.json"));
+    // The robot's bullets fly through the monsters' hit boxes.
+    EXPECT_EQ(Layers::IgnoredCollisions(), (std::vector<std::pair<int, int>>{{12, 11}}));
 }
 
 TEST_F(LayerNames, SceneFilesWriteLayersAndMasksByName) {
@@ -143,6 +146,14 @@ TEST_F(LayerNames, ABrokenNamesFileIsReportedAndTheConventionalNamesHold) {
          "layers.3: a layer name is a non-empty text that is not a number"},
         {R"({"layers": {"3": 4}})", "layers.3: expected a name, got an integer"},
         {R"({"layers": [], "more": 1})", R"(expected {"layers": {"0": "Default", ...}})"},
+        {R"({"layers": {"3": "A"}, "ignoreCollisions": {}})",
+         "ignoreCollisions: expected a list of pairs of layer names, got an object"},
+        {R"({"layers": {"3": "A"}, "ignoreCollisions": [["A", "A"], ["A"]]})",
+         "ignoreCollisions[1]: expected a pair of layer names"},
+        {R"({"layers": {"3": "A"}, "ignoreCollisions": [["A", 3]]})",
+         "ignoreCollisions[0][1]: expected a layer name, got an integer"},
+        {R"({"layers": {"3": "A"}, "ignoreCollisions": [["Player", "A"]]})",
+         "ignoreCollisions[0][0]: no layer named \"Player\" in this file"},
         {"{not json", "line 1: malformed JSON: "},
         {std::string(100, '[') + std::string(100, ']'),
          "line 1: JSON nested deeper than 64 levels"},

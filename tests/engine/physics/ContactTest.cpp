@@ -1,4 +1,9 @@
+#include <tuple>
+
 #include "PhysicsFixture.h"
+#include "engine/core/Content.h"
+#include "engine/core/Layers.h"
+#include "tests/engine/core/TempDir.h"
 
 namespace physics_test {
 
@@ -113,6 +118,41 @@ TEST_F(PhysicsTest, LayerMatrixKeepsLayersApart) {
     late.SetLayer(3);
     Steps(60);
     EXPECT_NEAR(late.Position().y, 0.5f, 0.02f);
+}
+
+TEST_F(PhysicsTest, TheContentsLayerFileKeepsItsPairsApart) {
+    testing_support::TempDir dir;
+    dir.Write("layers.json", R"({"layers": {"0": "Default", "3": "Shots", "7": "Boxes"},
+                                 "ignoreCollisions": [["Shots", "Boxes"]]})");
+    Content::SetDirectory(dir.Path());
+    EXPECT_FALSE(Physics::LayerCollision(3, 7));
+    EXPECT_FALSE(Physics::LayerCollision(7, 3));
+    EXPECT_TRUE(Physics::LayerCollision(3, 3));
+    EXPECT_TRUE(Physics::LayerCollision(3, 0));
+
+    // A shot on the kept-apart layer flies through the trigger; one on another layer enters.
+    SceneObject& zone = Box("Zone", {0, 0, 0}, {2, 2, 2}, true);
+    zone.SetLayer(7);
+    auto& zoneLog = zone.AddComponent<Recorder>();
+    for (const auto& [name, layer, z] :
+         {std::tuple{"Shot", 3, 0.0f}, std::tuple{"Stone", 0, 0.7f}}) {
+        SceneObject& ball = Ball(name, {-3, 0, z}, 0.25f);
+        ball.SetLayer(layer);
+        auto* rb = ball.GetComponent<Rigidbody>();
+        rb->useGravity = false;
+        rb->SetVelocity({5, 0, 0});
+    }
+    Steps(80);
+    EXPECT_EQ(zoneLog.lines, (Lines{"trigger enter Stone", "trigger exit Stone"}));
+
+    // A reset goes back to the file's pairs; other content brings its own.
+    Physics::SetLayerCollision(3, 7, true);
+    Physics::ResetLayerCollisions();
+    EXPECT_FALSE(Physics::LayerCollision(3, 7));
+    Content::SetDirectory("");
+    EXPECT_TRUE(Physics::LayerCollision(3, 7));
+    EXPECT_FALSE(Physics::LayerCollision(Layers::NameToLayer("PlayerBullet"),
+                                         Layers::NameToLayer("EnemyHitBox")));
 }
 
 TEST_F(PhysicsTest, LayerOutsideRangeIsAnError) {

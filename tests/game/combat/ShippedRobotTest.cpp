@@ -7,24 +7,38 @@
 #include "engine/core/Camera.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Layers.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/kits/DamagePackage.h"
 #include "engine/kits/ObjectPool.h"
 #include "engine/kits/TouchInput.h"
+#include "engine/kits/WeaponLauncher.h"
 #include "engine/ui/Image.h"
 #include "game/combat/TPCharacter.h"
 #include "game/combat/TPUserControl.h"
 #include "game/combat/aimNshoot.h"
 #include "game/combat/aimNshootInput.h"
+#include "game/enemies/EnemyShootManager.h"
 #include "game/framework/GameManager.h"
 #include "game/framework/Orvan_GameController.h"
 #include "game/player/DamageManager.h"
+#include "game/player/HealthManager.h"
 #include "tests/game/framework/TestSupport.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
+
+/// Counts the weapon kit's damage packages that reach its object.
+class PackageProbe : public engine::Component {
+public:
+    int packages = 0;
+    void ApplyDamage(engine::DamagePackage) { ++packages; }
+};
+const bool kProbeRegistered = engine::Registry::Component<PackageProbe>("PackageProbe")
+                                  .Operation("ApplyDamage", &PackageProbe::ApplyDamage);
 
 class ShippedRobot : public gametest::GameStateTest {
 protected:
@@ -152,6 +166,24 @@ TEST_F(ShippedRobot, TheFatalHitDestroysTheRobotAndStopsItsShootingInput) {
     mEngine->StepSeconds(0.5, kFrame);
     EXPECT_EQ(robot->GetComponent<engine::Animator>()->CurrentStateName(0), "Dead");
     EXPECT_TRUE(mLog.Contains(engine::LogLevel::Info, "Dead"));
+}
+
+TEST_F(ShippedRobot, TheGunnerTrucksShellsStrikeTheRobotOnFootWithoutHarm) {
+    // The trucks' shells carry weapon-kit packages; only the car takes them (its enemy-bullet
+    // receiver), the robot's receivers take plain amounts.
+    engine::SceneObject* robot = Start(2);
+    ASSERT_NE(robot, nullptr);
+    engine::SceneObject* object = mEngine->ActiveScene().Find("Level2/GunnerTruck");
+    ASSERT_NE(object, nullptr);
+    const auto* truck = object->GetComponent<EnemyShootManager>();
+    ASSERT_NE(truck, nullptr);
+    auto& probe = robot->AddComponent<PackageProbe>();
+    robot->SetPosition(object->Position() + object->Forward() * 15.0f);
+    mEngine->StepSeconds(4.0, kFrame);
+    EXPECT_GE(truck->weaponLauncher->ShotsFired(), 2);
+    EXPECT_GE(probe.packages, 1);
+    EXPECT_EQ(HealthManager::CurrentHealth, 100.0f);
+    EXPECT_FALSE(mLog.Contains(engine::LogLevel::Info, "ApplyDamage of Player is called"));
 }
 
 }  // namespace

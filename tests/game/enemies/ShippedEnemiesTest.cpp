@@ -2,14 +2,19 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/kits/MinimapMarker.h"
+#include "engine/kits/Pool.h"
 #include "engine/kits/Projectile.h"
 #include "engine/kits/WeaponLauncher.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/combat/Bullet.h"
+#include "game/combat/aimNshoot.h"
 #include "game/enemies/BaseBehaviour.h"
 #include "game/enemies/EnemyShootManager.h"
 #include "game/enemies/FieldOfView.h"
@@ -102,6 +107,69 @@ TEST_F(ShippedEnemies, TheBridgeMonsterChasesAlongTheMeshStrikesThePlayerAndDies
     mEngine->StepSeconds(1, kFrame);
     EXPECT_EQ(Orvan::GameManager::Instance().Objectives, open - 1);
     EXPECT_EQ(Count("Task Completed"), 1);
+}
+
+TEST_F(ShippedEnemies, ARobotBulletPassesALiveHitBoxAndHurtsTheAttackingMonster) {
+    Start(1);
+    SceneObject* object = S().Find("Level1/BridgeMonster");
+    ASSERT_NE(object, nullptr);
+    auto* monster = object->GetComponent<BaseBehaviour>();
+    ASSERT_NE(monster, nullptr);
+    const aimNshoot* aim = aimNshoot::Instance.Get();
+    ASSERT_NE(aim, nullptr);
+    ASSERT_NE(aim->_shoot.Bullet.Get(), nullptr);
+    StandIn(object->Position() + Vec3(0, 0, 12));
+
+    // Wait for a swing: one of its hit boxes switched on.
+    Collider* live = nullptr;
+    const auto swinging = [&] {
+        for (const auto& box : monster->HitBox)
+            if (box && box->IsEnabled()) live = box.Get();
+        return live != nullptr;
+    };
+    ASSERT_LT(StepUntil(swinging, 2500), 2500);
+    ASSERT_EQ(monster->AttackState, State::Attack);
+    EXPECT_EQ(live->Object().Layer(), Layers::NameToLayer("EnemyHitBox"));
+
+    // A shot from the side of the live hit box, through its inner end into the body: the
+    // player's stand-in stands further out in front, clear of the line.
+    const Vec3 box = live->Object().Position();
+    const Vec3 side =
+        object->Right() * (Dot(box - object->Position(), object->Right()) < 0 ? -1.0f : 1.0f);
+    const Vec3 along = -side;
+    const Vec3 from = Vec3(object->Position().x, box.y, object->Position().z) +
+                      object->Forward() * 0.35f + side * 3.0f;
+    const auto hits = Physics::RaycastAll(from, along, 10, kAllLayers);
+    ASSERT_GE(hits.size(), 2u);
+    ASSERT_EQ(hits[0].collider.Get(), live) << hits[0].collider->Object().Path();
+    ASSERT_EQ(&hits[1].collider->Object(), object) << hits[1].collider->Object().Path();
+
+    const float health = monster->Health;
+    SceneObject* shot =
+        Pool::Spawn(aimNshoot::kPoolName, aim->_shoot.Bullet.Get(), from, LookRotation(along));
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->Layer(), Layers::NameToLayer("PlayerBullet"));
+    auto* bullet = shot->GetComponent<Bullet>();
+    ASSERT_NE(bullet, nullptr);
+    bullet->TargetLayer = aim->_shoot.Mask;
+    bullet->DamageAmount = aim->_shoot.DamageAmount;
+    shot->GetComponent<Rigidbody>()->AddForce(shot->Forward() * aim->_shoot.BulletShootForce);
+    // Up to the step of the hit the swing goes on (the hit itself ends it).
+    bool swung = true;
+    const auto back = [&] {
+        if (!Pool::IsSpawned(shot)) return true;
+        swung = swung && live->IsEnabled();
+        return false;
+    };
+    ASSERT_LT(StepUntil(back, 25), 25);
+    EXPECT_TRUE(swung) << "the swing ended before the shot arrived";
+    // "RecieveDamage" and "ApplyDamage" of the shipped robot's 20 each.
+    EXPECT_EQ(monster->Health, health - 2 * aim->_shoot.DamageAmount);
+    EXPECT_EQ(Count("Receive Damage Called     20"), 2);
+
+    // On their own layer the hit boxes still strike the player.
+    ASSERT_LT(StepUntil([&] { return HealthManager::CurrentHealth < 100; }, 1000), 1000);
+    EXPECT_TRUE(mLog.Texts(LogLevel::Error).empty());
 }
 
 TEST_F(ShippedEnemies, TheGunnerTruckShootsAtThePlayerAndFallsToWeaponKitShells) {
