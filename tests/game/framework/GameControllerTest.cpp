@@ -799,6 +799,10 @@ struct LateReport {
     int rewards;
 };
 
+void PrintTo(const LateReport& report, std::ostream* out) {
+    *out << report.name;
+}
+
 class GameControllerLateReport : public GameController,
                                  public ::testing::WithParamInterface<LateReport> {};
 
