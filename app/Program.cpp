@@ -29,6 +29,7 @@
 #include "engine/kits/TouchInput.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Widgets.h"
+#include "game/framework/DeveloperPanel.h"
 #include "game/framework/GameManager.h"
 #include "game/framework/Orvan_GameController.h"
 #include "game/framework/SaveData.h"
@@ -267,6 +268,8 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     engine::Random::SetSeed(options.seed.value_or(engine::Random::kDefaultSeed));
     Log::Info("Random seed: " + std::to_string(engine::Random::Seed()));
 
+    // Scripts drive the automation buttons; a player never sees them.
+    DeveloperPanel::SetEnabled(options.developer || !options.scenario.empty());
     std::optional<ScenarioPlayer> scenario;
     if (!options.scenario.empty()) {
         auto loaded = ScenarioPlayer::Load(options.scenario, window ? window->Hooks(hooks) : hooks);

@@ -159,6 +159,11 @@ TEST_F(LevelsScenario, EveryLevelIsWonByInputAndUnlocksTheNext) {
     for (const Win& w : wins) {
         SCOPED_TRACE("level " + std::to_string(w.level));
         WriteSave(w.level);
+        // By play alone: a script never touches the automation buttons a scripted run shows.
+        const auto script = engine::ReadTextFile(
+            (kScripts / ("level" + std::to_string(w.level) + ".json")).string());
+        ASSERT_TRUE(script.Ok());
+        EXPECT_EQ(script.Value().find("GameCanvas/Demo/"), std::string::npos);
         const Played run = Play(w.level, "level" + std::to_string(w.level), w.seconds);
         ASSERT_EQ(run.exitCode, 0);
         EXPECT_TRUE(run.Has("info: Game Load Successful --> " + SaveFile().string()));
