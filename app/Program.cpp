@@ -31,6 +31,7 @@
 #include "engine/kits/TouchInput.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Widgets.h"
+#include "game/framework/DeveloperPanel.h"
 #include "game/framework/GameManager.h"
 #include "game/framework/Orvan_GameController.h"
 #include "game/framework/SaveData.h"
@@ -258,6 +259,8 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     }
     if (!window && !options.screenshot.empty())
         Log::Warning("robotruck: no window, so no screenshot is written");
+    // Scripts drive the automation buttons; a player never sees them.
+    DeveloperPanel::SetEnabled(options.developer || !options.scenario.empty());
     std::optional<ScenarioPlayer> scenario;
     if (!options.scenario.empty()) {
         auto loaded = ScenarioPlayer::Load(options.scenario, window ? window->Hooks(hooks) : hooks);

@@ -13,6 +13,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "game/framework/DeveloperPanel.h"
 
 namespace app {
 
@@ -62,6 +63,9 @@ void DebugPanel::Draw(engine::Engine& engine, const engine::render::FrameStats& 
         }
         ImGui::Text("game time %.2f s, frame %llu", engine::Time::Now(),
                     static_cast<unsigned long long>(engine::Time::FrameCount()));
+        bool developer = DeveloperPanel::Enabled();
+        if (ImGui::Checkbox("automation buttons (task done, lose, ...)", &developer))
+            DeveloperPanel::SetEnabled(developer);
     }
     if (ImGui::CollapsingHeader("Log")) {
         ImGui::Combo("levels", &mLevelFilter, "every line\0warnings and errors\0errors\0");

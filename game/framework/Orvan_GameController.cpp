@@ -401,6 +401,7 @@ void Orvan_GameController::OnLevelCheck(std::int32_t reasonIndex) {
     ObjectivesLeft = gm.Objectives;
     SetText(ObjectiveLeftText, std::to_string(totalObjective - ObjectivesLeft) + " / " +
                                    std::to_string(totalObjective));
+    if (mLevelEnded) return;
     const Level_Data* level = CurrentLevelData();
     const bool hasObjectives = level && !level->Objectives.empty();
     const bool lost = gm.GameStatus == kLoose;
@@ -419,12 +420,14 @@ void Orvan_GameController::OnLevelCheck(std::int32_t reasonIndex) {
         if (level && level->GiveReward) GiveRewards();
         DisableAudio();
         PlayEffect(SFX_Elements.LevelCompleteSFX);
+        mLevelEnded = true;
         StartRoutine(OnLevelStatus());
     } else if (lost) {
         ManageCanvas("Orvan");
         DisableAudio();
         if (ReasonBased) SetGameOverReason(reasonIndex);
         PlayEffect(SFX_Elements.LevelFailedSFX);
+        mLevelEnded = true;
         StartRoutine(OnLevelStatus());
     }
 }

@@ -68,8 +68,11 @@ public:
     void SwitchPlayer(std::int32_t PlayerIndex, bool isActive);
     /// Shows the current objective's instruction and counts it as presented.
     void ShowInstruction();
-    /// The objective check after a completed task (reason 0) or a loss.
+    /// The objective check after a completed task (reason 0) or a loss. Once the level has
+    /// ended (won or lost) a later check only refreshes the counter: the end is played once.
     void OnLevelCheck(std::int32_t reasonIndex);
+    /// Whether the end of the level (win or loss) has begun.
+    bool LevelEnded() const { return mLevelEnded; }
     /// Freezes the game and audio and requests an interstitial.
     void PauseGame();
     /// Unfreezes the game and audio and restores the controls of the current form.
@@ -95,6 +98,11 @@ public:
     const Level_Data* CurrentLevelData() const;
 
 private:
+    // A task reported after the end (the flying truck's wreck after its loss, a monster dying
+    // behind the failed panel) would otherwise replay the end: a second panel, a second
+    // advertisement, or a lost level unlocking the next one.
+    bool mLevelEnded = false;
+
     void InitializeGame();
     void InitializeLevel();
     void InitializeAudio(const std::string& name);

@@ -32,6 +32,10 @@ struct Played {
         return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
     }
     std::string Summary() const { return lines.empty() ? std::string() : lines.back(); }
+    std::size_t CountStarting(const std::string& lead) const {
+        return static_cast<std::size_t>(std::count_if(
+            lines.begin(), lines.end(), [&](const auto& l) { return l.rfind(lead, 0) == 0; }));
+    }
 };
 
 // The save file as the game writes it: four-space JSON, its integrity value taken over the
@@ -155,6 +159,11 @@ TEST_F(LevelsScenario, EveryLevelIsWonByInputAndUnlocksTheNext) {
     for (const Win& w : wins) {
         SCOPED_TRACE("level " + std::to_string(w.level));
         WriteSave(w.level);
+        // By play alone: a script never touches the automation buttons a scripted run shows.
+        const auto script = engine::ReadTextFile(
+            (kScripts / ("level" + std::to_string(w.level) + ".json")).string());
+        ASSERT_TRUE(script.Ok());
+        EXPECT_EQ(script.Value().find("GameCanvas/Demo/"), std::string::npos);
         const Played run = Play(w.level, "level" + std::to_string(w.level), w.seconds);
         ASSERT_EQ(run.exitCode, 0);
         EXPECT_TRUE(run.Has("info: Game Load Successful --> " + SaveFile().string()));
@@ -172,6 +181,7 @@ TEST_F(LevelsScenario, EveryLevelIsWonByInputAndUnlocksTheNext) {
             EXPECT_NE(line.rfind("error:", 0), 0u) << line;
             EXPECT_NE(line.rfind("warning:", 0), 0u) << line;
         }
+        EXPECT_EQ(run.CountStarting("info: Show Ad Called"), 1u);
         // The highest unlocked level was won: the next one is saved (the last one saves 16).
         EXPECT_EQ(SavedLevel(), w.level + 1);
     }
@@ -236,6 +246,8 @@ TEST_F(LevelsScenario, ALevelIsLostEachWayByInput) {
             std::string::npos)
             << run.Summary();
         for (const std::string& line : run.lines) EXPECT_NE(line.rfind("error:", 0), 0u) << line;
+        // The end is played once, whatever is reported after it (the flying truck's wreck).
+        EXPECT_EQ(run.CountStarting("info: Show Ad Called"), 1u);
         EXPECT_EQ(SavedLevel(), l.level);
     }
 }

@@ -77,6 +77,22 @@ protected:
         return o;
     }
 
+    /// The level's car instead of its robot, standing on the ground at `from` + `offset`, its
+    /// length along z.
+    SceneObject& CarOnTheGround(const Vec3& from, const Vec3& offset) {
+        SceneObject* robot = S().FindWithTag("Player");
+        EXPECT_NE(robot, nullptr);
+        const float ground = robot->Position().y;
+        robot->SetActive(false);
+        SceneObject* car = S().FindIncludingInactive("MonsterTruck0");
+        EXPECT_NE(car, nullptr);
+        car->SetPosition(Vec3(from.x + offset.x, ground + 1, from.z + offset.z));
+        car->SetRotation(Quat());
+        car->SetActive(true);
+        mEngine->StepSeconds(1, kFrame);  // settled on its wheels
+        return *car;
+    }
+
     std::unique_ptr<Engine> mEngine;
 };
 
@@ -200,8 +216,10 @@ TEST_F(ShippedEnemies, TheGunnerTruckShootsAtThePlayerAndFallsToWeaponKitShells)
     shell.SetActive(false);
     shell.AddComponent<Projectile>().damage = 10;
     SceneObject& gun = S().CreateObject("CarGun");
-    gun.SetPosition(object->Position() + Vec3(12, 1, 0));
-    gun.LookAt(object->Position() + Vec3(0, 1, 0));
+    // The truck turns about its gun; its body lies below.
+    const Vec3 body = object->Position() + Vec3(0, -1.1f, 0);
+    gun.SetPosition(body + Vec3(12, 0, 0));
+    gun.LookAt(body);
     auto& launcher = gun.AddComponent<WeaponLauncher>();
     launcher.projectile = &shell;
     launcher.fireInterval = 0.2f;
@@ -234,6 +252,41 @@ TEST_F(ShippedEnemies, TheLastStandHoldsOneRangedMonsterOnItsOwnMesh) {
     mEngine->StepSeconds(0.5, kFrame);
     EXPECT_TRUE(monster->Agent->IsOnNavMesh());
     EXPECT_EQ(Orvan::GameManager::Instance().Objectives, 2);
+}
+
+// Both kinds of enemy fight the car: the truck's shells reach it on flat ground and cost what an
+// enemy bullet costs the player's truck, the monster sees it and its punches hurt the player.
+TEST_F(ShippedEnemies, TheGunnerTruckHitsTheCarOnFlatGround) {
+    Start(2);
+    SceneObject* object = S().Find("Level2/GunnerTruck");
+    ASSERT_NE(object, nullptr);
+    SceneObject& car = CarOnTheGround(object->Position(), Vec3(0, 0, -25));
+    const float before = HealthManager::CurrentHealth;
+    mLog.Clear();
+    const std::string hit = "player is  hiteed by enemy  bulletShell";
+    ASSERT_LT(StepUntil([&] { return Count(hit) >= 2; }, 250), 250);
+    EXPECT_TRUE(car.ActiveInHierarchy());
+    // Each shell touching the car costs 5; its weapon-kit package 0.15 more.
+    const int touches = Count(hit);
+    const int packages = Count("ApplyDamage with 0.1f called of monster teuck");
+    EXPECT_GE(packages, 1);
+    EXPECT_NEAR(HealthManager::CurrentHealth, before - 5.0f * touches - 0.15f * packages, 1e-3);
+}
+
+TEST_F(ShippedEnemies, TheBridgeMonsterSeesTheCarAndItsPunchesHurtThePlayer) {
+    Start(1);
+    SceneObject* object = S().Find("Level1/BridgeMonster");
+    ASSERT_NE(object, nullptr);
+    auto* monster = object->GetComponent<BaseBehaviour>();
+    ASSERT_NE(monster, nullptr);
+    SceneObject& car = CarOnTheGround(object->Position(), Vec3(12, 0, 0));
+    ASSERT_LT(StepUntil([&] { return monster->View->Target.Get() == &car; }, 500), 500);
+    ASSERT_NE(monster->View->LookAt.Get(), nullptr);
+    EXPECT_TRUE(monster->View->LookAt->IsChildOf(car));
+    const float before = HealthManager::CurrentHealth;
+    ASSERT_LT(StepUntil([&] { return HealthManager::CurrentHealth < before; }, 1500), 1500);
+    EXPECT_GE(Count("RecieveDamage of Player is called"), 1);
+    EXPECT_TRUE(mLog.Texts(LogLevel::Error).empty());
 }
 
 }  // namespace

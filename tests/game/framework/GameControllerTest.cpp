@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -783,35 +784,69 @@ TEST_F(GameController, TimedLevelWithoutTimeIsPlayedUntimed) {
     EXPECT_TRUE(mLog.Contains(LogLevel::Info, "Reward # 0-> 3 Coins"));
 }
 
-TEST_F(GameController, TaskAfterTheEndRunsTheWinAgain) {
-    AddLevel(1);
-    Play(1, 1);
-    CloseBriefing();
-    Orvan::GameManager::Instance().TaskComplete();
-    Orvan::GameManager::Instance().TaskComplete();
-    EXPECT_EQ(Orvan::GameManager::Instance().Objectives, 0);
-    Step(3);
-    EXPECT_TRUE(Obj("LevelComplete").ActiveSelf());
-    // The second routine found the level already raised to 2 and saved nothing more.
-    EXPECT_EQ(SavedLevel(), 2);
-    EXPECT_EQ(AnalyticsHook::Instance().Events(),
-              (std::vector<std::string>{"Level 1 Start", "Level 1 win", "Level 1 win"}));
+// A report that comes after the end (the flying truck's wreck counting a task after its loss,
+// a truck dying behind the failed panel, a second task in the winning frame) plays no second
+// end: one panel, one sound, one advertisement, and a lost level unlocks nothing.
+struct LateReport {
+    const char* name;
+    int objectives;
+    std::string reports;  // 'T' a completed task, 'L' a loss, in this order
+    int objectivesLeft;
+    const char* panel;
+    const char* otherPanel;
+    const char* outcome;  // the analytics event of the end
+    int savedLevel;
+    int rewards;
+};
+
+void PrintTo(const LateReport& report, std::ostream* out) {
+    *out << report.name;
 }
 
-TEST_F(GameController, TaskAfterALossWithObjectivesOpenRunsTheLossAgain) {
-    AddLevel(3);
+class GameControllerLateReport : public GameController,
+                                 public ::testing::WithParamInterface<LateReport> {};
+
+TEST_P(GameControllerLateReport, PlaysNoSecondEnd) {
+    const LateReport& k = GetParam();
+    Level_Data& level = AddLevel(k.objectives);
+    level.GiveReward = true;
+    level.RewardLevels = {{0, 100, {{RewardTypes::Coins, 10}}}};
     Play(1, 1);
     CloseBriefing();
-    Orvan::GameManager::Instance().GameLoose(0);
-    Orvan::GameManager::Instance().TaskComplete();
-    EXPECT_EQ(Orvan::GameManager::Instance().Objectives, 2);
+    mLog.Clear();
+    for (char r : k.reports) {
+        if (r == 'T')
+            Orvan::GameManager::Instance().TaskComplete();
+        else
+            Orvan::GameManager::Instance().GameLoose(0);
+    }
+    // The counter still follows the reports.
+    EXPECT_EQ(Orvan::GameManager::Instance().Objectives, k.objectivesLeft);
+    EXPECT_EQ(c->ObjectivesLeft, k.objectivesLeft);
     Step(3);
-    EXPECT_TRUE(Obj("LevelFailed").ActiveSelf());
-    EXPECT_FALSE(Obj("LevelComplete").ActiveSelf());
-    EXPECT_EQ(SavedLevel(), 1);
+    EXPECT_TRUE(Obj(k.panel).ActiveSelf());
+    EXPECT_FALSE(Obj(k.otherPanel).ActiveSelf());
+    EXPECT_EQ(SavedLevel(), k.savedLevel);
     EXPECT_EQ(AnalyticsHook::Instance().Events(),
-              (std::vector<std::string>{"Level 1 Start", "Level 1 failed", "Level 1 failed"}));
+              (std::vector<std::string>{"Level 1 Start", k.outcome}));
+    EXPECT_EQ(engine::LocalAdvertising::Current()->Requests().size(), 1u);
+    const std::vector<std::string> info = Lines(LogLevel::Info);
+    EXPECT_EQ(std::count(info.begin(), info.end(), "Reward # 0-> 10 Coins"), k.rewards);
+    EXPECT_EQ(std::count(info.begin(), info.end(), "OnLevelCheck"),
+              static_cast<long>(k.reports.size()));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterTheEnd, GameControllerLateReport,
+    ::testing::Values(LateReport{"SecondTaskInTheWinningFrame", 1, "TT", 0, "LevelComplete",
+                                 "LevelFailed", "Level 1 win", 2, 1},
+                      LateReport{"TaskAfterALossWithObjectivesOpen", 3, "LT", 2, "LevelFailed",
+                                 "LevelComplete", "Level 1 failed", 1, 0},
+                      LateReport{"WreckAfterTheLossClosesTheLastObjective", 1, "LT", 0,
+                                 "LevelFailed", "LevelComplete", "Level 1 failed", 1, 0},
+                      LateReport{"LossBehindTheWin", 1, "TL", 0, "LevelComplete", "LevelFailed",
+                                 "Level 1 win", 2, 1}),
+    [](const ::testing::TestParamInfo<LateReport>& info) { return info.param.name; });
 
 TEST_F(GameController, HighestStorableLevelIsNotRaisedPastItsRange) {
     AddLevel(1);

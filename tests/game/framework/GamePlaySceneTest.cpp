@@ -16,6 +16,7 @@
 #include "engine/core/Time.h"
 #include "engine/ui/PanelGroup.h"
 #include "engine/ui/Widgets.h"
+#include "game/framework/DeveloperPanel.h"
 #include "game/framework/GameManager.h"
 #include "game/framework/Orvan_GameController.h"
 #include "game/framework/SaveData.h"
@@ -30,6 +31,11 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 class GamePlayScene : public gametest::GameStateTest {
 public:
+    // Most tests drive the level with the automation buttons.
+    void SetUp() override {
+        GameStateTest::SetUp();
+        DeveloperPanel::SetEnabled(true);
+    }
     /// Starts the shipped scene, or the scene file `file` read as --scene-file reads it. A failed
     /// assertion only leaves the helper it is in, so a scene that did not start throws: the test
     /// then fails at once instead of going on with a null controller.
@@ -151,6 +157,27 @@ TEST_F(GamePlayScene, BriefingCloseControlUnfreezesAndHidesIt) {
     EXPECT_FALSE(briefing->ActiveSelf());
     mEngine->StepFrames(3, kFrame);
     EXPECT_EQ(engine::Time::Scale(), 1.0f);
+}
+
+// The automation buttons would let a player win without playing: they show only while the
+// developer tools are on, and follow the switch while the level runs.
+TEST_F(GamePlayScene, AutomationButtonsShowOnlyWithTheDeveloperTools) {
+    DeveloperPanel::SetEnabled(false);
+    Start(1);
+    ASSERT_TRUE(Press("GameCanvas/Description/CloseButton"));
+    SceneObject* demo = FindAny("Demo");
+    ASSERT_NE(demo, nullptr);
+    EXPECT_FALSE(demo->ActiveInHierarchy());
+    EXPECT_FALSE(Press("GameCanvas/Demo/TaskComplete"));
+    EXPECT_EQ(Orvan::GameManager::Instance().Objectives, 3);
+    DeveloperPanel::SetEnabled(true);
+    mEngine->Step(kFrame);
+    EXPECT_TRUE(demo->ActiveInHierarchy());
+    EXPECT_TRUE(Press("GameCanvas/Demo/TaskComplete"));
+    EXPECT_EQ(Orvan::GameManager::Instance().Objectives, 2);
+    DeveloperPanel::SetEnabled(false);
+    mEngine->Step(kFrame);
+    EXPECT_FALSE(demo->ActiveInHierarchy());
 }
 
 TEST_F(GamePlayScene, DemoButtonsWinTheUntimedLevel) {

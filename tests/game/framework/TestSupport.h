@@ -13,6 +13,7 @@
 #include "engine/core/Time.h"
 #include "engine/kits/Advertising.h"
 #include "game/framework/AnalyticsHook.h"
+#include "game/framework/DeveloperPanel.h"
 #include "game/framework/GameManager.h"
 #include "game/framework/SaveData.h"
 
@@ -35,6 +36,7 @@ protected:
         AnalyticsHook::Instance().ClearEvents();
         engine::AdvertisingService::SetInstance(std::make_unique<engine::LocalAdvertising>());
         engine::Time::SetScale(1);
+        DeveloperPanel::SetEnabled(false);
     }
     void TearDown() override {
         std::error_code ec;
