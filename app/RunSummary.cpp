@@ -8,6 +8,7 @@
 #include "engine/ui/Widgets.h"
 #include "game/framework/GameManager.h"
 #include "game/framework/Orvan_GameController.h"
+#include "game/player/HealthManager.h"
 
 namespace app {
 
@@ -25,6 +26,7 @@ std::string LevelOutcome(const Orvan_GameController& c) {
         if (c.isTimerEnabled && c.LevelTime <= 0) return "lost (time ran out)";
         const engine::Text* reason = c.Game_Elements.GameOverText.Get();
         if (c.ReasonBased && reason && !reason->text.empty()) return "lost (" + reason->text + ")";
+        if (HealthManager::CurrentHealth <= 0) return "lost (health ran out)";
         return "lost";
     }
     if (c.totalObjective > 0 && gm.Objectives == 0) return "won";

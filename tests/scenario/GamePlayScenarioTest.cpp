@@ -194,7 +194,7 @@ TEST_F(GamePlayScenario, PlayerFormsTransformDriveTakeOffAndFall) {
              "]",
          {"info: Player is Getting MonsterTruck0", "info: Shoot is called", "info: Dead",
           "info: OnLevelCheck"},
-         "lost"},
+         "lost (health ran out)"},
         {"robot start: to the car, drive, back to the robot, shot down",
          "4",
          "[" + Click(0.5, kCloseBriefing) + ", " +
@@ -203,14 +203,14 @@ TEST_F(GamePlayScenario, PlayerFormsTransformDriveTakeOffAndFall) {
              Click(5.5, "GameCanvas/Tarvo/ToRobotButton") + ", " + hits + "]",
          {"info: Player is Getting Robot0", "info: Done Robot Active", "info: ToCar is Called ",
           "info: ToRobot is Called ", "info: Dead", "info: OnLevelCheck"},
-         "lost"},
+         "lost (health ran out)"},
         {"flying start: climb, turn, shot down",
          "6",
          "[" + Click(0.5, kCloseBriefing) + ", " + Hold(1.0, "Fly Up") +
              ", {\"at\": 2.0, \"step\": \"axis\", \"name\": \"Joystick Move X\", \"value\": 1}, " +
              hits + "]",
          {"info: Current Level Input is 6", "info: Dead", "info: OnLevelCheck"},
-         "lost"},
+         "lost (health ran out)"},
     };
     for (const FormRun& r : runs) {
         SCOPED_TRACE(r.name);

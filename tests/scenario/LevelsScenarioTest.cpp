@@ -213,7 +213,7 @@ TEST_F(LevelsScenario, ALevelIsLostEachWayByInput) {
          "lose_health",
          40,
          {"info: RecieveDamage of Player is called", "info: Dead"},
-         "lost;"},
+         "lost (health ran out);"},
         // The robot waits at the start while the minute runs out.
         {"timer", 2, "lose_timer", 64, {"info: Time is ZERO"}, "lost (time ran out);"},
         // The flying truck slows to a hover over a gunner truck, which shoots it down.
