@@ -11,7 +11,8 @@
 //    monsters, against that of 25 (linear growth keeps it near 1).
 // The load keeps out of the robot's sight and the trucks' range, so that the level stays in
 // its steady state (nobody dies) while it is measured.
-// `bench_gameplay [--runs N] [--frames N] [--only shipped|load] [--log N]`
+// `bench_gameplay [--runs N] [--frames N] [--only shipped|load] [--log N]`;
+// `--monsters N` runs the load once with N monsters (for a profiler).
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +54,7 @@ constexpr int kTrucks = 5;
 constexpr int kShells = 200;
 constexpr float kShellHeight = 3.5f;  // above the monsters and the trucks
 const int kMonsterCounts[] = {0, 25, 50, 100, 200};
+int gOnlyMonsters = -1;  // `--monsters N`: one loaded run of N monsters (for profiling)
 
 // Level 1's monster ground (its box collider and navigation mesh), metres.
 constexpr float kGroundMinX = 112, kGroundMaxX = 168, kGroundMinZ = -8, kGroundMaxZ = 38;
@@ -339,6 +341,8 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--frames"))
             frames = std::max(1, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--monsters"))
+            gOnlyMonsters = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--log"))
             gShowLines = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--only"))
@@ -354,6 +358,13 @@ int main(int argc, char** argv) {
     }
     gData = std::filesystem::temp_directory_path() / ("bench_gameplay_" + std::to_string(getpid()));
     engine::DataFiles::SetDirectory(gData.string());
+    if (gOnlyMonsters >= 0) {
+        const Run r = RunLoaded(frames, gOnlyMonsters);
+        std::printf("%d monsters: %.3f ms/frame, %.2f allocations/frame\n", gOnlyMonsters,
+                    r.frame.microseconds / 1000, r.frame.allocations);
+        std::filesystem::remove_all(gData);
+        return 0;
+    }
     if (only.empty() || only == "shipped") Shipped(runs, frames);
     if (only.empty() || only == "load") Loaded(runs, frames);
     std::filesystem::remove_all(gData);
