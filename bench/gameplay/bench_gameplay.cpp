@@ -12,7 +12,8 @@
 // The load keeps out of the robot's sight and the trucks' range, so that the level stays in
 // its steady state (nobody dies) while it is measured.
 // `bench_gameplay [--runs N] [--frames N] [--only shipped|load] [--log N]`;
-// `--monsters N` runs the load once with N monsters (for a profiler).
+// `--monsters N` runs the load once with N monsters (for a profiler); `--trace N` prints the
+// stacks of the first N allocations measured.
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,6 +56,7 @@ constexpr int kShells = 200;
 constexpr float kShellHeight = 3.5f;  // above the monsters and the trucks
 const int kMonsterCounts[] = {0, 25, 50, 100, 200};
 int gOnlyMonsters = -1;  // `--monsters N`: one loaded run of N monsters (for profiling)
+int gTraceAllocations = 0;  // `--trace N`: stacks of the first N measured allocations
 
 // Level 1's monster ground (its box collider and navigation mesh), metres.
 constexpr float kGroundMinX = 112, kGroundMaxX = 168, kGroundMinZ = -8, kGroundMaxZ = 38;
@@ -211,6 +213,7 @@ struct Load {
 Run RunShipped(int frames, bool profiling) {
     Level level(profiling);
     const long long lines0 = level.sink.lines;
+    if (gTraceAllocations > 0) bench::TraceAllocations(gTraceAllocations);
     const long long a0 = bench::AllocationCount();
     const auto t0 = Clock::now();
     level.engine->StepFrames(frames, kFrame);
@@ -231,6 +234,7 @@ Run RunLoaded(int frames, int monsters) {
     const long long hits0 = load.hits;
     const long long lines0 = level.sink.lines;
     long long inFlight = 0;
+    if (gTraceAllocations > 0) bench::TraceAllocations(gTraceAllocations);
     const long long a0 = bench::AllocationCount();
     const auto t0 = Clock::now();
     for (int f = 0; f < frames; ++f) {
@@ -343,6 +347,8 @@ int main(int argc, char** argv) {
             frames = std::max(1, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--monsters"))
             gOnlyMonsters = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--trace"))
+            gTraceAllocations = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--log"))
             gShowLines = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--only"))

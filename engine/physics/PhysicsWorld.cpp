@@ -749,7 +749,7 @@ struct PhysicsWorld::Impl {
             }
         }
         separate.clear();
-        syncedEpoch = SceneObject::TransformEpoch();
+        syncedEpoch = SceneObject::WatchedTransformEpoch();
         changed = false;
     }
 
@@ -817,7 +817,7 @@ struct PhysicsWorld::Impl {
         World().stepSimulation(dt, 0, dt);
         ++steps;
         WriteBack();
-        syncedEpoch = SceneObject::TransformEpoch();
+        syncedEpoch = SceneObject::WatchedTransformEpoch();
         CollectEvents();
         Deliver();
     }
@@ -1142,7 +1142,7 @@ struct PhysicsWorld::Impl {
 
     void SyncForQuery() {
         if (changed || topologyDirty || needsCompact ||
-            syncedEpoch != SceneObject::TransformEpoch() ||
+            syncedEpoch != SceneObject::WatchedTransformEpoch() ||
             matrixVersion != Physics::LayerMatrixVersion())
             Sync();
     }
@@ -1477,6 +1477,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     if (b.world) return;
     b.world = this;
     b.self = rb;
+    rb.Object().WatchTransform(true);
     const btTransform pose = PoseOf(rb.Object());
     btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &b.empty, btVector3(1, 1, 1) / 6);
     info.m_startWorldTransform = pose;
@@ -1520,6 +1521,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     b.compound.reset();
     b.body.reset();
     b.world = nullptr;
+    rb.Object().WatchTransform(false);
     if (b.listIndex < mImpl->bodies.size() && mImpl->bodies[b.listIndex] == &rb)
         mImpl->bodies[b.listIndex] = nullptr;
     mImpl->needsCompact = true;
@@ -1532,6 +1534,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
     if (s.world) return;
     s.world = this;
     s.self = c;
+    c.Object().WatchTransform(true);
     s.collider = &c;
     s.sequence = c.Object().Sequence();
     s.hasBuilt = false;
@@ -1555,6 +1558,7 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
     s.mesh.reset();
     s.hasBuilt = false;
     s.world = nullptr;
+    c.Object().WatchTransform(false);
     if (s.listIndex < mImpl->colliders.size() && mImpl->colliders[s.listIndex] == &c)
         mImpl->colliders[s.listIndex] = nullptr;
     mImpl->needsCompact = true;
