@@ -340,6 +340,7 @@ struct PhysicsWorld::Impl {
     std::vector<Ref<Component>> receivers;  // a stack: callbacks may deliver again
     std::vector<ContactPoint> sideContacts;
     std::vector<SequencedHit> overlapFound, overlapSpare;
+    std::vector<std::pair<const btCollisionObject*, const btCollisionShape*>> castStartParts;
 
     Impl() { matrixVersion = Physics::LayerMatrixVersion(); }
 
@@ -590,10 +591,13 @@ struct PhysicsWorld::Impl {
         if (!s.shape && s.inCompound) topologyDirty = true;
     }
 
+    // Walks the components in place: a list of them per collider would allocate on every
+    // change of the world's make-up (hit boxes switch on and off with each attack).
     static Rigidbody* FindOwner(const Collider& c) {
         for (const SceneObject* o = &c.Object(); o; o = o->Parent())
-            for (Rigidbody* rb : o->GetComponents<Rigidbody>())
-                if (rb->InWorld()) return rb;
+            for (const auto& component : o->Components())
+                if (auto* rb = dynamic_cast<Rigidbody*>(component.get()); rb && rb->InWorld())
+                    return rb;
         return nullptr;
     }
 
@@ -829,6 +833,7 @@ struct PhysicsWorld::Impl {
         const btPersistentManifold* manifold;
         bool loIsBody0;
         btScalar separation;
+        std::uint32_t index;  // Bullet's order, which a pair's manifolds keep
     };
 
     // Solid contacts count from the first point Bullet's solver acts on (it may still be a
@@ -903,13 +908,15 @@ struct PhysicsWorld::Impl {
             btScalar separation = m->getContactPoint(0).getDistance();
             for (int p = 1; p < points; ++p)
                 separation = std::min(separation, m->getContactPoint(p).getDistance());
-            candidates.push_back({lo, hi, m, loIsBody0, separation});
+            candidates.push_back(
+                {lo, hi, m, loIsBody0, separation, static_cast<std::uint32_t>(candidates.size())});
         }
-        // Stable: a pair's manifolds keep Bullet's order, as its contact points do.
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [](const Candidate& x, const Candidate& y) {
-                             return x.lo != y.lo ? x.lo < y.lo : x.hi < y.hi;
-                         });
+        // A pair's manifolds keep Bullet's order, as its contact points do (a stable sort would
+        // take a buffer from the heap each step).
+        std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
+            if (x.lo != y.lo) return x.lo < y.lo;
+            return x.hi != y.hi ? x.hi < y.hi : x.index < y.index;
+        });
 
         std::vector<PairRecord>& next = nextTouching;
         next.clear();
@@ -1396,6 +1403,9 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(const Vec3& origin, float rad
     start.probe = &probe;
     start.mask = mask;
     start.triggers = triggers;
+    // The world's buffer, taken for the call: nothing is allocated once it has grown.
+    start.parts.swap(mImpl->castStartParts);
+    start.parts.clear();
     mImpl->World().contactTest(&probe, start);
 
     const float length = std::min(maxDistance, kUnlimitedDistance);
@@ -1407,6 +1417,7 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(const Vec3& origin, float rad
     cb.skip = &start.parts;
     cb.length = length;
     mImpl->World().convexSweepTest(&sphere, from, to, cb, 0);
+    start.parts.swap(mImpl->castStartParts);
     return cb.hit;
 }
 
@@ -1537,7 +1548,8 @@ void PhysicsWorld::AddCollider(Collider& c) {
     c.Object().WatchTransform(true);
     s.collider = &c;
     s.sequence = c.Object().Sequence();
-    s.hasBuilt = false;
+    // A shape built before (the collider was switched off and on, as hit boxes are on every
+    // attack) is kept while its description holds: the next sync compares.
     s.owner.Reset();
     s.inCompound = false;
     s.info = ProxyInfo{};
@@ -1552,11 +1564,8 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
     if (!c.mState || c.mState->world != this) return;
     ColliderState& s = *c.mState;
     mImpl->Detach(s);
-    if (s.object) s.object->setCollisionShape(nullptr);
-    s.object.reset();
-    s.shape.reset();
-    s.mesh.reset();
-    s.hasBuilt = false;
+    // The Bullet object and shape stay with the collider (out of every world) for its next
+    // switch-on; the collider's state frees them.
     s.world = nullptr;
     c.Object().WatchTransform(false);
     if (s.listIndex < mImpl->colliders.size() && mImpl->colliders[s.listIndex] == &c)
