@@ -1308,9 +1308,18 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3&
     cb.to = ToBt(origin + glm::normalize(direction) * std::min(maxDistance, kUnlimitedDistance));
     mImpl->World().rayTest(cb.from, cb.to, cb);
     std::vector<RaycastHit> hits = std::move(cb.hits);
-    std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+    const auto nearer = [](const RaycastHit& a, const RaycastHit& b) {
         return a.distance < b.distance;
-    });
+    };
+    // Nearest first, equal distances in Bullet's order. A ray hits a few colliders: sorted in
+    // place, without the buffer a stable sort takes from the heap.
+    if (hits.size() <= 16) {
+        for (std::size_t i = 1; i < hits.size(); ++i)
+            for (std::size_t j = i; j > 0 && nearer(hits[j], hits[j - 1]); --j)
+                std::swap(hits[j], hits[j - 1]);
+    } else {
+        std::stable_sort(hits.begin(), hits.end(), nearer);
+    }
     return hits;
 }
 
