@@ -7,4 +7,8 @@ namespace bench {
 /// Heap allocations made by the program so far.
 long long AllocationCount();
 
+/// Prints the call stack of each of the next `count` allocations to stderr (module+offset, for
+/// addr2line), to find where a steady state still allocates.
+void TraceAllocations(int count);
+
 }  // namespace bench

@@ -368,18 +368,24 @@ std::vector<Component*> Scene::FindComponents(const TypeInfo& type, bool include
     return out;
 }
 
-void Scene::FindComponents(const TypeInfo& type, bool includeInactive,
-                           std::vector<Component*>& out) const {
+void Scene::FindComponentsUnordered(const TypeInfo& type, bool includeInactive,
+                                    std::vector<Component*>& out) const {
     out.clear();
-    int lists = 0;
     for (const auto& [id, list] : mByType) {
         // Every component of a list has the same exact type: the first answers for all, the
         // way GetComponent<T> would.
         if (list.empty() || !type.Matches(*list.front())) continue;
-        ++lists;
         for (Component* c : list)
             if (includeInactive || c->mObject->mActiveInHierarchy) out.push_back(c);
     }
+}
+
+void Scene::FindComponents(const TypeInfo& type, bool includeInactive,
+                           std::vector<Component*>& out) const {
+    FindComponentsUnordered(type, includeInactive, out);
+    int lists = 0;
+    for (const auto& [id, list] : mByType)
+        if (!list.empty() && type.Matches(*list.front())) ++lists;
     if (lists > 1)
         std::sort(out.begin(), out.end(), [](const Component* a, const Component* b) {
             return a->mObject->Sequence() != b->mObject->Sequence()

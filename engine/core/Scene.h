@@ -91,6 +91,10 @@ public:
     /// The same into `out` (cleared first), so that a per-frame caller can keep its buffer.
     void FindComponents(const TypeInfo& type, bool includeInactive,
                         std::vector<Component*>& out) const;
+    /// The same set in no particular order, without the sort: for a caller that needs only the
+    /// set (a change check run every few steps).
+    void FindComponentsUnordered(const TypeInfo& type, bool includeInactive,
+                                 std::vector<Component*>& out) const;
 
     // Per-scene systems.
     /// Adds a per-scene system; hooks run in ascending Order(), ties in the order added.

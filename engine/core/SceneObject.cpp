@@ -144,15 +144,28 @@ std::string SceneObject::Path() const {
 
 namespace {
 std::uint64_t gTransformEpoch = 0;
-}
+std::uint64_t gWatchedTransformEpoch = 0;
+}  // namespace
 
 std::uint64_t SceneObject::TransformEpoch() {
     return gTransformEpoch;
 }
 
+std::uint64_t SceneObject::WatchedTransformEpoch() {
+    return gWatchedTransformEpoch;
+}
+
+void SceneObject::WatchTransform(bool watch) {
+    mTransformWatchers += watch ? 1 : -1;
+    ENGINE_ASSERT(mTransformWatchers >= 0, "transform watchers below zero");
+    ++gWatchedTransformEpoch;
+}
+
 void SceneObject::TouchTransform() {
     ++mTransformVersion;
     ++gTransformEpoch;
+    // Children may be watched: only a leaf knows it moves nothing else.
+    if (mTransformWatchers > 0 || !mChildren.empty()) ++gWatchedTransformEpoch;
 }
 
 void SceneObject::SetLocalPosition(const Vec3& p) {

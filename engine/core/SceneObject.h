@@ -138,6 +138,12 @@ public:
     std::uint64_t TransformVersion() const { return mTransformVersion; }
     /// Changes whenever any object's local transform changes (services use it to skip work).
     static std::uint64_t TransformEpoch();
+    /// Counts a service that follows this object's world placement (physics, for its bodies and
+    /// colliders); `false` takes one back.
+    void WatchTransform(bool watch);
+    /// Changes whenever a watched object, or any object with children, moves: a leaf nobody
+    /// watches (a shot, an effect) moving leaves it alone.
+    static std::uint64_t WatchedTransformEpoch();
 
     // Components.
     /// Adds a T (registered or not) and returns it.
@@ -197,6 +203,7 @@ private:
     Quat mLocalRotation{1, 0, 0, 0};
     Vec3 mLocalScale{1};
     std::uint64_t mTransformVersion = 0;
+    int mTransformWatchers = 0;
     std::vector<std::unique_ptr<Component>> mComponents;
 };
 

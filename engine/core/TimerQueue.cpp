@@ -28,7 +28,11 @@ void TimerQueue::Forget(Entry& e) {
     --mLive;
     if (!e.key) return;
     auto it = mPerOwner.find(e.key);
-    if (it != mPerOwner.end() && --it->second == 0) mPerOwner.erase(it);
+    if (it == mPerOwner.end() || it->second == 0) return;
+    // An owner at zero keeps its entry, so that scheduling again allocates nothing; the zeros
+    // go only once they far outnumber the calls.
+    if (--it->second == 0 && mPerOwner.size() > kKeptOwners + 4 * mLive)
+        std::erase_if(mPerOwner, [](const auto& owner) { return owner.second == 0; });
 }
 
 bool TimerQueue::PopDue(double now, TimedCall& out) {
@@ -46,8 +50,13 @@ bool TimerQueue::PopDue(double now, TimedCall& out) {
     return false;
 }
 
+bool TimerQueue::HasAny(const Component& owner) const {
+    const auto it = mPerOwner.find(&owner);
+    return it != mPerOwner.end() && it->second > 0;
+}
+
 void TimerQueue::Cancel(const Component& owner, std::optional<std::string_view> name) {
-    if (!mPerOwner.count(&owner)) return;
+    if (!HasAny(owner)) return;
     for (Entry& e : mHeap)
         if (!e.cancelled && e.key == &owner && e.call.owner.Get() == &owner &&
             (!name || e.call.name == *name))
@@ -56,7 +65,7 @@ void TimerQueue::Cancel(const Component& owner, std::optional<std::string_view> 
 }
 
 bool TimerQueue::Has(const Component& owner, std::optional<std::string_view> name) const {
-    if (!mPerOwner.count(&owner)) return false;
+    if (!HasAny(owner)) return false;
     for (const Entry& e : mHeap)
         if (!e.cancelled && e.key == &owner && e.call.owner.Get() == &owner &&
             (!name || e.call.name == *name))

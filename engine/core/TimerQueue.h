@@ -51,7 +51,9 @@ private:
         const Component* key = nullptr;  // the owner when scheduled, for the per-owner count
         bool cancelled = false;
     };
+    static constexpr std::size_t kKeptOwners = 1024;
     static bool Later(const Entry& a, const Entry& b);
+    bool HasAny(const Component& owner) const;
     void Forget(Entry& e);
     void CompactIfSparse();
 
@@ -60,7 +62,7 @@ private:
     std::size_t mLive = 0;
     // Scheduled calls per owner address, so that the many components without calls are
     // cancelled (on every destruction) without a scan. It may count calls of a destroyed
-    // component whose address came back; zero is exact.
+    // component whose address came back; zero is exact. Owners at zero may keep their entry.
     std::unordered_map<const Component*, std::size_t> mPerOwner;
 };
 

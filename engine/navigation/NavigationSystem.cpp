@@ -129,16 +129,20 @@ void NavigationSystem::ClearSettings(NavMeshSettings* settings) {
 // ---- The mesh ----
 
 std::uint64_t NavigationSystem::Signature() {
-    Fnv f;
+    Fnv settings;
     if (!mSettings) return 0;
     const NavMeshSettings& s = *mSettings;
     for (float v : {s.agentRadius, s.agentHeight, s.agentMaxClimb, s.agentMaxSlope, s.cellSize,
                     s.cellHeight, s.planeExtent})
-        f.Float(v);
-    mScene.FindComponents(Registry::TypeOf<Collider>(), false, mColliders);
+        settings.Float(v);
+    // Each collider hashed on its own and the hashes added: the same set gives the same
+    // signature in any order, so the colliders need no sorting at every check.
+    std::uint64_t sum = settings.h, count = 0;
+    mScene.FindComponentsUnordered(Registry::TypeOf<Collider>(), false, mColliders);
     for (Component* c : mColliders) {
         const auto& collider = static_cast<const Collider&>(*c);
         if (!IsStaticGeometry(collider)) continue;
+        Fnv f;
         const Handle handle = collider.GetHandle();
         f.Bytes(&handle.index, sizeof handle.index);
         f.Bytes(&handle.generation, sizeof handle.generation);
@@ -153,8 +157,16 @@ std::uint64_t NavigationSystem::Signature() {
         f.Bytes(&d.meshRevision, sizeof d.meshRevision);
         const Mat4 m = collider.Object().LocalToWorld();
         f.Bytes(&m[0][0], sizeof(float) * 16);
+        // Mixed once more, so that sums of similar colliders do not cancel out.
+        std::uint64_t h = f.h ^ (f.h >> 29);
+        h *= 0xBF58476D1CE4E5B9ULL;
+        sum += h ^ (h >> 32);
+        ++count;
     }
-    return f.h == 0 ? 1 : f.h;
+    Fnv total;
+    total.Bytes(&sum, sizeof sum);
+    total.Bytes(&count, sizeof count);
+    return total.h == 0 ? 1 : total.h;
 }
 
 void NavigationSystem::CollectGeometry(NavGeometry& g) {

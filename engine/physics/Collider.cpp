@@ -14,7 +14,9 @@ const bool kRegistered =
     Registry::Component<Collider>("Collider").Field("isTrigger", &Collider::isTrigger);
 }
 
-Collider::Collider() = default;
+// The state is made with the collider, not at its first switch-on: a hit box first armed in
+// the middle of a fight allocates nothing then.
+Collider::Collider() : mState(std::make_unique<physics_detail::ColliderState>()) {}
 
 Collider::~Collider() {
     if (mState && mState->world) mState->world->RemoveCollider(*this);

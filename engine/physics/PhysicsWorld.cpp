@@ -123,54 +123,23 @@ std::size_t ComponentIndex(const Component& c) {
     return list.size();
 }
 
-// A collider a query found, with its object's scene sequence.
-struct SequencedHit {
-    std::uint64_t sequence;
-    const ColliderState* state;
-};
+// The colliders a query found, as bits of their rank in the world's scene order (see
+// Impl::ranked): marking is one store per hit, and reading the words in order gives the hits
+// in scene order without a sort, each once.
+struct RankBits {
+    std::vector<std::uint64_t>* words = nullptr;
+    const std::vector<ColliderState*>* ranked = nullptr;
+    std::size_t low = ~std::size_t{0}, high = 0;  // words touched
 
-// Into scene order: by object sequence with a radix sort (the hits come in broadphase order and
-// a comparison sort mispredicts on nearly every step), then colliders of one object by their
-// place among its components. Copies of one collider end up side by side.
-void SortByScene(std::vector<SequencedHit>& hits, std::vector<SequencedHit>& spare) {
-    const std::size_t n = hits.size();
-    if (n < 2) return;
-    std::uint64_t low = hits[0].sequence, high = low;
-    for (const SequencedHit& h : hits) {
-        low = std::min(low, h.sequence);
-        high = std::max(high, h.sequence);
+    void Mark(const ColliderState& s) {
+        const std::size_t r = s.rank;
+        if (r >= ranked->size() || (*ranked)[r] != &s) return;
+        const std::size_t w = r >> 6;
+        (*words)[w] |= std::uint64_t{1} << (r & 63);
+        low = std::min(low, w);
+        high = std::max(high, w);
     }
-    if (n <= 16) {
-        for (std::size_t i = 1; i < n; ++i)
-            for (std::size_t j = i; j > 0 && hits[j].sequence < hits[j - 1].sequence; --j)
-                std::swap(hits[j], hits[j - 1]);
-    } else {
-        // Six-bit digits: small counts to clear, two passes for a few thousand objects.
-        constexpr int kDigit = 6;
-        constexpr std::uint64_t kMask = (1u << kDigit) - 1;
-        spare.resize(n);
-        const std::uint64_t range = high - low;
-        for (int shift = 0; shift == 0 || (shift < 64 && (range >> shift) != 0); shift += kDigit) {
-            std::uint32_t count[kMask + 2] = {};
-            for (const SequencedHit& h : hits) ++count[((h.sequence - low) >> shift & kMask) + 1];
-            for (std::uint64_t b = 0; b <= kMask; ++b) count[b + 1] += count[b];
-            for (const SequencedHit& h : hits)
-                spare[count[(h.sequence - low) >> shift & kMask]++] = h;
-            hits.swap(spare);
-        }
-    }
-    for (std::size_t i = 0; i < n;) {
-        std::size_t end = i + 1;
-        while (end < n && hits[end].sequence == hits[i].sequence) ++end;
-        for (std::size_t k = i + 1; k < end; ++k)
-            for (std::size_t j = k; j > i && hits[j].state != hits[j - 1].state &&
-                                    ComponentIndex(*hits[j].state->collider) <
-                                        ComponentIndex(*hits[j - 1].state->collider);
-                 --j)
-                std::swap(hits[j], hits[j - 1]);
-        i = end;
-    }
-}
+};
 
 // The state of the collider behind a query hit, as ResolveCollider finds it.
 ColliderState* ResolveState(const btCollisionObject* object, const btCollisionShape* part,
@@ -339,7 +308,31 @@ struct PhysicsWorld::Impl {
     std::vector<ContactPoint> eventContacts;
     std::vector<Ref<Component>> receivers;  // a stack: callbacks may deliver again
     std::vector<ContactPoint> sideContacts;
-    std::vector<SequencedHit> overlapFound, overlapSpare;
+    // Every registered collider in scene order (object sequence, then place among the
+    // object's components); each state knows its rank. Kept in order as colliders come and go.
+    std::vector<ColliderState*> ranked;
+    std::vector<std::uint64_t> hitWords;  // RankBits of the overlap query, zero between calls
+
+    static bool RankedBefore(const ColliderState* a, const ColliderState* b) {
+        if (a->sequence != b->sequence) return a->sequence < b->sequence;
+        return ComponentIndex(*a->collider) < ComponentIndex(*b->collider);
+    }
+    void Renumber(std::size_t from) {
+        for (std::size_t i = from; i < ranked.size(); ++i)
+            ranked[i]->rank = static_cast<std::uint32_t>(i);
+    }
+    void Rank(ColliderState& s) {
+        const auto at = std::upper_bound(ranked.begin(), ranked.end(), &s, &RankedBefore);
+        const std::size_t from = static_cast<std::size_t>(at - ranked.begin());
+        ranked.insert(at, &s);
+        Renumber(from);
+    }
+    void Unrank(ColliderState& s) {
+        if (s.rank >= ranked.size() || ranked[s.rank] != &s) return;
+        ranked.erase(ranked.begin() + s.rank);
+        Renumber(s.rank);
+    }
+    std::vector<std::pair<const btCollisionObject*, const btCollisionShape*>> castStartParts;
 
     Impl() { matrixVersion = Physics::LayerMatrixVersion(); }
 
@@ -590,10 +583,13 @@ struct PhysicsWorld::Impl {
         if (!s.shape && s.inCompound) topologyDirty = true;
     }
 
+    // Walks the components in place: a list of them per collider would allocate on every
+    // change of the world's make-up (hit boxes switch on and off with each attack).
     static Rigidbody* FindOwner(const Collider& c) {
         for (const SceneObject* o = &c.Object(); o; o = o->Parent())
-            for (Rigidbody* rb : o->GetComponents<Rigidbody>())
-                if (rb->InWorld()) return rb;
+            for (const auto& component : o->Components())
+                if (auto* rb = dynamic_cast<Rigidbody*>(component.get()); rb && rb->InWorld())
+                    return rb;
         return nullptr;
     }
 
@@ -749,7 +745,7 @@ struct PhysicsWorld::Impl {
             }
         }
         separate.clear();
-        syncedEpoch = SceneObject::TransformEpoch();
+        syncedEpoch = SceneObject::WatchedTransformEpoch();
         changed = false;
     }
 
@@ -817,7 +813,7 @@ struct PhysicsWorld::Impl {
         World().stepSimulation(dt, 0, dt);
         ++steps;
         WriteBack();
-        syncedEpoch = SceneObject::TransformEpoch();
+        syncedEpoch = SceneObject::WatchedTransformEpoch();
         CollectEvents();
         Deliver();
     }
@@ -829,6 +825,7 @@ struct PhysicsWorld::Impl {
         const btPersistentManifold* manifold;
         bool loIsBody0;
         btScalar separation;
+        std::uint32_t index;  // Bullet's order, which a pair's manifolds keep
     };
 
     // Solid contacts count from the first point Bullet's solver acts on (it may still be a
@@ -903,13 +900,15 @@ struct PhysicsWorld::Impl {
             btScalar separation = m->getContactPoint(0).getDistance();
             for (int p = 1; p < points; ++p)
                 separation = std::min(separation, m->getContactPoint(p).getDistance());
-            candidates.push_back({lo, hi, m, loIsBody0, separation});
+            candidates.push_back(
+                {lo, hi, m, loIsBody0, separation, static_cast<std::uint32_t>(candidates.size())});
         }
-        // Stable: a pair's manifolds keep Bullet's order, as its contact points do.
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [](const Candidate& x, const Candidate& y) {
-                             return x.lo != y.lo ? x.lo < y.lo : x.hi < y.hi;
-                         });
+        // A pair's manifolds keep Bullet's order, as its contact points do (a stable sort would
+        // take a buffer from the heap each step).
+        std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
+            if (x.lo != y.lo) return x.lo < y.lo;
+            return x.hi != y.hi ? x.hi < y.hi : x.index < y.index;
+        });
 
         std::vector<PairRecord>& next = nextTouching;
         next.clear();
@@ -1142,7 +1141,7 @@ struct PhysicsWorld::Impl {
 
     void SyncForQuery() {
         if (changed || topologyDirty || needsCompact ||
-            syncedEpoch != SceneObject::TransformEpoch() ||
+            syncedEpoch != SceneObject::WatchedTransformEpoch() ||
             matrixVersion != Physics::LayerMatrixVersion())
             Sync();
     }
@@ -1309,9 +1308,18 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3&
     cb.to = ToBt(origin + glm::normalize(direction) * std::min(maxDistance, kUnlimitedDistance));
     mImpl->World().rayTest(cb.from, cb.to, cb);
     std::vector<RaycastHit> hits = std::move(cb.hits);
-    std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+    const auto nearer = [](const RaycastHit& a, const RaycastHit& b) {
         return a.distance < b.distance;
-    });
+    };
+    // Nearest first, equal distances in Bullet's order. A ray hits a few colliders: sorted in
+    // place, without the buffer a stable sort takes from the heap.
+    if (hits.size() <= 16) {
+        for (std::size_t i = 1; i < hits.size(); ++i)
+            for (std::size_t j = i; j > 0 && nearer(hits[j], hits[j - 1]); --j)
+                std::swap(hits[j], hits[j - 1]);
+    } else {
+        std::stable_sort(hits.begin(), hits.end(), nearer);
+    }
     return hits;
 }
 
@@ -1323,9 +1331,8 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     LayerMask mask = kAllLayers;
     QueryTriggers triggers = QueryTriggers::Collide;
     std::vector<std::pair<const btCollisionObject*, const btCollisionShape*>> parts;
-    // Colliders found, keyed by their object's scene sequence; points of one collider come
-    // together, so only a repeat of the last one is dropped here.
-    std::vector<SequencedHit>* colliders = nullptr;
+    // Colliders found (else the parts are listed).
+    RankBits* colliders = nullptr;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return QueryAccepts(proxy, mask, triggers);
@@ -1339,8 +1346,7 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
         if (colliders) {
             const ColliderState* s =
                 ResolveState(object, other->getCollisionShape(), firstIsProbe ? i1 : i0);
-            if (s && s->collider && (colliders->empty() || colliders->back().state != s))
-                colliders->push_back({s->sequence, s});
+            if (s && s->collider) colliders->Mark(*s);
         } else {
             parts.emplace_back(object, KeyShape(object, other->getCollisionShape()));
         }
@@ -1396,6 +1402,9 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(const Vec3& origin, float rad
     start.probe = &probe;
     start.mask = mask;
     start.triggers = triggers;
+    // The world's buffer, taken for the call: nothing is allocated once it has grown.
+    start.parts.swap(mImpl->castStartParts);
+    start.parts.clear();
     mImpl->World().contactTest(&probe, start);
 
     const float length = std::min(maxDistance, kUnlimitedDistance);
@@ -1407,6 +1416,7 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(const Vec3& origin, float rad
     cb.skip = &start.parts;
     cb.length = length;
     mImpl->World().convexSweepTest(&sphere, from, to, cb, 0);
+    start.parts.swap(mImpl->castStartParts);
     return cb.hit;
 }
 
@@ -1427,24 +1437,23 @@ std::size_t PhysicsWorld::OverlapSphere(const Vec3& center, float radius,
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-    // The world's buffer, taken for the call: nothing is allocated once it has grown.
-    std::vector<SequencedHit> found;
-    found.swap(mImpl->overlapFound);
-    found.clear();
+    // Nothing in Bullet's query calls back into the world: the world's bits serve the call.
+    std::vector<std::uint64_t>& words = mImpl->hitWords;
+    words.resize((mImpl->ranked.size() >> 6) + 1);
+    RankBits found;
+    found.words = &words;
+    found.ranked = &mImpl->ranked;
     OverlapCollector cb;
     cb.probe = &probe;
     cb.mask = mask;
     cb.triggers = triggers;
     cb.colliders = &found;
     mImpl->World().contactTest(&probe, cb);
-    SortByScene(found, mImpl->overlapSpare);
-    const ColliderState* last = nullptr;
-    for (const SequencedHit& h : found)
-        if (h.state != last) {
-            out.push_back(h.state->self);
-            last = h.state;
-        }
-    found.swap(mImpl->overlapFound);
+    for (std::size_t w = found.low; w <= found.high && w < words.size(); ++w) {
+        for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1)
+            out.push_back(mImpl->ranked[(w << 6) | std::countr_zero(bits)]->self);
+        words[w] = 0;
+    }
     return out.size();
 }
 
@@ -1477,6 +1486,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     if (b.world) return;
     b.world = this;
     b.self = rb;
+    rb.Object().WatchTransform(true);
     const btTransform pose = PoseOf(rb.Object());
     btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &b.empty, btVector3(1, 1, 1) / 6);
     info.m_startWorldTransform = pose;
@@ -1520,6 +1530,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     b.compound.reset();
     b.body.reset();
     b.world = nullptr;
+    rb.Object().WatchTransform(false);
     if (b.listIndex < mImpl->bodies.size() && mImpl->bodies[b.listIndex] == &rb)
         mImpl->bodies[b.listIndex] = nullptr;
     mImpl->needsCompact = true;
@@ -1532,9 +1543,11 @@ void PhysicsWorld::AddCollider(Collider& c) {
     if (s.world) return;
     s.world = this;
     s.self = c;
+    c.Object().WatchTransform(true);
     s.collider = &c;
     s.sequence = c.Object().Sequence();
-    s.hasBuilt = false;
+    // A shape built before (the collider was switched off and on, as hit boxes are on every
+    // attack) is kept while its description holds: the next sync compares.
     s.owner.Reset();
     s.inCompound = false;
     s.info = ProxyInfo{};
@@ -1542,6 +1555,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
     s.parent = Handle{};
     s.listIndex = mImpl->colliders.size();
     mImpl->colliders.push_back(&c);
+    mImpl->Rank(s);
     mImpl->topologyDirty = true;
 }
 
@@ -1549,12 +1563,11 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
     if (!c.mState || c.mState->world != this) return;
     ColliderState& s = *c.mState;
     mImpl->Detach(s);
-    if (s.object) s.object->setCollisionShape(nullptr);
-    s.object.reset();
-    s.shape.reset();
-    s.mesh.reset();
-    s.hasBuilt = false;
+    mImpl->Unrank(s);
+    // The Bullet object and shape stay with the collider (out of every world) for its next
+    // switch-on; the collider's state frees them.
     s.world = nullptr;
+    c.Object().WatchTransform(false);
     if (s.listIndex < mImpl->colliders.size() && mImpl->colliders[s.listIndex] == &c)
         mImpl->colliders[s.listIndex] = nullptr;
     mImpl->needsCompact = true;

@@ -19,6 +19,12 @@ const bool kRegistered = engine::Registry::Component<FieldOfView>("FieldOfView")
                              .Field("LookAt", &FieldOfView::LookAt)
                              .Operation("FindVisibleTarget", &FieldOfView::FindVisibleTarget)
                              .Operation("FindVisibleTargets", &FieldOfView::FindVisibleTargets);
+// One buffer for every cone's search (a search calls nothing that searches again): it grows
+// to the most a cone has found once, not once per monster.
+std::vector<engine::Ref<engine::Collider>>& Found() {
+    static std::vector<engine::Ref<engine::Collider>> found;
+    return found;
+}
 }  // namespace
 
 void FieldOfView::OnEnable() {
@@ -48,15 +54,16 @@ bool FieldOfView::InCone(const engine::Vec3& from, const engine::Vec3& to,
 
 void FieldOfView::FindVisibleTarget() {
     const engine::Vec3 origin = Object().Position();
-    engine::Physics::OverlapSphere(origin, viewRadius, mFound, targetMask);
-    for (const auto& collider : mFound) {
+    std::vector<engine::Ref<engine::Collider>>& found = Found();
+    engine::Physics::OverlapSphere(origin, viewRadius, found, targetMask);
+    for (const auto& collider : found) {
         if (!collider) continue;
         engine::SceneObject& seen = collider->Object();
         engine::Vec3 dir;
         // The last qualifying collider wins; distance plays no part.
         if (InCone(origin, seen.Position(), dir)) Target = &seen;
     }
-    mFound.clear();
+    found.clear();
     if (engine::SceneObject* target = Target.Get()) {
         for (engine::SceneObject* child : target->Children())
             if (child->CompareTag("LookAt")) LookAt = child;
@@ -66,8 +73,9 @@ void FieldOfView::FindVisibleTarget() {
 void FieldOfView::FindVisibleTargets() {
     visibleTargets.clear();
     const engine::Vec3 origin = Object().Position();
-    engine::Physics::OverlapSphere(origin, viewRadius, mFound, targetMask);
-    for (const auto& collider : mFound) {
+    std::vector<engine::Ref<engine::Collider>>& found = Found();
+    engine::Physics::OverlapSphere(origin, viewRadius, found, targetMask);
+    for (const auto& collider : found) {
         if (!collider) continue;
         engine::SceneObject& seen = collider->Object();
         engine::Vec3 dir;
@@ -76,7 +84,7 @@ void FieldOfView::FindVisibleTargets() {
         if (!engine::Physics::Raycast(origin, dir, distance, obstacleMask))
             visibleTargets.emplace_back(&seen);
     }
-    mFound.clear();
+    found.clear();
 }
 
 engine::Vec3 FieldOfView::DirFromAngle(float angleInDegrees, bool angleIsGlobal) const {

@@ -48,6 +48,4 @@ private:
     engine::Routine FindTargetsWithDelay();
     /// Whether the object at `to` lies strictly inside the cone; `dir` gets the unit direction.
     bool InCone(const engine::Vec3& from, const engine::Vec3& to, engine::Vec3& dir) const;
-
-    std::vector<engine::Ref<engine::Collider>> mFound;  // kept: no allocation per search
 };

@@ -87,6 +87,8 @@ struct ColliderState {
     Collider* collider = nullptr;
     /// Its object's scene sequence (fixed for the object's life), the first key of scene order.
     std::uint64_t sequence = 0;
+    /// Its place in the world's colliders in scene order, while registered.
+    std::uint32_t rank = 0;
     /// The triangles of a mesh shape.
     std::unique_ptr<btTriangleMesh> mesh;
     /// The built shape, or null before it is built.

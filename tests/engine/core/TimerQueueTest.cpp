@@ -69,6 +69,26 @@ TEST_F(TimerQueueTest, CancelAndHasByOwnerAndName) {
     EXPECT_EQ(queue.Size(), 0u);
 }
 
+// Owners keep their bookkeeping entry when their last call runs (no allocation when they
+// schedule again); past many such owners the entries are dropped. Either way none stays pending.
+TEST_F(TimerQueueTest, OwnersWhoseCallsRanOrWereCancelledHaveNoneScheduled) {
+    std::vector<Alarm*> many;
+    for (int i = 0; i < 1100; ++i) many.push_back(&scene().CreateObject("m").AddComponent<Alarm>());
+    for (int round = 0; round < 2; ++round) {
+        for (Alarm* m : many) Push(*m, "x", round);
+        EXPECT_TRUE(queue.Has(*many.back(), "x"));
+        EXPECT_EQ(Drain(round).size(), many.size());
+        for (Alarm* m : {many.front(), many.back()}) EXPECT_FALSE(queue.Has(*m, std::nullopt));
+    }
+    Push(a, "y", 5);
+    queue.Cancel(a, "y");
+    EXPECT_FALSE(queue.Has(a, std::nullopt));
+    Push(a, "y", 6);
+    EXPECT_TRUE(queue.Has(a, "y"));
+    EXPECT_EQ(Drain(6), std::vector<std::string>{"y@6"});
+    EXPECT_FALSE(queue.Has(a, "y"));
+}
+
 TEST_F(TimerQueueTest, ManyCancelledCallsAreDroppedAndTheRestKeepTheirOrder) {
     for (int i = 0; i < 500; ++i) Push(i % 5 == 0 ? b : a, i % 5 == 0 ? "keep" : "drop", i);
     queue.Cancel(a, "drop");

@@ -59,6 +59,13 @@ TEST_F(PhysicsTest, OverlapIntoABufferListsEachColliderOnceInSceneOrder) {
     EXPECT_EQ(Names(buffer), without);
     EXPECT_EQ(buffer[static_cast<std::size_t>(at)].Get(), seven.GetComponent<BoxCollider>());
 
+    // Switched on again (as a hit box is on every attack), it takes its place back: ahead of its
+    // object's other colliders and of every later object.
+    seven.GetComponent<SphereCollider>()->SetEnabled(true);
+    Physics::OverlapSphere({0, 0, 0}, 3, buffer);
+    EXPECT_EQ(Names(buffer), expected);
+    EXPECT_EQ(buffer[static_cast<std::size_t>(at)].Get(), seven.GetComponent<SphereCollider>());
+
     EXPECT_EQ(Physics::OverlapSphere({50, 50, 50}, 1, buffer), 0u);
     EXPECT_TRUE(buffer.empty());
 }

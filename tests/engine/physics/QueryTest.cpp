@@ -162,3 +162,33 @@ TEST_F(PhysicsTest, OverlapOrderIsTheSameInAnotherRun) {
 }
 
 }  // namespace physics_test
+
+namespace physics_test {
+
+// A query brings the world up to date when a collider's object, a body's object or a parent of
+// one moved; a leaf nobody watches (a shot) moving leaves the world as it was.
+TEST_F(PhysicsTest, QueriesSeeWhatMovedAndIgnoreUnwatchedLeaves) {
+    SceneObject& shot = GetScene().CreateObject("Shot");
+    SceneObject& rig = GetScene().CreateObject("Rig");
+    Box("Crate", {0, 0, 0}, {1, 1, 1}).SetParent(&rig);
+    Ball("Ball", {10, 0, 0}, 0.5f, false);
+    Steps(1);
+    ASSERT_EQ(Names(Physics::OverlapSphere({0, 0, 0}, 0.2f)), std::vector<std::string>{"Crate"});
+
+    const std::uint64_t epoch = SceneObject::WatchedTransformEpoch();
+    shot.SetPosition({3, 0, 0});
+    EXPECT_EQ(SceneObject::WatchedTransformEpoch(), epoch);
+    EXPECT_EQ(Names(Physics::OverlapSphere({0, 0, 0}, 0.2f)), std::vector<std::string>{"Crate"});
+
+    // The crate rides on a parent without a collider of its own.
+    rig.SetPosition({0, 0, 5});
+    EXPECT_NE(SceneObject::WatchedTransformEpoch(), epoch);
+    EXPECT_TRUE(Physics::OverlapSphere({0, 0, 0}, 0.2f).empty());
+    EXPECT_EQ(Names(Physics::OverlapSphere({0, 0, 5}, 0.2f)), std::vector<std::string>{"Crate"});
+
+    GetScene().Find("Ball")->SetPosition({20, 0, 0});
+    EXPECT_EQ(Names(Physics::OverlapSphere({20, 0, 0}, 0.2f)), std::vector<std::string>{"Ball"});
+    EXPECT_TRUE(Physics::OverlapSphere({10, 0, 0}, 0.2f).empty());
+}
+
+}  // namespace physics_test
