@@ -95,8 +95,7 @@ std::unique_ptr<CLI::App> MakeCommandLineParser(CommandLine& o) {
                     "{\"at\": seconds, \"step\": axis|press|hold|release|key|click|call, ...}")
         ->type_name("FILE");
     app->add_flag("--developer", o.developer,
-                  "Show the scenes' automation buttons (task done, lose, pause timer, ...); a "
-                  "scripted run (--scenario) shows them too");
+                  "Show the scenes' automation buttons (task done, lose, pause timer, ...)");
     app->add_option("--frames", o.frames, "Stop after N frames")
         ->type_name("N")
         ->check(WholeNumber(0, "a whole number ≥ 0"));

@@ -29,7 +29,7 @@ struct CommandLine {
     std::optional<int> level;  ///< the session's level (counted from 1) before the first scene
     std::optional<int> player;  ///< the character chosen before the first scene
     bool noAds = false;  ///< run without an advertising service
-    bool developer = false;  ///< show the scenes' automation buttons (implied by a scenario)
+    bool developer = false;  ///< show the scenes' automation buttons
     std::string screenshot;  ///< PNG of the window's last frame at the end of the run; empty: none
     std::optional<std::uint64_t> seed;  ///< the run's random seed; empty: the fixed default
     std::string record;  ///< file the run's input is recorded to, as a scenario; empty: none

@@ -259,8 +259,8 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     }
     if (!window && !options.screenshot.empty())
         Log::Warning("robotruck: no window, so no screenshot is written");
-    // Scripts drive the automation buttons; a player never sees them.
-    DeveloperPanel::SetEnabled(options.developer || !options.scenario.empty());
+    // The automation buttons are a developer's; a player, and the demo, never see them.
+    DeveloperPanel::SetEnabled(options.developer);
     std::optional<ScenarioPlayer> scenario;
     if (!options.scenario.empty()) {
         auto loaded = ScenarioPlayer::Load(options.scenario, window ? window->Hooks(hooks) : hooks);

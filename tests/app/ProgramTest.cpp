@@ -287,8 +287,8 @@ TEST_F(ProgramTest, SummaryLineSaysHowTheLevelEnded) {
     const std::string lose = mData.Write("lose.json", R"([
         {"at": 0.5, "step": "click", "path": "GameCanvas/Description/CloseButton"},
         {"at": 1, "step": "click", "path": "GameCanvas/Demo/GameLoose"}])");
-    EXPECT_EQ(Run({"--headless", "--scene", "GamePlay", "--level", "1", "--scenario", lose,
-                   "--seconds", "3"}),
+    EXPECT_EQ(Run({"--headless", "--developer", "--scene", "GamePlay", "--level", "1", "--scenario",
+                   lose, "--seconds", "3"}),
               app::kExitOk);
     EXPECT_EQ(LastInfo().rfind("summary: scene \"GamePlay\", level 1, character 0: lost", 0), 0u)
         << LastInfo();

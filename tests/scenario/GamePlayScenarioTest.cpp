@@ -64,11 +64,13 @@ protected:
     }
 
     /// Runs robotruck headless with the arguments and a scenario text; the log is its output.
+    /// The developer tools are on: these scripts press the automation buttons.
     ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& scenario) {
         const fs::path scenarioFile = mDir / "scenario.json";
         WriteFile(scenarioFile, scenario);
-        std::string command = std::string("'") + ROBOTRUCK_PROGRAM + "' --headless --data-dir '" +
-                              DataDir() + "' --scenario '" + scenarioFile.string() + "'";
+        std::string command = std::string("'") + ROBOTRUCK_PROGRAM +
+                              "' --headless --developer --data-dir '" + DataDir() +
+                              "' --scenario '" + scenarioFile.string() + "'";
         for (const std::string& a : args) command += " '" + a + "'";
         command += " 2>&1";
         ProgramRun run;

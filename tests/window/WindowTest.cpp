@@ -217,7 +217,7 @@ TEST_F(WindowTest, ScriptedClicksAreMousePressesAndPlayAsHeadless) {
     const std::string play =
         std::string(ROBOTRUCK_SOURCE) + "/tests/window/data/level1-buttons.json";
     const std::string common =
-        "--scene GamePlay --level 1 --seconds 9 --frame-time 0.1 --scenario " + play;
+        "--developer --scene GamePlay --level 1 --seconds 9 --frame-time 0.1 --scenario " + play;
     const RunOutput window = Robotruck(common + " --screenshot " + Shot("won.png") + Data());
     const RunOutput headless = Robotruck(common + " --data-dir " + mDir.PathOf("headless"), true);
     ASSERT_EQ(window.code, 0) << window.log;
@@ -247,7 +247,7 @@ TEST_F(WindowTest, ARecordedWindowRunReplaysHeadless) {
         std::string(ROBOTRUCK_SOURCE) + "/tests/window/data/level1-buttons.json";
     const std::string recording = mDir.PathOf("recorded.json");
     const RunOutput window = Robotruck(
-        "--scene GamePlay --level 1 --seconds 5 --frame-time 0.1 "
+        "--developer --scene GamePlay --level 1 --seconds 5 --frame-time 0.1 "
         "--scenario " +
         play + " --record " + recording + Data());
     ASSERT_EQ(window.code, 0) << window.log;
@@ -255,9 +255,9 @@ TEST_F(WindowTest, ARecordedWindowRunReplaysHeadless) {
     const engine::Json run = engine::Json::parse(std::ifstream(recording));
     EXPECT_EQ(run["frames"], 50);
     ASSERT_EQ(run["steps"].size(), 4u) << run.dump(1);
-    const RunOutput replay = Robotruck(
-        "--scene GamePlay --level 1 --scenario " + recording + " --data-dir " + mDir.PathOf("r"),
-        true);
+    const RunOutput replay = Robotruck("--developer --scene GamePlay --level 1 --scenario " +
+                                           recording + " --data-dir " + mDir.PathOf("r"),
+                                       true);
     ASSERT_EQ(replay.code, 0) << replay.log;
     const auto lastLine = [](const std::string& log) {
         const std::size_t end = log.find_last_not_of('\n');
