@@ -185,14 +185,13 @@ ColliderOrder OrderOf(const Collider& c) {
     return {c.Object().Sequence(), ComponentIndex(c)};
 }
 
+// In place: a pooled shot joins its body's compound every time it is spawned, and the keys are
+// unique, so the order is the same as any sort's.
 void SortColliders(std::vector<Ref<Collider>>& list) {
-    std::vector<std::pair<ColliderOrder, Ref<Collider>>> keyed;
-    for (const Ref<Collider>& r : list)
-        if (Collider* c = r.Get()) keyed.emplace_back(OrderOf(*c), r);
-    std::sort(keyed.begin(), keyed.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    list.clear();
-    for (auto& k : keyed) list.push_back(k.second);
+    std::erase_if(list, [](const Ref<Collider>& r) { return !r.Get(); });
+    std::sort(list.begin(), list.end(), [](const Ref<Collider>& a, const Ref<Collider>& b) {
+        return OrderOf(*a.Get()) < OrderOf(*b.Get());
+    });
 }
 
 // The child shape a query hit (the whole shape unless it is a compound with that child).
