@@ -45,8 +45,11 @@ void FxSystem::CancelFill(const Image& image) {
 }
 
 void FxSystem::Animate(float dt) {
-    for (ParticleEffect* effect : mScene.FindComponents<ParticleEffect>())
+    mScene.FindComponents(Registry::TypeOf<ParticleEffect>(), false, mEffects);
+    for (Component* c : mEffects) {
+        auto* effect = static_cast<ParticleEffect*>(c);
         if (effect->IsActiveAndEnabled()) effect->Simulate(dt);
+    }
     if (mFills.empty()) return;
     const std::uint64_t frame = Time::FrameCount();
     std::erase_if(mFills, [&](FillTween& t) {

@@ -41,6 +41,7 @@ public:
 private:
     Scene& mScene;
     std::vector<FillTween> mFills;
+    std::vector<Component*> mEffects;  ///< kept between frames so that the lookup allocates nothing
 };
 
 }  // namespace engine

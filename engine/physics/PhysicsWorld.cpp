@@ -185,14 +185,13 @@ ColliderOrder OrderOf(const Collider& c) {
     return {c.Object().Sequence(), ComponentIndex(c)};
 }
 
+// In place: a pooled shot joins its body's compound every time it is spawned, and the keys are
+// unique, so the order is the same as any sort's.
 void SortColliders(std::vector<Ref<Collider>>& list) {
-    std::vector<std::pair<ColliderOrder, Ref<Collider>>> keyed;
-    for (const Ref<Collider>& r : list)
-        if (Collider* c = r.Get()) keyed.emplace_back(OrderOf(*c), r);
-    std::sort(keyed.begin(), keyed.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    list.clear();
-    for (auto& k : keyed) list.push_back(k.second);
+    std::erase_if(list, [](const Ref<Collider>& r) { return !r.Get(); });
+    std::sort(list.begin(), list.end(), [](const Ref<Collider>& a, const Ref<Collider>& b) {
+        return OrderOf(*a.Get()) < OrderOf(*b.Get());
+    });
 }
 
 // The child shape a query hit (the whole shape unless it is a compound with that child).
@@ -1297,7 +1296,16 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction,
                                                  float maxDistance, LayerMask mask,
                                                  QueryTriggers triggers) {
-    if (!ValidCast(direction, maxDistance)) return {};
+    std::vector<RaycastHit> hits;
+    RaycastAll(origin, direction, hits, maxDistance, mask, triggers);
+    return hits;
+}
+
+std::size_t PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction,
+                                     std::vector<RaycastHit>& out, float maxDistance,
+                                     LayerMask mask, QueryTriggers triggers) {
+    out.clear();
+    if (!ValidCast(direction, maxDistance)) return 0;
     mImpl->SyncForQuery();
     RayCallback cb;
     cb.all = true;
@@ -1306,21 +1314,23 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3&
     cb.world = &mImpl->World();
     cb.from = ToBt(origin);
     cb.to = ToBt(origin + glm::normalize(direction) * std::min(maxDistance, kUnlimitedDistance));
+    // The callback fills the caller's buffer, so that its capacity carries over between calls.
+    cb.hits.swap(out);
     mImpl->World().rayTest(cb.from, cb.to, cb);
-    std::vector<RaycastHit> hits = std::move(cb.hits);
+    out.swap(cb.hits);
     const auto nearer = [](const RaycastHit& a, const RaycastHit& b) {
         return a.distance < b.distance;
     };
     // Nearest first, equal distances in Bullet's order. A ray hits a few colliders: sorted in
     // place, without the buffer a stable sort takes from the heap.
-    if (hits.size() <= 16) {
-        for (std::size_t i = 1; i < hits.size(); ++i)
-            for (std::size_t j = i; j > 0 && nearer(hits[j], hits[j - 1]); --j)
-                std::swap(hits[j], hits[j - 1]);
+    if (out.size() <= 16) {
+        for (std::size_t i = 1; i < out.size(); ++i)
+            for (std::size_t j = i; j > 0 && nearer(out[j], out[j - 1]); --j)
+                std::swap(out[j], out[j - 1]);
     } else {
-        std::stable_sort(hits.begin(), hits.end(), nearer);
+        std::stable_sort(out.begin(), out.end(), nearer);
     }
-    return hits;
+    return out.size();
 }
 
 namespace {

@@ -53,6 +53,10 @@ public:
                                        float maxDistance = kUnlimitedDistance,
                                        LayerMask mask = kAllLayers,
                                        QueryTriggers triggers = QueryTriggers::Collide);
+    /// See Physics::RaycastAll; into `out` (cleared first, its capacity kept), returns the count.
+    std::size_t RaycastAll(const Vec3& origin, const Vec3& direction, std::vector<RaycastHit>& out,
+                           float maxDistance = kUnlimitedDistance, LayerMask mask = kAllLayers,
+                           QueryTriggers triggers = QueryTriggers::Collide);
     /// See Physics::SphereCast.
     std::optional<RaycastHit> SphereCast(const Vec3& origin, float radius, const Vec3& direction,
                                          float maxDistance = kUnlimitedDistance,

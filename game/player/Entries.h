@@ -20,15 +20,18 @@ namespace player {
 template <class T>
 T* Entry(const engine::Component& owner, const std::vector<engine::Ref<T>>& list, const char* array,
          std::int64_t index) {
-    const std::string where = owner.Type().Name() + " on \"" + owner.Object().Path() + "\": ";
+    // Called every frame: the message is only built when there is one to write.
+    const auto where = [&] {
+        return owner.Type().Name() + " on \"" + owner.Object().Path() + "\": ";
+    };
     if (index < 0 || index >= static_cast<std::int64_t>(list.size())) {
-        engine::Log::Error(where + array + " has no entry " + std::to_string(index) + " (" +
+        engine::Log::Error(where() + array + " has no entry " + std::to_string(index) + " (" +
                            std::to_string(list.size()) + " entries)");
         return nullptr;
     }
     T* item = list[static_cast<std::size_t>(index)].Get();
     if (!item)
-        engine::Log::Error(where + "entry " + std::to_string(index) + " of " + array +
+        engine::Log::Error(where() + "entry " + std::to_string(index) + " of " + array +
                            " is not set");
     return item;
 }

@@ -122,6 +122,30 @@ TEST_F(ParticleTest, PlaysOnCreationWhenAsked) {
     EXPECT_TRUE(e.IsPlaying());
 }
 
+// The system keeps its list of effects between frames: effects made, hidden and destroyed
+// since the last frame must be stepped, skipped and never touched.
+TEST_F(ParticleTest, StepsTheEffectsOfEachFrameAsTheSceneHasThem) {
+    fire.Play(false);
+    smoke.Play(false);
+    engine.StepFrames(2, 0.05f);
+    SceneObject& spark = scene.CreateObject("Spark");
+    ParticleEffect& late = spark.AddComponent<ParticleEffect>();
+    late.duration = 1;
+    late.emissionRate = 20;
+    late.Play(false);
+    smoke.Object().SetActive(false);
+    engine.StepFrames(2, 0.05f);
+    EXPECT_EQ(fire.EmittedCount(), 4u);
+    EXPECT_EQ(smoke.EmittedCount(), 2u);
+    EXPECT_EQ(late.EmittedCount(), 2u);
+    scene.Destroy(spark);
+    engine.StepFrames(2, 0.05f);
+    EXPECT_EQ(fire.EmittedCount(), 6u);
+    smoke.Object().SetActive(true);
+    engine.Step(0.05f);
+    EXPECT_EQ(smoke.EmittedCount(), 3u);
+}
+
 TEST(ParticleRegistry, FieldsAndOperations) {
     const TypeInfo* info = Registry::Find("ParticleEffect");
     ASSERT_NE(info, nullptr);

@@ -11,6 +11,29 @@ std::vector<std::string> Names(const std::vector<Ref<Collider>>& list) {
 }
 }  // namespace
 
+// A ray into a caller's buffer finds what the returning form finds, nearest first, and leaves
+// nothing of the last call behind (a miss empties it).
+TEST_F(PhysicsTest, RaycastAllIntoABufferMatchesTheReturnedList) {
+    for (int i = 0; i < 5; ++i) Box("Box" + std::to_string(i), {0, 0, 10.0f - 2 * i}, {1, 1, 1});
+    Steps(0);
+    PhysicsWorld* world = PhysicsWorld::Of(GetScene());
+    ASSERT_NE(world, nullptr);
+    const auto names = [](const std::vector<RaycastHit>& hits) {
+        std::vector<std::string> out;
+        for (const RaycastHit& h : hits) out.push_back(h.collider->Object().Name());
+        return out;
+    };
+    std::vector<RaycastHit> buffer(3);
+    EXPECT_EQ(world->RaycastAll({0, 0, -5}, {0, 0, 1}, buffer), 5u);
+    EXPECT_EQ(names(buffer), (std::vector<std::string>{"Box4", "Box3", "Box2", "Box1", "Box0"}));
+    EXPECT_EQ(names(buffer), names(world->RaycastAll({0, 0, -5}, {0, 0, 1})));
+    EXPECT_EQ(world->RaycastAll({0, 0, -5}, {0, 0, 1}, buffer, 7.0f), 1u);
+    EXPECT_EQ(names(buffer), std::vector<std::string>{"Box4"});
+    EXPECT_EQ(world->RaycastAll({5, 0, -5}, {0, 0, 1}, buffer), 0u);
+    EXPECT_TRUE(buffer.empty());
+    EXPECT_EQ(world->RaycastAll({0, 0, -5}, {0, 0, 0}, buffer), 0u);
+}
+
 TEST_F(PhysicsTest, OverlapIntoABufferListsEachColliderOnceInSceneOrder) {
     // More hits than a short list, created in an order unrelated to their places; one object
     // has three colliders on its body, one a mesh whose triangles all reach into the sphere.

@@ -191,4 +191,34 @@ TEST_F(PhysicsTest, QueriesSeeWhatMovedAndIgnoreUnwatchedLeaves) {
     EXPECT_TRUE(Physics::OverlapSphere({10, 0, 0}, 0.2f).empty());
 }
 
+// A body's compound is rebuilt as parts join in any order, leave and come back (a pooled
+// shot): each hit still names its own part.
+TEST_F(PhysicsTest, EachPartOfABodyIsHitAsItselfInWhateverOrderThePartsJoined) {
+    SceneObject& rig = GetScene().CreateObject("Rig");
+    rig.AddComponent<Rigidbody>().isKinematic = true;
+    const char* names[] = {"A", "B", "C"};
+    SceneObject* parts[3];
+    for (int i = 0; i < 3; ++i) {
+        parts[i] = &GetScene().CreateObject(names[i], &rig);
+        parts[i]->SetLocalPosition({3.0f * static_cast<float>(i - 1), 0, 0});
+    }
+    for (int i : {2, 0, 1}) parts[i]->AddComponent<BoxCollider>();
+    const auto hitAt = [](float x) {
+        const auto hit = Physics::Raycast({x, 5, 0}, {0, -1, 0});
+        return hit && hit->collider ? hit->collider->Object().Name() : std::string("-");
+    };
+    const auto check = [&](const char* when) {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(hitAt(3.0f * static_cast<float>(i - 1)), names[i]) << when;
+    };
+    Steps(1);
+    check("joined C, A, B");
+    parts[0]->SetActive(false);
+    Steps(1);
+    EXPECT_EQ(hitAt(-3), "-");
+    parts[0]->SetActive(true);
+    Steps(1);
+    check("A left and came back");
+}
+
 }  // namespace physics_test
