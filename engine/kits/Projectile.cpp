@@ -52,6 +52,11 @@ void Projectile::Launch(const Vec3& direction, Ref<SceneObject> owner, Ref<Scene
     Object().SetRotation(LookRotation(mDirection));
 }
 
+void Projectile::OnCreate() {
+    // Room for the few hits of one step, taken when the pool makes the shot, not in flight.
+    mHits.reserve(8);
+}
+
 void Projectile::OnSpawned() {
     // The launcher calls Launch right after the hand-out; until then it flies as placed.
     Launch(Object().Forward(), {}, {});
@@ -92,9 +97,9 @@ void Projectile::OnFixedUpdate() {
     if (PhysicsWorld* world = PhysicsWorld::Of(GetScene())) {
         // A ray that starts exactly on a face counts as inside it and misses: reach a little
         // behind and ahead so consecutive steps overlap.
-        const std::vector<RaycastHit> hits = world->RaycastAll(
-            from - mDirection * kSkin, step, length + 2 * kSkin, hitMask, QueryTriggers::Ignore);
-        for (const RaycastHit& hit : hits) {
+        world->RaycastAll(from - mDirection * kSkin, step, mHits, length + 2 * kSkin, hitMask,
+                          QueryTriggers::Ignore);
+        for (const RaycastHit& hit : mHits) {
             const Collider* c = hit.collider.Get();
             if (!c) continue;
             if (c->Object().IsChildOf(self)) continue;

@@ -59,6 +59,7 @@ public:
     bool HasHit() const { return mHit; }
 
     /// Fresh flight state for a new hand-out.
+    void OnCreate() override;
     void OnSpawned() override;
     /// Fresh flight state each time it is switched on.
     void OnEnable() override;
@@ -77,6 +78,7 @@ private:
     bool mLaunched = false;
     bool mHit = false;
     bool mFinishNextStep = false;
+    std::vector<RaycastHit> mHits;  // kept between steps, so a flying shot allocates nothing
 };
 
 }  // namespace engine
