@@ -1,10 +1,7 @@
 // Drives the whole program headless through levels of the gameplay scene and checks what it
 // leaves behind: the save file and the log.
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,27 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/scenario/ProgramRun.h"
+
 #include "engine/core/Json.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::vector<std::string> lines;
-
-    bool Has(const std::string& line) const {
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-    std::size_t Count(const std::string& line) const {
-        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
-    }
-    /// Position of the first line equal to `line`, or npos.
-    std::size_t IndexOf(const std::string& line) const {
-        auto it = std::find(lines.begin(), lines.end(), line);
-        return it == lines.end() ? std::string::npos : static_cast<std::size_t>(it - lines.begin());
-    }
-};
+using scenario::ProgramRun;
 
 class GamePlayScenario : public ::testing::Test {
 protected:
@@ -73,19 +57,7 @@ protected:
                               "' --scenario '" + scenarioFile.string() + "'";
         for (const std::string& a : args) command += " '" + a + "'";
         command += " 2>&1";
-        ProgramRun run;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return run;
-        std::string output;
-        std::array<char, 4096> buffer{};
-        std::size_t n = 0;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            output.append(buffer.data(), n);
-        const int status = ::pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::istringstream lines(output);
-        for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
-        return run;
+        return scenario::Run(command);
     }
 
     fs::path mDir;
@@ -126,7 +98,7 @@ TEST_F(GamePlayScenario, WonLevelUnlocksTheNextAndSavesIt) {
         static_cast<std::size_t>(
             std::find(run.lines.rbegin(), run.lines.rend(), "info: Time is ZERO") -
             run.lines.rbegin());
-    EXPECT_LT(lastFreeze, run.IndexOf("info: Task Completed"));
+    EXPECT_LT(lastFreeze, run.Find("info: Task Completed"));
 
     const std::string saved = ReadFile(SaveFile());
     const engine::Json j = engine::Json::parse(saved);

@@ -1,10 +1,8 @@
 // Plays the levels of the gameplay scene by scripted input only (touch buttons, axes and clicks
 // on the on-screen controls) and checks the outcome in the log and the save file.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/scenario/ProgramRun.h"
+
 #include "engine/core/DataFiles.h"
 #include "engine/core/Json.h"
 
@@ -22,21 +22,7 @@ namespace fs = std::filesystem;
 
 const fs::path kScripts = fs::path(__FILE__).parent_path() / "levels";
 
-struct Played {
-    int exitCode = -1;
-    std::vector<std::string> lines;
-    bool Has(const std::string& line) const {
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-    std::size_t Count(const std::string& line) const {
-        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
-    }
-    std::string Summary() const { return lines.empty() ? std::string() : lines.back(); }
-    std::size_t CountStarting(const std::string& lead) const {
-        return static_cast<std::size_t>(std::count_if(
-            lines.begin(), lines.end(), [&](const auto& l) { return l.rfind(lead, 0) == 0; }));
-    }
-};
+using scenario::ProgramRun;
 
 // The save file as the game writes it: four-space JSON, its integrity value taken over the
 // record with an empty value.
@@ -75,25 +61,13 @@ protected:
     }
 
     // Headless, 20 frames a second: physics keeps its own 50 steps a second.
-    Played Play(int level, const std::string& script, double seconds) {
+    ProgramRun Play(int level, const std::string& script, double seconds) {
         const std::string command =
             std::string("'") + ROBOTRUCK_PROGRAM + "' --headless --frame-time 0.05 --data-dir '" +
             (mDir / "data").string() + "' --scene GamePlay --level " + std::to_string(level) +
             " --seconds " + std::to_string(seconds) + " --scenario '" +
             (kScripts / (script + ".json")).string() + "' 2>&1";
-        Played run;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return run;
-        std::string output;
-        std::array<char, 4096> buffer{};
-        std::size_t n = 0;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            output.append(buffer.data(), n);
-        const int status = ::pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::istringstream in(output);
-        for (std::string line; std::getline(in, line);) run.lines.push_back(line);
-        return run;
+        return scenario::Run(command);
     }
 
     fs::path mDir;
@@ -164,7 +138,7 @@ TEST_F(LevelsScenario, EveryLevelIsWonByInputAndUnlocksTheNext) {
             (kScripts / ("level" + std::to_string(w.level) + ".json")).string());
         ASSERT_TRUE(script.Ok());
         EXPECT_EQ(script.Value().find("GameCanvas/Demo/"), std::string::npos);
-        const Played run = Play(w.level, "level" + std::to_string(w.level), w.seconds);
+        const ProgramRun run = Play(w.level, "level" + std::to_string(w.level), w.seconds);
         ASSERT_EQ(run.exitCode, 0);
         EXPECT_TRUE(run.Has("info: Game Load Successful --> " + SaveFile().string()));
         std::size_t at = 0;
@@ -181,7 +155,7 @@ TEST_F(LevelsScenario, EveryLevelIsWonByInputAndUnlocksTheNext) {
             EXPECT_NE(line.rfind("error:", 0), 0u) << line;
             EXPECT_NE(line.rfind("warning:", 0), 0u) << line;
         }
-        EXPECT_EQ(run.CountStarting("info: Show Ad Called"), 1u);
+        EXPECT_EQ(run.CountStartingWith("info: Show Ad Called"), 1u);
         // The highest unlocked level was won: the next one is saved (the last one saves 16).
         EXPECT_EQ(SavedLevel(), w.level + 1);
     }
@@ -189,7 +163,7 @@ TEST_F(LevelsScenario, EveryLevelIsWonByInputAndUnlocksTheNext) {
 
 TEST_F(LevelsScenario, WinningALevelBelowTheSavedOneSavesNothing) {
     WriteSave(9);
-    const Played run = Play(7, "level7", 22);
+    const ProgramRun run = Play(7, "level7", 22);
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_NE(run.Summary().find("level 7, character 0: won;"), std::string::npos) << run.Summary();
     EXPECT_EQ(SavedLevel(), 9);
@@ -228,7 +202,7 @@ TEST_F(LevelsScenario, ALevelIsLostEachWayByInput) {
     for (const Loss& l : losses) {
         SCOPED_TRACE(l.name);
         WriteSave(l.level);
-        const Played run = Play(l.level, l.script, l.seconds);
+        const ProgramRun run = Play(l.level, l.script, l.seconds);
         ASSERT_EQ(run.exitCode, 0);
         std::size_t at = 0;
         for (const std::string& line : l.lines) {
@@ -247,7 +221,7 @@ TEST_F(LevelsScenario, ALevelIsLostEachWayByInput) {
             << run.Summary();
         for (const std::string& line : run.lines) EXPECT_NE(line.rfind("error:", 0), 0u) << line;
         // The end is played once, whatever is reported after it (the flying truck's wreck).
-        EXPECT_EQ(run.CountStarting("info: Show Ad Called"), 1u);
+        EXPECT_EQ(run.CountStartingWith("info: Show Ad Called"), 1u);
         EXPECT_EQ(SavedLevel(), l.level);
     }
 }

@@ -1,40 +1,22 @@
 // The robot on foot in the shipped gameplay scene, played by input only (stick, touch pad,
 // buttons, clicks) through the whole program, headless; what it did is read from the log.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/scenario/ProgramRun.h"
+
 namespace {
 namespace fs = std::filesystem;
 
-struct ProgramLog {
-    int exitCode = -1;
-    std::vector<std::string> lines;
-
-    std::size_t Count(const std::string& line) const {
-        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
-    }
-    /// Position of the first line equal to `line` at or after `from`, or npos.
-    std::size_t Find(const std::string& line, std::size_t from = 0) const {
-        auto it = std::find(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end(), line);
-        return it == lines.end() ? std::string::npos : static_cast<std::size_t>(it - lines.begin());
-    }
-    std::size_t CountStartingWith(const std::string& lead) const {
-        return static_cast<std::size_t>(
-            std::count_if(lines.begin(), lines.end(),
-                          [&](const std::string& l) { return l.rfind(lead, 0) == 0; }));
-    }
-};
+using scenario::ProgramRun;
 
 class OnFootScenario : public ::testing::Test {
 protected:
@@ -51,7 +33,7 @@ protected:
     }
 
     /// Runs robotruck headless on the gameplay scene at `level` for `seconds` with the steps.
-    ProgramLog Play(int level, double seconds, const std::vector<std::string>& steps) {
+    ProgramRun Play(int level, double seconds, const std::vector<std::string>& steps) {
         std::string scenario = "[";
         for (std::size_t i = 0; i < steps.size(); ++i) scenario += (i ? ",\n" : "\n") + steps[i];
         scenario += "\n]";
@@ -62,19 +44,7 @@ protected:
                                     "' --scenario '" + file.string() +
                                     "' --scene GamePlay --level " + std::to_string(level) +
                                     " --seconds " + std::to_string(seconds) + " 2>&1";
-        ProgramLog run;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return run;
-        std::string output;
-        std::array<char, 4096> buffer{};
-        std::size_t n = 0;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            output.append(buffer.data(), n);
-        const int status = ::pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::istringstream lines(output);
-        for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
-        return run;
+        return scenario::Run(command);
     }
 
     fs::path mDir;
@@ -121,7 +91,7 @@ TEST_F(OnFootScenario, TheRobotWalksToTheTowerAimsAndShootsTheWeaponKitTruckDown
           Button(8.9, "press", "Fire"), Button(9.7, "press", "Fire"), Button(10.5, "press", "Fire"),
           Button(11.3, "press", "Zoom")})
         steps.push_back(s);
-    const ProgramLog run = Play(2, 12, steps);
+    const ProgramRun run = Play(2, 12, steps);
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.Count(kHit), 3u);
     const std::size_t dead = run.Find("info: Dead Dead Dead ");
@@ -150,7 +120,7 @@ TEST_F(OnFootScenario, AMonsterChasesAndHitsTheRobotAndIsShotDeadThenTheCarKills
         Axis(18.8, "Mouse X", -1),        Axis(19.3, "Mouse X", 0),
         Axis(19.3, "Mouse Y", -1),        Axis(19.8, "Mouse Y", 0)};
     for (double at = 20.8; at < 25; at += 1) steps.push_back(Button(at, "press", "Fire"));
-    const ProgramLog monster = Play(1, 27, steps);
+    const ProgramRun monster = Play(1, 27, steps);
     ASSERT_EQ(monster.exitCode, 0);
     const std::size_t seen = monster.Find("info: Rampage");
     const std::size_t struck = monster.Find("info: RecieveDamage of Player is called");
@@ -181,7 +151,7 @@ TEST_F(OnFootScenario, AMonsterChasesAndHitsTheRobotAndIsShotDeadThenTheCarKills
         steps.push_back(s);
     for (int i = 0; i < 12; ++i)
         steps.push_back(Click(12.9 + 0.25 * i, "GameCanvas/Tarvo/ShootButton"));
-    const ProgramLog truck = Play(2, 17, steps);
+    const ProgramRun truck = Play(2, 17, steps);
     ASSERT_EQ(truck.exitCode, 0);
     const std::size_t car = truck.Find("info: ToCar is Called ");
     const std::size_t fired = truck.Find("info: Shoot is called");
