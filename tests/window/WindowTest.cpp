@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,6 +117,7 @@ double ShareWithColour(const Picture& p, const ScreenRect& r, const float colour
 struct RunOutput {
     int code = -1;
     std::string log;
+    std::string errors;  // standard error: the system's libraries' complaints, sanitizer reports
 };
 
 RunOutput Robotruck(const std::string& args, bool headless = false, const std::string& env = "") {
@@ -124,7 +126,13 @@ RunOutput Robotruck(const std::string& args, bool headless = false, const std::s
     std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + env + " " +
                           (headless ? "" : "DISPLAY=" + XServer::display + " ") +
                           "ROBOTRUCK_CONTENT=" ROBOTRUCK_CONTENT " " ROBOTRUCK_PROGRAM " " + args +
-                          (headless ? " --headless" : "") + " 2>/dev/null";
+                          (headless ? " --headless" : "");
+    // Standard error goes to a file of its own, kept out of the log the tests compare.
+    static int runs = 0;
+    const std::filesystem::path errors =
+        std::filesystem::temp_directory_path() /
+        ("robotruck-window-stderr-" + std::to_string(getpid()) + "-" + std::to_string(++runs));
+    command += " 2>'" + errors.string() + "'";
     RunOutput out;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return out;
@@ -132,6 +140,10 @@ RunOutput Robotruck(const std::string& args, bool headless = false, const std::s
     while (std::fgets(buffer, sizeof buffer, pipe)) out.log += buffer;
     const int status = pclose(pipe);
     out.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(errors);
+    out.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::error_code ec;
+    std::filesystem::remove(errors, ec);
     return out;
 }
 
@@ -191,7 +203,7 @@ TEST_F(WindowTest, GamePlayShowsTheBriefingInItsPlaceThenTheHud) {
         "--scene GamePlay --level 1 --seconds 0.5 --frame-time 0.05"
         " --screenshot " +
         Shot("before.png") + Data());
-    ASSERT_EQ(before.code, 0) << before.log;
+    ASSERT_EQ(before.code, 0) << before.log << before.errors;
     const Picture a = Load(Shot("before.png"));
     ASSERT_EQ(a.width, 1280) << before.log;
     ExpectSkyAboveGround(a);
@@ -205,7 +217,7 @@ TEST_F(WindowTest, GamePlayShowsTheBriefingInItsPlaceThenTheHud) {
         "--scene GamePlay --level 1 --seconds 3 --frame-time 0.05"
         " --scenario " +
         scenario + " --screenshot " + Shot("after.png") + Data());
-    ASSERT_EQ(after.code, 0) << after.log;
+    ASSERT_EQ(after.code, 0) << after.log << after.errors;
     const Picture b = Load(Shot("after.png"));
     ASSERT_EQ(b.width, 1280);
     ExpectSkyAboveGround(b);
@@ -220,8 +232,8 @@ TEST_F(WindowTest, ScriptedClicksAreMousePressesAndPlayAsHeadless) {
         "--developer --scene GamePlay --level 1 --seconds 9 --frame-time 0.1 --scenario " + play;
     const RunOutput window = Robotruck(common + " --screenshot " + Shot("won.png") + Data());
     const RunOutput headless = Robotruck(common + " --data-dir " + mDir.PathOf("headless"), true);
-    ASSERT_EQ(window.code, 0) << window.log;
-    ASSERT_EQ(headless.code, 0) << headless.log;
+    ASSERT_EQ(window.code, 0) << window.log << window.errors;
+    ASSERT_EQ(headless.code, 0) << headless.log << headless.errors;
     // The game's own lines are the same; only the front ends' lines differ.
     const auto gameLines = [](const std::string& log) {
         std::istringstream in(log);
@@ -250,7 +262,7 @@ TEST_F(WindowTest, ARecordedWindowRunReplaysHeadless) {
         "--developer --scene GamePlay --level 1 --seconds 5 --frame-time 0.1 "
         "--scenario " +
         play + " --record " + recording + Data());
-    ASSERT_EQ(window.code, 0) << window.log;
+    ASSERT_EQ(window.code, 0) << window.log << window.errors;
     // The scenario's clicks reach the game as mouse presses; they are recorded once, as steps.
     const engine::Json run = engine::Json::parse(std::ifstream(recording));
     EXPECT_EQ(run["frames"], 50);
@@ -258,7 +270,7 @@ TEST_F(WindowTest, ARecordedWindowRunReplaysHeadless) {
     const RunOutput replay = Robotruck("--developer --scene GamePlay --level 1 --scenario " +
                                            recording + " --data-dir " + mDir.PathOf("r"),
                                        true);
-    ASSERT_EQ(replay.code, 0) << replay.log;
+    ASSERT_EQ(replay.code, 0) << replay.log << replay.errors;
     const auto lastLine = [](const std::string& log) {
         const std::size_t end = log.find_last_not_of('\n');
         return log.substr(log.rfind('\n', end) + 1, end - log.rfind('\n', end));
@@ -331,7 +343,7 @@ TEST_P(ScreenshotTest, ShowsTheSceneAsItPlays) {
     if (*s.steps) args += " --scenario " + mDir.Write("steps.json", s.steps);
     // llvmpipe would take every core for one small window.
     const RunOutput run = Robotruck(args, false, "LP_NUM_THREADS=2");
-    ASSERT_EQ(run.code, 0) << run.log;
+    ASSERT_EQ(run.code, 0) << run.log << run.errors;
     // The engine's own log: the system's libraries write their own complaints to the console.
     std::ifstream in(log);
     for (std::string line; std::getline(in, line);) EXPECT_NE(line.rfind("error: ", 0), 0u) << line;
@@ -371,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(Docs, ScreenshotTest, ::testing::ValuesIn(Screenshots()
 TEST_F(WindowTest, DemoSceneIsDrawn) {
     const RunOutput run =
         Robotruck("--scene Demo --frame-time 0.05 --screenshot " + Shot("demo.png") + Data());
-    ASSERT_EQ(run.code, 0) << run.log;
+    ASSERT_EQ(run.code, 0) << run.log << run.errors;
     const Picture p = Load(Shot("demo.png"));
     ASSERT_EQ(p.width, 1280) << run.log;
     ExpectSkyAboveGround(p);
