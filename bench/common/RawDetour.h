@@ -21,4 +21,19 @@ inline dtCrowd* MakeBaselineCrowd(dtNavMesh* mesh, int agents) {
     return crowd;
 }
 
+/// A walking agent of `radius` with the steering settings the engine gives its agents.
+inline dtCrowdAgentParams BaselineAgentParams(float radius) {
+    dtCrowdAgentParams p{};
+    p.radius = radius;
+    p.height = 2;
+    p.maxAcceleration = 8;
+    p.maxSpeed = 3.5f;
+    p.collisionQueryRange = p.radius * 12;
+    p.pathOptimizationRange = p.radius * 30;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    p.separationWeight = 2;
+    return p;
+}
+
 }  // namespace bench

@@ -110,17 +110,7 @@ struct DetourWorld {
         crowd = bench::MakeBaselineCrowd(mesh.Detour(), count);
         for (int i = 0; i < count; ++i) {
             const Vec3 start = world.agents[i]->Object().Position();
-            dtCrowdAgentParams p{};
-            p.radius = 0.4f;
-            p.height = 2;
-            p.maxAcceleration = 8;
-            p.maxSpeed = 3.5f;
-            p.collisionQueryRange = p.radius * 12;
-            p.pathOptimizationRange = p.radius * 30;
-            p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS |
-                            DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE |
-                            DT_CROWD_SEPARATION;
-            p.separationWeight = 2;
+            const dtCrowdAgentParams p = bench::BaselineAgentParams(0.4f);
             crowd->addAgent(&start.x, &p);
             next.push_back(i % kTargets);
         }

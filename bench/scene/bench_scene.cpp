@@ -286,17 +286,7 @@ struct RawSide {
             dtPolyRef ref = 0;
             float start[3];
             mesh.Query()->findNearestPoly(&want.x, extents, &mesh.Filter(), &ref, start);
-            dtCrowdAgentParams p{};
-            p.radius = kWalkerRadius;
-            p.height = 2;
-            p.maxAcceleration = 8;
-            p.maxSpeed = 3.5f;
-            p.collisionQueryRange = p.radius * 12;
-            p.pathOptimizationRange = p.radius * 30;
-            p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS |
-                            DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE |
-                            DT_CROWD_SEPARATION;
-            p.separationWeight = 2;
+            const dtCrowdAgentParams p = bench::BaselineAgentParams(kWalkerRadius);
             crowd->addAgent(start, &p);
             next.push_back(i % kTargets);
             position.emplace_back(start[0], start[1], start[2]);
