@@ -78,33 +78,32 @@ std::vector<std::string> PrefabNames() {
     return names;
 }
 
-// A prefab is loaded the way a scene places it, so that its objects are read like any other.
-Loaded LoadPrefab(const std::string& name) {
+// Reads one scene with the log captured: the read's error and every warning or error it logs.
+template <typename Read>
+Loaded LoadWith(std::string what, Read read) {
     CaptureSink log;
     ScopedLogSink attach(log);
-    Loaded out{"prefab " + name, nullptr, {}};
-    const std::string text =
-        R"({"name": "PrefabCheck", "objects": [{"id": 1, "prefab": )" + Json(name).dump() + "}]}";
-    auto read = SceneManager::ReadSceneText(text, "prefab check of " + name);
-    if (!read)
-        out.problems.push_back(read.Error());
+    Loaded out{std::move(what), nullptr, {}};
+    auto result = read();
+    if (!result)
+        out.problems.push_back(result.Error());
     else
-        out.scene = std::move(read.Value());
+        out.scene = std::move(result.Value());
     for (std::string& p : Problems(log)) out.problems.push_back(std::move(p));
     return out;
 }
 
+// A prefab is loaded the way a scene places it, so that its objects are read like any other.
+Loaded LoadPrefab(const std::string& name) {
+    const std::string text =
+        R"({"name": "PrefabCheck", "objects": [{"id": 1, "prefab": )" + Json(name).dump() + "}]}";
+    return LoadWith("prefab " + name,
+                    [&] { return SceneManager::ReadSceneText(text, "prefab check of " + name); });
+}
+
 Loaded LoadBuildScene(int index) {
-    CaptureSink log;
-    ScopedLogSink attach(log);
-    Loaded out{"scene " + SceneManager::BuildList()[static_cast<std::size_t>(index)], nullptr, {}};
-    auto read = SceneManager::ReadBuildScene(index);
-    if (!read)
-        out.problems.push_back(read.Error());
-    else
-        out.scene = std::move(read.Value());
-    for (std::string& p : Problems(log)) out.problems.push_back(std::move(p));
-    return out;
+    return LoadWith("scene " + SceneManager::BuildList()[static_cast<std::size_t>(index)],
+                    [&] { return SceneManager::ReadBuildScene(index); });
 }
 
 std::vector<Loaded> LoadEverything() {
