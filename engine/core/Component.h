@@ -106,6 +106,7 @@ public:
 private:
     friend class SceneObject;
     friend class Scene;
+    friend class TimerQueue;
 
     SceneObject* mObject = nullptr;
     const TypeInfo* mType = nullptr;
@@ -117,6 +118,7 @@ private:
     bool mStarted = false;
     bool mStartQueued = false;
     bool mDestroyQueued = false;
+    std::uint32_t mTimedCalls = 0;  // scheduled in any timer queue, not cancelled
 };
 
 }  // namespace engine

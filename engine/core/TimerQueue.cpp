@@ -13,10 +13,11 @@ bool TimerQueue::Later(const Entry& a, const Entry& b) {
 
 void TimerQueue::Push(TimedCall call) {
     Entry e;
-    e.key = call.destroyObject ? nullptr : call.owner.Get();
+    Component* owner = call.destroyObject ? nullptr : call.owner.Get();
+    e.counted = owner != nullptr;
+    if (owner) ++owner->mTimedCalls;
     e.call = std::move(call);
     e.order = ++mNextOrder;
-    if (e.key) ++mPerOwner[e.key];
     ++mLive;
     mHeap.push_back(std::move(e));
     std::push_heap(mHeap.begin(), mHeap.end(), &Later);
@@ -26,13 +27,9 @@ void TimerQueue::Forget(Entry& e) {
     if (e.cancelled) return;
     e.cancelled = true;
     --mLive;
-    if (!e.key) return;
-    auto it = mPerOwner.find(e.key);
-    if (it == mPerOwner.end() || it->second == 0) return;
-    // An owner at zero keeps its entry, so that scheduling again allocates nothing; the zeros
-    // go only once they far outnumber the calls.
-    if (--it->second == 0 && mPerOwner.size() > kKeptOwners + 4 * mLive)
-        std::erase_if(mPerOwner, [](const auto& owner) { return owner.second == 0; });
+    // A destroyed owner took its count with it.
+    if (Component* owner = e.counted ? e.call.owner.Get() : nullptr; owner && owner->mTimedCalls)
+        --owner->mTimedCalls;
 }
 
 bool TimerQueue::PopDue(double now, TimedCall& out) {
@@ -51,14 +48,13 @@ bool TimerQueue::PopDue(double now, TimedCall& out) {
 }
 
 bool TimerQueue::HasAny(const Component& owner) const {
-    const auto it = mPerOwner.find(&owner);
-    return it != mPerOwner.end() && it->second > 0;
+    return owner.mTimedCalls > 0;
 }
 
 void TimerQueue::Cancel(const Component& owner, std::optional<std::string_view> name) {
     if (!HasAny(owner)) return;
     for (Entry& e : mHeap)
-        if (!e.cancelled && e.key == &owner && e.call.owner.Get() == &owner &&
+        if (!e.cancelled && e.counted && e.call.owner.Get() == &owner &&
             (!name || e.call.name == *name))
             Forget(e);
     CompactIfSparse();
@@ -67,7 +63,7 @@ void TimerQueue::Cancel(const Component& owner, std::optional<std::string_view> 
 bool TimerQueue::Has(const Component& owner, std::optional<std::string_view> name) const {
     if (!HasAny(owner)) return false;
     for (const Entry& e : mHeap)
-        if (!e.cancelled && e.key == &owner && e.call.owner.Get() == &owner &&
+        if (!e.cancelled && e.counted && e.call.owner.Get() == &owner &&
             (!name || e.call.name == *name))
             return true;
     return false;
@@ -83,8 +79,8 @@ void TimerQueue::CompactIfSparse() {
 }
 
 void TimerQueue::Clear() {
+    for (Entry& e : mHeap) Forget(e);
     mHeap.clear();
-    mPerOwner.clear();
     mLive = 0;
 }
 

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -28,7 +27,9 @@ struct TimedCall {
 /// The scene's timed calls: a heap keyed by due time, so that a frame pays for the calls it
 /// runs, not for every call pending. Calls due at the same time run in the order they were
 /// scheduled. Cancelled calls stay in the heap, marked, until they come up or the heap is
-/// compacted.
+/// compacted. Each component counts its scheduled calls, so that the many components without
+/// calls are cancelled (on every destruction) without a scan, and scheduling allocates nothing
+/// beyond the heap's growth.
 class TimerQueue {
 public:
     /// Schedules a call; it runs after every call already scheduled for the same due time.
@@ -48,10 +49,9 @@ private:
     struct Entry {
         TimedCall call;
         std::uint64_t order = 0;
-        const Component* key = nullptr;  // the owner when scheduled, for the per-owner count
+        bool counted = false;  // counted in its owner's scheduled calls
         bool cancelled = false;
     };
-    static constexpr std::size_t kKeptOwners = 1024;
     static bool Later(const Entry& a, const Entry& b);
     bool HasAny(const Component& owner) const;
     void Forget(Entry& e);
@@ -60,10 +60,6 @@ private:
     std::vector<Entry> mHeap;
     std::uint64_t mNextOrder = 0;
     std::size_t mLive = 0;
-    // Scheduled calls per owner address, so that the many components without calls are
-    // cancelled (on every destruction) without a scan. It may count calls of a destroyed
-    // component whose address came back; zero is exact. Owners at zero may keep their entry.
-    std::unordered_map<const Component*, std::size_t> mPerOwner;
 };
 
 }  // namespace engine

@@ -89,6 +89,31 @@ TEST_F(TimerQueueTest, OwnersWhoseCallsRanOrWereCancelledHaveNoneScheduled) {
     EXPECT_FALSE(queue.Has(a, "y"));
 }
 
+// The count a component keeps of its calls serves every queue it has calls in.
+TEST_F(TimerQueueTest, AnOwnerWithCallsInTwoQueuesIsAnsweredByEach) {
+    TimerQueue other;
+    TimedCall call;
+    call.owner = Ref<Component>(a);
+    call.name = "z";
+    call.due = 3;
+    other.Push(call);
+    Push(a, "x", 1);
+    EXPECT_EQ(Drain(1), std::vector<std::string>{"x@1"});
+    EXPECT_FALSE(queue.Has(a, std::nullopt));
+    EXPECT_TRUE(other.Has(a, "z"));
+    other.Clear();
+    EXPECT_FALSE(other.Has(a, std::nullopt));
+    Push(a, "x", 2);
+    queue.Cancel(a, "y");
+    EXPECT_TRUE(queue.Has(a, "x"));
+    queue.Clear();
+    EXPECT_FALSE(queue.Has(a, std::nullopt));
+    other.Push(call);
+    other.Cancel(a, std::nullopt);
+    EXPECT_FALSE(other.Has(a, std::nullopt));
+    EXPECT_EQ(other.Size(), 0u);
+}
+
 TEST_F(TimerQueueTest, ManyCancelledCallsAreDroppedAndTheRestKeepTheirOrder) {
     for (int i = 0; i < 500; ++i) Push(i % 5 == 0 ? b : a, i % 5 == 0 ? "keep" : "drop", i);
     queue.Cancel(a, "drop");
