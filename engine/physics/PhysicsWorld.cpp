@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <string>
@@ -31,6 +32,8 @@ constexpr btScalar kEnterSeparation = 0;
 // Overlap queries accept points this far apart, metres (Bullet reports near misses too).
 constexpr btScalar kOverlapSlop = 1e-5f;
 constexpr float kMinimumMass = 1e-7f;
+// A query tests its layers' objects one by one when they are at most this share of the world.
+constexpr std::size_t kFewObjectsRatio = 4;
 
 // The proxy id is kept in the object too, so that the contact scan need not follow the user
 // pointer of every manifold's bodies.
@@ -311,6 +314,50 @@ struct PhysicsWorld::Impl {
     // object's components); each state knows its rank. Kept in order as colliders come and go.
     std::vector<ColliderState*> ranked;
     std::vector<std::uint64_t> hitWords;  // RankBits of the overlap query, zero between calls
+    // The queryable objects of each layer, rebuilt after objects come, go or change layer. A
+    // query on a few layers tests those alone: the broadphase would hand it every object in
+    // its box (a monster's view of the player's layer spans the whole crowd).
+    std::array<std::vector<btCollisionObject*>, 32> byLayer;
+    bool layersDirty = true;
+
+    void IndexLayers() {
+        if (!layersDirty) return;
+        for (auto& list : byLayer) list.clear();
+        const btCollisionObjectArray& all = World().getCollisionObjectArray();
+        for (int i = 0; i < all.size(); ++i) {
+            const btBroadphaseProxy* proxy = all[i]->getBroadphaseHandle();
+            if (!proxy) continue;
+            const int g = proxy->m_collisionFilterGroup;
+            if ((g & kKnownBit) && (g & kHasShapeBit)) byLayer[g & kLayerBits].push_back(all[i]);
+        }
+        layersDirty = false;
+    }
+
+    // Bullet's contactTest of `probe` against what the query accepts, with the same results.
+    void ContactTest(btCollisionObject& probe, btCollisionWorld::ContactResultCallback& cb,
+                     LayerMask mask, QueryTriggers triggers) {
+        btDiscreteDynamicsWorld& world = World();
+        IndexLayers();
+        std::size_t few = 0;
+        for (std::uint32_t bits = mask.Bits(); bits != 0; bits &= bits - 1)
+            few += byLayer[std::countr_zero(bits)].size();
+        if (few * kFewObjectsRatio >= static_cast<std::size_t>(world.getNumCollisionObjects())) {
+            world.contactTest(&probe, cb);
+            return;
+        }
+        // The broadphase's own test: an object's leaf box against the probe's box.
+        btVector3 aabbMin, aabbMax;
+        probe.getCollisionShape()->getAabb(probe.getWorldTransform(), aabbMin, aabbMax);
+        const btDbvtVolume bounds = btDbvtVolume::FromMM(aabbMin, aabbMax);
+        for (std::uint32_t bits = mask.Bits(); bits != 0; bits &= bits - 1) {
+            for (btCollisionObject* object : byLayer[std::countr_zero(bits)]) {
+                const auto* proxy = static_cast<const btDbvtProxy*>(object->getBroadphaseHandle());
+                if (!QueryAccepts(proxy, mask, triggers)) continue;
+                if (!proxy->leaf || !Intersect(proxy->leaf->volume, bounds)) continue;
+                world.contactPairTest(&probe, object, cb);
+            }
+        }
+    }
 
     static bool RankedBefore(const ColliderState* a, const ColliderState* b) {
         if (a->sequence != b->sequence) return a->sequence < b->sequence;
@@ -349,12 +396,16 @@ struct PhysicsWorld::Impl {
     // ---- bodies ----
 
     void RemoveBodyFromWorld(BodyState& b) {
-        if (b.inWorld && b.body) World().removeRigidBody(b.body.get());
+        if (b.inWorld && b.body) {
+            World().removeRigidBody(b.body.get());
+            layersDirty = true;
+        }
         b.inWorld = false;
     }
     void AddBodyToWorld(BodyState& b) {
         if (b.inWorld || !b.body || !bullet) return;
         World().addRigidBody(b.body.get(), FilterGroup(b.info), FilterMask(b.info));
+        layersDirty = true;
         b.inWorld = true;
     }
 
@@ -466,6 +517,7 @@ struct PhysicsWorld::Impl {
     void RemoveColliderObject(ColliderState& s) {
         if (s.objectInWorld) {
             World().removeCollisionObject(s.object.get());
+            layersDirty = true;
             Purge(s.info.id);
         }
         s.objectInWorld = false;
@@ -484,6 +536,7 @@ struct PhysicsWorld::Impl {
         s.object->setCollisionFlags(flags);
         PlaceColliderObject(c, s);
         World().addCollisionObject(s.object.get(), FilterGroup(s.info), FilterMask(s.info));
+        layersDirty = true;
         s.objectInWorld = true;
     }
 
@@ -574,6 +627,7 @@ struct PhysicsWorld::Impl {
         const bool hadObject = s.objectInWorld;
         if (hadObject) {
             World().removeCollisionObject(s.object.get());
+            layersDirty = true;
             s.objectInWorld = false;
         }
         if (s.object) s.object->setCollisionShape(nullptr);
@@ -683,6 +737,7 @@ struct PhysicsWorld::Impl {
                 World().removeCollisionObject(s.object.get());
                 SetLayer(s.info, c->Object().Layer());
                 World().addCollisionObject(s.object.get(), FilterGroup(s.info), FilterMask(s.info));
+                layersDirty = true;
             }
             if (s.objectInWorld) separate.push_back(c);
         }
@@ -1415,7 +1470,7 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(const Vec3& origin, float rad
     // The world's buffer, taken for the call: nothing is allocated once it has grown.
     start.parts.swap(mImpl->castStartParts);
     start.parts.clear();
-    mImpl->World().contactTest(&probe, start);
+    mImpl->ContactTest(probe, start, mask, triggers);
 
     const float length = std::min(maxDistance, kUnlimitedDistance);
     const btTransform to(btQuaternion::getIdentity(),
@@ -1458,7 +1513,7 @@ std::size_t PhysicsWorld::OverlapSphere(const Vec3& center, float radius,
     cb.mask = mask;
     cb.triggers = triggers;
     cb.colliders = &found;
-    mImpl->World().contactTest(&probe, cb);
+    mImpl->ContactTest(probe, cb, mask, triggers);
     for (std::size_t w = found.low; w <= found.high && w < words.size(); ++w) {
         for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1)
             out.push_back(mImpl->ranked[(w << 6) | std::countr_zero(bits)]->self);

@@ -222,3 +222,92 @@ TEST_F(PhysicsTest, EachPartOfABodyIsHitAsItselfInWhateverOrderThePartsJoined) {
 }
 
 }  // namespace physics_test
+
+namespace physics_test {
+
+// A query on a few layers among many objects tests those layers' objects alone; it must find
+// exactly what the whole-world search finds on those layers: solid and trigger, body and
+// separate collider, at the edge of the sphere, after moves, a change of layer and a removal.
+TEST_F(PhysicsTest, AQueryOnAFewLayersFindsWhatTheWholeWorldSearchFinds) {
+    constexpr int kTarget = 8;
+    Ground();
+    for (int i = 0; i < 60; ++i) {
+        const Vec3 at(static_cast<float>(i % 10) * 1.7f - 8, 0.5f + static_cast<float>(i % 3),
+                      static_cast<float>(i / 10) * 1.9f - 6);
+        if (i % 4 == 0)
+            Box("Crowd" + std::to_string(i), at, {0.8f, 0.8f, 0.8f}, i % 8 == 0);
+        else
+            Ball("Crowd" + std::to_string(i), at, 0.4f, i % 4 != 3);
+    }
+    std::vector<SceneObject*> targets;
+    auto target = [&](SceneObject& o) -> SceneObject& {
+        o.SetLayer(kTarget);
+        targets.push_back(&o);
+        return o;
+    };
+    SceneObject& walker = target(GetScene().CreateObject("Walker"));
+    walker.SetPosition({1, 1, 1});
+    auto& capsule = walker.AddComponent<CapsuleCollider>();
+    capsule.radius = 0.4f;
+    capsule.height = 1.8f;
+    walker.AddComponent<Rigidbody>().isKinematic = true;
+    SceneObject& arm = target(Box("Arm", {1.6f, 1.2f, 1}, {0.5f, 0.2f, 0.2f}));
+    arm.SetParent(&walker);
+    target(Box("Zone", {-4, 1, 3}, {2, 2, 2}, true));
+    target(Ball("Rolling", {3, 2, -4}, 0.5f));
+    target(Ball("Post", {6, 1, 6}, 0.3f, false));
+    Steps(2);
+
+    const LayerMask few = Physics::LayerBit(kTarget);
+    auto check = [&](const std::string& when) {
+        int found = 0;
+        for (int i = 0; i < 40; ++i) {
+            const Vec3 center(std::sin(i * 1.7f) * 7, std::cos(i * 0.9f) * 2 + 1,
+                              std::sin(i * 0.6f + 1) * 7);
+            const float radius = 0.5f + static_cast<float>(i % 9);
+            for (QueryTriggers t : {QueryTriggers::Collide, QueryTriggers::Ignore}) {
+                std::vector<std::string> expected;
+                for (const Ref<Collider>& c : Physics::OverlapSphere(center, radius, kAllLayers, t))
+                    if (c->Object().Layer() == kTarget) expected.push_back(c->Object().Name());
+                EXPECT_EQ(Names(Physics::OverlapSphere(center, radius, few, t)), expected)
+                    << when << ", query " << i;
+                found += static_cast<int>(expected.size());
+            }
+        }
+        EXPECT_GT(found, 0) << when;
+    };
+    check("at rest");
+
+    // The sphere's surface just short of the post's, and just reaching it.
+    const Vec3 post = GetScene().Find("Post")->Position();
+    EXPECT_TRUE(Physics::OverlapSphere(post + Vec3(3, 0, 0), 2.69f, few).empty());
+    EXPECT_EQ(Names(Physics::OverlapSphere(post + Vec3(3, 0, 0), 2.71f, few)),
+              std::vector<std::string>{"Post"});
+
+    walker.SetPosition({-2, 1, -2});
+    Steps(20);  // the rolling ball falls and rolls
+    check("after moving");
+
+    // A separate collider, then a body join the layer; a trigger leaves it.
+    for (const char* joining : {"Crowd4", "Crowd5"}) {
+        GetScene().Find(joining)->SetLayer(kTarget);
+        Steps(1);
+        check(std::string("after ") + joining + " joined");
+        EXPECT_EQ(Names(Physics::OverlapSphere(GetScene().Find(joining)->Position(), 0.1f, few)),
+                  std::vector<std::string>{joining});
+    }
+    GetScene().Find("Zone")->SetLayer(0);
+    Steps(1);
+    check("after the zone left");
+
+    GetScene().Destroy(*GetScene().Find("Rolling"));
+    Steps(1);
+    check("after a removal");
+
+    // A cast on the few layers skips the walker it starts in and meets its arm.
+    const auto cast = Physics::SphereCast({-2, 1, -2}, 0.2f, {1, 0, 0}, 20, few);
+    ASSERT_TRUE(cast);
+    EXPECT_EQ(cast->collider->Object().Name(), "Arm");
+}
+
+}  // namespace physics_test
