@@ -95,6 +95,7 @@ bench::SideRun Run(int count, bool sameDensity, int measuredFrames) {
     engine.StepFrames(measuredFrames, kFrame);
     const auto end = std::chrono::steady_clock::now();
     const long long allocations = bench::AllocationCount() - allocationsBefore;
+    bench::TraceAllocations(0);  // the trace is of the measured frames only
     return {std::chrono::duration<double, std::micro>(end - start).count() / measuredFrames,
             static_cast<double>(allocations) / measuredFrames};
 }

@@ -19,6 +19,12 @@ void TimerQueue::Push(TimedCall call) {
     e.call = std::move(call);
     e.order = ++mNextOrder;
     ++mLive;
+    if (mHeap.size() == mHeap.capacity()) {
+        // Full: the cancelled calls make room first, and the heap keeps twice its live calls'
+        // room, so that calls coming and going in play stay off the allocator.
+        if (mLive <= mHeap.size()) DropCancelled();
+        mHeap.reserve(std::max(kMinimumRoom, 2 * mLive));
+    }
     mHeap.push_back(std::move(e));
     std::push_heap(mHeap.begin(), mHeap.end(), &Later);
 }
@@ -72,6 +78,10 @@ bool TimerQueue::Has(const Component& owner, std::optional<std::string_view> nam
 void TimerQueue::CompactIfSparse() {
     // Cancelled entries wait for their turn; many of them are dropped at once.
     if (mHeap.size() < 64 || mLive * 2 > mHeap.size()) return;
+    DropCancelled();
+}
+
+void TimerQueue::DropCancelled() {
     mHeap.erase(
         std::remove_if(mHeap.begin(), mHeap.end(), [](const Entry& e) { return e.cancelled; }),
         mHeap.end());

@@ -56,6 +56,8 @@ private:
     bool HasAny(const Component& owner) const;
     void Forget(Entry& e);
     void CompactIfSparse();
+    void DropCancelled();
+    static constexpr std::size_t kMinimumRoom = 64;
 
     std::vector<Entry> mHeap;
     std::uint64_t mNextOrder = 0;

@@ -137,7 +137,10 @@ bool ObjectPool::MakeInstance(std::uint32_t slot) {
 }
 
 int ObjectPool::SlotOf(const SceneObject& object) const {
-    const PooledObject* tag = object.GetComponent<PooledObject>();
+    return SlotOf(object, object.GetComponent<PooledObject>());
+}
+
+int ObjectPool::SlotOf(const SceneObject& object, const PooledObject* tag) const {
     if (!tag || tag->mPool.Get() != this || tag->mIndex >= mSlots.size()) return -1;
     return mSlots[tag->mIndex].object.Get() == &object ? static_cast<int>(tag->mIndex) : -1;
 }

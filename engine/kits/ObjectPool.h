@@ -11,6 +11,8 @@
 
 namespace engine {
 
+class PooledObject;
+
 /// Copies of one template object, handed out and taken back instead of created and destroyed.
 /// Several pools may share a name (one per template); Pool:: addresses them by that name.
 /// Instances are root objects of the pool's scene, kept inactive while in the pool; their
@@ -79,8 +81,11 @@ private:
         std::uint32_t serial = 0;
     };
 
+    friend class Pool;
     bool MakeInstance(std::uint32_t slot);
     int SlotOf(const SceneObject& object) const;
+    // With the object's tag already found (a lookup by type is the cost of the check).
+    int SlotOf(const SceneObject& object, const PooledObject* tag) const;
     void DespawnSlot(std::uint32_t slot);
     void ArmTimer();
 

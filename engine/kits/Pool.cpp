@@ -86,15 +86,17 @@ bool Pool::Despawn(SceneObject* instance, float seconds) {
 }
 
 bool Pool::IsSpawned(const SceneObject* object) {
-    const ObjectPool* pool = PoolOf(object);
-    return pool && pool->IsSpawned(*object);
+    const PooledObject* tag = object ? object->GetComponent<PooledObject>() : nullptr;
+    const ObjectPool* pool = tag ? tag->Pool() : nullptr;
+    const int slot = pool ? pool->SlotOf(*object, tag) : -1;
+    return slot >= 0 && pool->mSlots[static_cast<std::size_t>(slot)].out;
 }
 
 ObjectPool* Pool::PoolOf(const SceneObject* instance) {
     if (!instance) return nullptr;
     const PooledObject* tag = instance->GetComponent<PooledObject>();
     ObjectPool* pool = tag ? tag->Pool() : nullptr;
-    return pool && pool->Owns(*instance) ? pool : nullptr;
+    return pool && pool->SlotOf(*instance, tag) >= 0 ? pool : nullptr;
 }
 
 }  // namespace engine

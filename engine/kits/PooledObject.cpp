@@ -10,7 +10,8 @@ const bool kRegistered = Registry::Component<PooledObject>("PooledObject");
 }  // namespace
 
 ObjectPool* PooledObject::Pool() const {
-    return dynamic_cast<ObjectPool*>(mPool.Get());
+    // Only a pool sets it, to itself (the tag is neither saved nor loaded).
+    return static_cast<ObjectPool*>(mPool.Get());
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
@@ -314,22 +315,32 @@ struct PhysicsWorld::Impl {
     // object's components); each state knows its rank. Kept in order as colliders come and go.
     std::vector<ColliderState*> ranked;
     std::vector<std::uint64_t> hitWords;  // RankBits of the overlap query, zero between calls
-    // The queryable objects of each layer, rebuilt after objects come, go or change layer. A
-    // query on a few layers tests those alone: the broadphase would hand it every object in
-    // its box (a monster's view of the player's layer spans the whole crowd).
-    std::array<std::vector<btCollisionObject*>, 32> byLayer;
+    // The queryable objects by layer (layer l's from layerStart[l] to layerStart[l + 1]),
+    // rebuilt after objects come, go or change layer. A query on a few layers tests those
+    // alone: the broadphase would hand it every object in its box (a monster's view of the
+    // player's layer spans the whole crowd).
+    std::vector<btCollisionObject*> layerObjects;
+    std::array<std::uint32_t, 33> layerStart{};
     bool layersDirty = true;
 
     void IndexLayers() {
         if (!layersDirty) return;
-        for (auto& list : byLayer) list.clear();
         const btCollisionObjectArray& all = World().getCollisionObjectArray();
-        for (int i = 0; i < all.size(); ++i) {
-            const btBroadphaseProxy* proxy = all[i]->getBroadphaseHandle();
-            if (!proxy) continue;
-            const int g = proxy->m_collisionFilterGroup;
-            if ((g & kKnownBit) && (g & kHasShapeBit)) byLayer[g & kLayerBits].push_back(all[i]);
-        }
+        auto layerOf = [](const btCollisionObject* o) {
+            const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+            const int g = proxy ? proxy->m_collisionFilterGroup : 0;
+            return (g & kKnownBit) && (g & kHasShapeBit) ? g & kLayerBits : -1;
+        };
+        std::array<std::uint32_t, 33> next{};
+        for (int i = 0; i < all.size(); ++i)
+            if (const int l = layerOf(all[i]); l >= 0) ++next[static_cast<std::size_t>(l) + 1];
+        for (std::size_t l = 1; l < next.size(); ++l) next[l] += next[l - 1];
+        layerStart = next;
+        // Room to spare, so that objects switching on and off stay off the heap.
+        if (layerObjects.capacity() < next[32]) layerObjects.reserve(2 * next[32]);
+        layerObjects.resize(next[32]);
+        for (int i = 0; i < all.size(); ++i)
+            if (const int l = layerOf(all[i]); l >= 0) layerObjects[next[l]++] = all[i];
         layersDirty = false;
     }
 
@@ -339,8 +350,10 @@ struct PhysicsWorld::Impl {
         btDiscreteDynamicsWorld& world = World();
         IndexLayers();
         std::size_t few = 0;
-        for (std::uint32_t bits = mask.Bits(); bits != 0; bits &= bits - 1)
-            few += byLayer[std::countr_zero(bits)].size();
+        for (std::uint32_t bits = mask.Bits(); bits != 0; bits &= bits - 1) {
+            const int l = std::countr_zero(bits);
+            few += layerStart[l + 1] - layerStart[l];
+        }
         if (few * kFewObjectsRatio >= static_cast<std::size_t>(world.getNumCollisionObjects())) {
             world.contactTest(&probe, cb);
             return;
@@ -350,7 +363,9 @@ struct PhysicsWorld::Impl {
         probe.getCollisionShape()->getAabb(probe.getWorldTransform(), aabbMin, aabbMax);
         const btDbvtVolume bounds = btDbvtVolume::FromMM(aabbMin, aabbMax);
         for (std::uint32_t bits = mask.Bits(); bits != 0; bits &= bits - 1) {
-            for (btCollisionObject* object : byLayer[std::countr_zero(bits)]) {
+            const int l = std::countr_zero(bits);
+            for (std::uint32_t i = layerStart[l]; i < layerStart[l + 1]; ++i) {
+                btCollisionObject* object = layerObjects[i];
                 const auto* proxy = static_cast<const btDbvtProxy*>(object->getBroadphaseHandle());
                 if (!QueryAccepts(proxy, mask, triggers)) continue;
                 if (!proxy->leaf || !Intersect(proxy->leaf->volume, bounds)) continue;
@@ -638,11 +653,16 @@ struct PhysicsWorld::Impl {
 
     // Walks the components in place: a list of them per collider would allocate on every
     // change of the world's make-up (hit boxes switch on and off with each attack).
+    // Compares registered types, not C++ casts: every collider is resolved again after a
+    // body or a shot comes or goes (Rigidbody is final).
     static Rigidbody* FindOwner(const Collider& c) {
+        static const TypeInfo& body = Registry::TypeOf<Rigidbody>();
         for (const SceneObject* o = &c.Object(); o; o = o->Parent())
             for (const auto& component : o->Components())
-                if (auto* rb = dynamic_cast<Rigidbody*>(component.get()); rb && rb->InWorld())
-                    return rb;
+                if (&component->Type() == &body) {
+                    auto* rb = static_cast<Rigidbody*>(component.get());
+                    if (rb->InWorld()) return rb;
+                }
         return nullptr;
     }
 
@@ -709,6 +729,9 @@ struct PhysicsWorld::Impl {
         std::erase(colliders, nullptr);
         for (std::size_t i = 0; i < bodies.size(); ++i) bodies[i]->mState->listIndex = i;
         for (std::size_t i = 0; i < colliders.size(); ++i) colliders[i]->mState->listIndex = i;
+        // Room for hit boxes and shots switching on and off between two compactions.
+        if (colliders.capacity() < 2 * colliders.size()) colliders.reserve(4 * colliders.size());
+        if (bodies.capacity() < 2 * bodies.size()) bodies.reserve(4 * bodies.size());
         needsCompact = false;
     }
 
@@ -868,8 +891,28 @@ struct PhysicsWorld::Impl {
         ++steps;
         WriteBack();
         syncedEpoch = SceneObject::WatchedTransformEpoch();
+        ReserveContactBuffers();
         CollectEvents();
         Deliver();
+    }
+
+    // Sized to the world as it grows rather than to each new peak, so that a crowd packing
+    // tighter during play does not reach the heap: a crowd keeps up to about two touching
+    // pairs per object, and a step's new and ended pairs are a fraction of them.
+    std::size_t contactBuffersFor = 0;
+    void ReserveContactBuffers() {
+        const auto objects = static_cast<std::size_t>(World().getNumCollisionObjects());
+        if (objects <= contactBuffersFor) return;
+        contactBuffersFor = objects + objects / 2;
+        const std::size_t pairs = 2 * contactBuffersFor, changes = contactBuffersFor / 2;
+        touching.reserve(pairs);
+        nextTouching.reserve(pairs);
+        stillTouching.reserve(pairs);
+        candidates.reserve(changes);
+        events.reserve(changes);
+        eventOrder.reserve(changes);
+        pairSlots.reserve(std::bit_ceil(2 * pairs));
+        World().getCollisionObjectArray().reserve(static_cast<int>(2 * contactBuffersFor));
     }
 
     // ---- contacts ----
@@ -1504,7 +1547,9 @@ std::size_t PhysicsWorld::OverlapSphere(const Vec3& center, float radius,
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
     // Nothing in Bullet's query calls back into the world: the world's bits serve the call.
     std::vector<std::uint64_t>& words = mImpl->hitWords;
-    words.resize((mImpl->ranked.size() >> 6) + 1);
+    // Sized to the ranks' room, which changes less often than their count.
+    if (const std::size_t n = (mImpl->ranked.capacity() >> 6) + 1; words.size() < n)
+        words.resize(n);
     RankBits found;
     found.words = &words;
     found.ranked = &mImpl->ranked;

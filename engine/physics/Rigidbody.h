@@ -61,7 +61,7 @@ inline bool HasFlag(RigidbodyConstraints set, RigidbodyConstraints flag) {
 /// active object; the object's transform follows the body after every step, and a transform set
 /// by a script moves the body before the next step or query. The field values may be changed
 /// directly; they apply before the next step or query (the setters apply at once).
-class Rigidbody : public Component {
+class Rigidbody final : public Component {
 public:
     float mass = 1;  ///< kilograms, positive
     float drag = 0;  ///< linear damping, 1/s
