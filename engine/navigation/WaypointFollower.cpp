@@ -37,9 +37,13 @@ bool WaypointFollower::Gather() {
         return false;
     }
     mWarned = false;
+    // Measured once a frame: the marker's search looks up points along the route many times.
+    mSegments.resize(mPoints.size());
     mLength = 0;
-    for (std::size_t i = 0; i < mPoints.size(); ++i)
-        mLength += Distance(mPoints[i], mPoints[(i + 1) % mPoints.size()]);
+    for (std::size_t i = 0; i < mPoints.size(); ++i) {
+        mSegments[i] = Distance(mPoints[i], mPoints[(i + 1) % mPoints.size()]);
+        mLength += mSegments[i];
+    }
     return true;
 }
 
@@ -49,7 +53,7 @@ Vec3 WaypointFollower::PointAt(float distance) const {
     for (std::size_t i = 0; i < mPoints.size(); ++i) {
         const Vec3& a = mPoints[i];
         const Vec3& b = mPoints[(i + 1) % mPoints.size()];
-        const float segment = Distance(a, b);
+        const float segment = mSegments[i];
         if (left <= segment && segment > 0) return Lerp(a, b, left / segment);
         left -= segment;
     }

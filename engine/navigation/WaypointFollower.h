@@ -38,6 +38,7 @@ private:
     float NearestProgress(const Vec3& point) const;
 
     std::vector<Vec3> mPoints;  // kept between frames: no allocation per frame
+    std::vector<float> mSegments;  // mSegments[i]: from point i to the next, this frame
     float mLength = 0;
     float mProgress = 0;
     float mTravelled = 0;  // metres the marker ran, all laps
