@@ -66,17 +66,32 @@ Mat4 Camera::ProjectionMatrix() const {
 }
 
 bool Camera::SeesSphere(const Vec3& center, float radius) const {
+    return Bounds().SeesSphere(center, radius);
+}
+
+Camera::ViewBounds Camera::Bounds() const {
     const SceneObject& o = Object();
-    const Vec3 local = o.InverseTransformDirection(center - o.Position());
-    const float z = local.z;  // depth along forward
-    if (z + radius < nearClipPlane || z - radius > farClipPlane) return false;
+    ViewBounds b;
+    b.eye = o.Position();
+    b.toView = glm::inverse(o.Rotation());
+    b.nearClip = nearClipPlane;
+    b.farClip = farClipPlane;
     const float halfV = glm::radians(fieldOfView) * 0.5f;
     const float halfH = std::atan(std::tan(halfV) * Aspect());
+    b.cosH = std::cos(halfH);
+    b.sinH = std::sin(halfH);
+    b.cosV = std::cos(halfV);
+    b.sinV = std::sin(halfV);
+    return b;
+}
+
+bool Camera::ViewBounds::SeesSphere(const Vec3& center, float radius) const {
+    const Vec3 local = toView * (center - eye);
+    const float z = local.z;  // depth along forward
+    if (z + radius < nearClip || z - radius > farClip) return false;
     // Distance of the point outside each side plane through the eye.
-    const auto outside = [&](float coord, float half) {
-        return std::abs(coord) * std::cos(half) - z * std::sin(half);
-    };
-    return outside(local.x, halfH) <= radius && outside(local.y, halfV) <= radius;
+    return std::abs(local.x) * cosH - z * sinH <= radius &&
+           std::abs(local.y) * cosV - z * sinV <= radius;
 }
 
 }  // namespace engine

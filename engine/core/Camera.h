@@ -46,6 +46,17 @@ public:
     Mat4 ProjectionMatrix() const;
     /// Whether a sphere around a world point is at least partly inside the view.
     bool SeesSphere(const Vec3& center, float radius) const;
+
+    /// The view's bounds as of now, for testing many spheres against one view: the same
+    /// answers as SeesSphere while the camera stays put.
+    struct ViewBounds {
+        Vec3 eye{0};
+        Quat toView{1, 0, 0, 0};  ///< world to view rotation
+        float nearClip = 0, farClip = 0;
+        float cosH = 1, sinH = 0, cosV = 1, sinV = 0;  ///< of the half angles
+        bool SeesSphere(const Vec3& center, float radius) const;
+    };
+    ViewBounds Bounds() const;
 };
 
 }  // namespace engine

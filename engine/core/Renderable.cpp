@@ -55,10 +55,11 @@ void Renderable::OnDisable() {
 void VisibilitySystem::Render() {
     const Camera* camera = Camera::Current();
     mScene.FindComponents(Registry::TypeOf<Renderable>(), false, mFound);
+    const Camera::ViewBounds view = camera ? camera->Bounds() : Camera::ViewBounds{};
     for (Component* c : mFound) {
         auto* r = static_cast<Renderable*>(c);
         const bool visible = camera && r->IsActiveAndEnabled() &&
-                             camera->SeesSphere(r->WorldCenter(), r->BoundingRadius());
+                             view.SeesSphere(r->WorldCenter(), r->BoundingRadius());
         if (visible == r->mVisible) continue;
         r->mVisible = visible;
         Tell(r->Object(), visible);

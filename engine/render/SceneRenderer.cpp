@@ -292,10 +292,11 @@ constexpr Color kMeshColour{0.55f, 0.55f, 0.50f, 1};
 
 void CollectShapes(const Scene& scene, const Camera* camera, std::vector<ShapeInstance>& out) {
     out.clear();
+    const Camera::ViewBounds view = camera ? camera->Bounds() : Camera::ViewBounds{};
     for (Component* c : scene.FindComponents(Registry::TypeOf<Renderable>(), false)) {
         const auto& r = static_cast<const Renderable&>(*c);
         if (!r.IsActiveAndEnabled()) continue;
-        if (camera && !camera->SeesSphere(r.WorldCenter(), r.BoundingRadius())) continue;
+        if (camera && !view.SeesSphere(r.WorldCenter(), r.BoundingRadius())) continue;
         const Mat4 placed = glm::translate(r.Object().LocalToWorld(), r.center);
         const Vec3 s = r.size;
         if (r.shape != RenderShape::Capsule) {
@@ -552,6 +553,7 @@ FrameStats SceneRenderer::Draw(const Scene& scene, int width, int height) {
     for (auto& list : m.opaque) list.clear();
     for (auto& list : m.transparent) list.clear();
     std::array<std::vector<InstanceData>, 4> casters;
+    const Camera::ViewBounds bounds = camera->Bounds();
     for (const ShapeInstance& s : m.collected) {
         const InstanceData d = MakeInstance(s.model, s.color);
         const int index = MeshIndex(s.shape);
@@ -561,7 +563,7 @@ FrameStats SceneRenderer::Draw(const Scene& scene, int width, int height) {
         const float radius =
             0.87f * glm::length(Vec3(glm::length(Vec3(s.model[0])), glm::length(Vec3(s.model[1])),
                                      glm::length(Vec3(s.model[2]))));
-        if (!camera->SeesSphere(center, radius)) continue;
+        if (!bounds.SeesSphere(center, radius)) continue;
         (s.color.a >= 1 ? m.opaque : m.transparent)[index].push_back(d);
         ++stats.instances;
     }
