@@ -8,7 +8,10 @@
 //    flight, kept at 200 by launching a new one for each that ends; for 0, 25, 50, 100 and 200
 //    monsters, the counts run in rotating order so that a drift of the machine falls on all.
 //    The cost per monster is the frame time above the run without monsters, divided by the
-//    monsters, against that of 25 (linear growth keeps it near 1).
+//    monsters, against that of 25 (linear growth keeps it near 1). The ground is the same for
+//    every count, so a bigger crowd is a denser one, whose avoidance in Detour's crowd step
+//    costs more per agent; that step's time is shown (from the profiler, which is on for these
+//    runs) and the cost per monster beside it.
 // The load keeps out of the robot's sight and the trucks' range, so that the level stays in
 // its steady state (nobody dies) while it is measured.
 // `bench_gameplay [--runs N] [--frames N] [--only shipped|load] [--log N]`;
@@ -79,6 +82,7 @@ struct Run {
     double logLines = 0;
     double shellsInFlight = 0;  // mean over the measured frames
     double shellHits = 0;  // shells that ended on something, per frame
+    double crowdUs = 0;  // Detour's crowd step, per frame
 };
 
 std::filesystem::path gData;
@@ -224,8 +228,9 @@ Run RunShipped(int frames, bool profiling) {
     return r;
 }
 
+// The profiler is on, for the crowd's share (its cost is a few clock reads a frame).
 Run RunLoaded(int frames, int monsters) {
-    Level level(false);
+    Level level(true);
     Load load(level.Scene(), monsters);
     for (int f = 0; f < kLoadSettleFrames; ++f) {
         level.engine->StepFrames(1, kFrame);
@@ -237,9 +242,12 @@ Run RunLoaded(int frames, int monsters) {
     if (gTraceAllocations > 0) bench::TraceAllocations(gTraceAllocations);
     const long long a0 = bench::AllocationCount();
     const auto t0 = Clock::now();
+    double crowdMs = 0;
     for (int f = 0; f < frames; ++f) {
         level.engine->StepFrames(1, kFrame);
         inFlight += load.TopUp();
+        for (const engine::PhaseTiming& phase : engine::Profiler::LastFrame())
+            if (phase.name == "crowd") crowdMs += phase.milliseconds;
     }
     const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
     Run r;
@@ -247,6 +255,7 @@ Run RunLoaded(int frames, int monsters) {
     r.logLines = static_cast<double>(level.sink.lines - lines0) / frames;
     r.shellsInFlight = static_cast<double>(inFlight) / frames;
     r.shellHits = static_cast<double>(load.hits - hits0) / frames;
+    r.crowdUs = 1000 * crowdMs / frames;
     return r;
 }
 
@@ -296,40 +305,51 @@ void Loaded(int runs, int frames) {
     constexpr std::size_t kCounts = std::size(kMonsterCounts);
     std::vector<std::vector<Run>> results(kCounts);
     std::vector<std::vector<double>> perMonster(kCounts);  // us above no monsters, per monster
+    std::vector<std::vector<double>> perMonsterBeside(kCounts);  // the same, the crowd aside
     for (int i = 0; i < runs; ++i) {
-        std::vector<double> us(kCounts);
+        std::vector<double> us(kCounts), beside(kCounts);
         // Rotating order: each count runs first, second, ... in turn.
         for (std::size_t k = 0; k < kCounts; ++k) {
             const std::size_t c = (k + static_cast<std::size_t>(i)) % kCounts;
             results[c].push_back(RunLoaded(frames, kMonsterCounts[c]));
             us[c] = results[c].back().frame.microseconds;
+            beside[c] = us[c] - results[c].back().crowdUs;
         }
-        for (std::size_t c = 1; c < kCounts; ++c)
+        for (std::size_t c = 1; c < kCounts; ++c) {
             perMonster[c].push_back((us[c] - us[0]) / kMonsterCounts[c]);
+            perMonsterBeside[c].push_back((beside[c] - beside[0]) / kMonsterCounts[c]);
+        }
     }
     std::printf(
         "GamePlay level 1 under load: %d trucks, %d shells in flight, N monsters (%d runs of %d "
         "frames; median, range)\n",
         kTrucks, kShells, runs, frames);
-    std::printf("%9s %22s %8s %24s %16s %22s %10s %10s\n", "monsters", "ms/frame", "% 60Hz",
-                "allocations/frame", "log lines/frame", "us/monster (vs 25)", "in flight",
-                "hits/frame");
+    std::printf("%9s %22s %8s %24s %16s %22s %10s %22s %10s %10s\n", "monsters", "ms/frame",
+                "% 60Hz", "allocations/frame", "log lines/frame", "us/monster (vs 25)", "crowd ms",
+                "beside crowd (vs 25)", "in flight", "hits/frame");
     const bench::Spread base = bench::SpreadOf(perMonster[1]);
+    const bench::Spread baseBeside = bench::SpreadOf(perMonsterBeside[1]);
     for (std::size_t c = 0; c < kCounts; ++c) {
         const Summary s = Summarise(results[c]);
-        char cost[64] = "-";
+        char cost[64] = "-", costBeside[64] = "-";
         if (c > 0) {
             const bench::Spread m = bench::SpreadOf(perMonster[c]);
             std::snprintf(cost, sizeof cost, "%.2f (%.2f)", m.median,
                           base.median > 0 ? m.median / base.median : 0.0);
+            const bench::Spread b = bench::SpreadOf(perMonsterBeside[c]);
+            std::snprintf(costBeside, sizeof costBeside, "%.2f (%.2f)", b.median,
+                          baseBeside.median > 0 ? b.median / baseBeside.median : 0.0);
         }
+        std::vector<double> crowd;
+        for (const Run& r : results[c]) crowd.push_back(r.crowdUs / 1000);
         char time[64], allocations[64];
         std::snprintf(time, sizeof time, "%.3f (%.3f-%.3f)", s.us.median / 1000, s.us.low / 1000,
                       s.us.high / 1000);
         std::snprintf(allocations, sizeof allocations, "%.2f (%.2f-%.2f)", s.allocations.median,
                       s.allocations.low, s.allocations.high);
-        std::printf("%9d %22s %7.1f%% %24s %16.2f %22s %10.1f %10.2f\n", kMonsterCounts[c], time,
-                    100 * s.us.median / kFrameBudgetUs, allocations, s.lines.median, cost,
+        std::printf("%9d %22s %7.1f%% %24s %16.2f %22s %10.3f %22s %10.1f %10.2f\n",
+                    kMonsterCounts[c], time, 100 * s.us.median / kFrameBudgetUs, allocations,
+                    s.lines.median, cost, bench::SpreadOf(crowd).median, costBeside,
                     s.inFlight.median, s.hits.median);
     }
     std::fflush(stdout);

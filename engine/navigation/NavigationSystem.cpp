@@ -14,6 +14,7 @@
 #include "engine/core/Content.h"
 #include "engine/core/DataFiles.h"
 #include "engine/core/Log.h"
+#include "engine/core/Profile.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
@@ -622,7 +623,10 @@ void NavigationSystem::FixedStep(float dt) {
     }
     if (!mCrowd || mAgents.empty() || !(dt > 0)) return;
     for (NavMeshAgent* a : mAgents) SyncAgent(*a, dt);
-    mCrowd->update(dt, nullptr);
+    {
+        PROFILE_SCOPE("crowd");
+        mCrowd->update(dt, nullptr);
+    }
     for (NavMeshAgent* a : mAgents) ReadAgent(*a, dt);
 }
 
