@@ -732,7 +732,13 @@ struct PhysicsWorld::Impl {
         // Room for hit boxes and shots switching on and off between two compactions.
         if (colliders.capacity() < 2 * colliders.size()) colliders.reserve(4 * colliders.size());
         if (bodies.capacity() < 2 * bodies.size()) bodies.reserve(4 * bodies.size());
+        KeepRoom();
         needsCompact = false;
+    }
+    // The lists of colliders in other orders hold no more than the registration list.
+    void KeepRoom() {
+        if (ranked.capacity() < colliders.capacity()) ranked.reserve(colliders.capacity());
+        if (separate.capacity() < colliders.capacity()) separate.reserve(colliders.capacity());
     }
 
     // `stepDt` > 0: the step follows, so each body also takes its pending spin and notes its
@@ -1665,6 +1671,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
     s.parent = Handle{};
     s.listIndex = mImpl->colliders.size();
     mImpl->colliders.push_back(&c);
+    mImpl->KeepRoom();
     mImpl->Rank(s);
     mImpl->topologyDirty = true;
 }
