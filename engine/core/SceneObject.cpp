@@ -96,6 +96,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
     }
     mParent = parent;
     if (mParent) mParent->mChildren.push_back(this);
+    MarkWorldDirty();
     if (keepWorld) {
         SetPosition(worldPos);
         SetRotation(worldRot);
@@ -162,10 +163,24 @@ void SceneObject::WatchTransform(bool watch) {
 }
 
 void SceneObject::TouchTransform() {
+    MarkWorldDirty();
     ++mTransformVersion;
     ++gTransformEpoch;
     // Children may be watched: only a leaf knows it moves nothing else.
     if (mTransformWatchers > 0 || !mChildren.empty()) ++gWatchedTransformEpoch;
+}
+
+void SceneObject::MarkWorldDirty() {
+    if (mWorldDirty == kDirtyAll) return;  // so is everything below
+    mWorldDirty = kDirtyAll;
+    for (SceneObject* c : mChildren) c->MarkWorldDirty();
+}
+
+void SceneObject::PlaceLocal(const Vec3& position, const Quat& rotation, const Vec3& scale) {
+    mLocalPosition = position;
+    mLocalRotation = rotation;
+    mLocalScale = scale;
+    MarkWorldDirty();
 }
 
 void SceneObject::SetLocalPosition(const Vec3& p) {
@@ -183,22 +198,38 @@ void SceneObject::SetLocalScale(const Vec3& s) {
     TouchTransform();
 }
 
-Mat4 SceneObject::LocalToWorld() const {
-    Mat4 local = glm::translate(Mat4(1), mLocalPosition) * glm::mat4_cast(mLocalRotation) *
-                 glm::scale(Mat4(1), mLocalScale);
-    return mParent ? mParent->LocalToWorld() * local : local;
+void SceneObject::RefreshMatrix() const {
+    const Mat4 local = glm::translate(Mat4(1), mLocalPosition) * glm::mat4_cast(mLocalRotation) *
+                       glm::scale(Mat4(1), mLocalScale);
+    mWorldMatrix = mParent ? mParent->WorldMatrix() * local : local;
+    mWorldDirty &= ~kDirtyMatrix;
 }
 
-Vec3 SceneObject::Position() const {
-    return mParent ? mParent->TransformPoint(mLocalPosition) : mLocalPosition;
+const Mat4& SceneObject::WorldInverse() const {
+    if (mWorldDirty & kDirtyInverse) {
+        mWorldInverse = glm::inverse(WorldMatrix());
+        mWorldDirty &= ~kDirtyInverse;
+    }
+    return mWorldInverse;
+}
+
+void SceneObject::RefreshPosition() const {
+    mWorldPosition = mParent ? mParent->TransformPoint(mLocalPosition) : mLocalPosition;
+    mWorldDirty &= ~kDirtyPosition;
+}
+
+void SceneObject::RefreshRotation() const {
+    mWorldRotation = mParent ? mParent->Rotation() * mLocalRotation : mLocalRotation;
+    mWorldDirty &= ~kDirtyRotation;
+}
+
+void SceneObject::RefreshScale() const {
+    mWorldScale = mParent ? mParent->LossyScale() * mLocalScale : mLocalScale;
+    mWorldDirty &= ~kDirtyScale;
 }
 
 void SceneObject::SetPosition(const Vec3& p) {
     SetLocalPosition(mParent ? mParent->InverseTransformPoint(p) : p);
-}
-
-Quat SceneObject::Rotation() const {
-    return mParent ? mParent->Rotation() * mLocalRotation : mLocalRotation;
 }
 
 void SceneObject::SetRotation(const Quat& q) {
@@ -210,16 +241,12 @@ void SceneObject::SetPositionAndRotation(const Vec3& p, const Quat& q) {
     SetRotation(q);
 }
 
-Vec3 SceneObject::LossyScale() const {
-    return mParent ? mParent->LossyScale() * mLocalScale : mLocalScale;
-}
-
 Vec3 SceneObject::TransformPoint(const Vec3& local) const {
-    return Vec3(LocalToWorld() * Vec4(local, 1));
+    return Vec3(WorldMatrix() * Vec4(local, 1));
 }
 
 Vec3 SceneObject::InverseTransformPoint(const Vec3& world) const {
-    return Vec3(glm::inverse(LocalToWorld()) * Vec4(world, 1));
+    return Vec3(WorldInverse() * Vec4(world, 1));
 }
 
 Vec3 SceneObject::InverseTransformDirection(const Vec3& world) const {

@@ -95,11 +95,17 @@ public:
     /// Sets the scale relative to the parent.
     void SetLocalScale(const Vec3& s);
     /// World position.
-    Vec3 Position() const;
+    Vec3 Position() const {
+        if (mWorldDirty & kDirtyPosition) RefreshPosition();
+        return mWorldPosition;
+    }
     /// Moves the object to a world position.
     void SetPosition(const Vec3& p);
     /// World rotation.
-    Quat Rotation() const;
+    Quat Rotation() const {
+        if (mWorldDirty & kDirtyRotation) RefreshRotation();
+        return mWorldRotation;
+    }
     /// Turns the object to a world rotation.
     void SetRotation(const Quat& q);
     /// Sets the world position, then the world rotation.
@@ -117,9 +123,12 @@ public:
     /// World direction of the local up axis (+y).
     Vec3 Up() const { return Rotation() * Axis::Up; }
     /// World scale, the product of the scales up the hierarchy.
-    Vec3 LossyScale() const;
+    Vec3 LossyScale() const {
+        if (mWorldDirty & kDirtyScale) RefreshScale();
+        return mWorldScale;
+    }
     /// Local to world matrix (position, rotation and scale up the hierarchy).
-    Mat4 LocalToWorld() const;
+    Mat4 LocalToWorld() const { return WorldMatrix(); }
     /// A local point in world space, scale included.
     Vec3 TransformPoint(const Vec3& local) const;
     /// A world point in local space, scale included.
@@ -185,6 +194,34 @@ private:
     /// Pre-order walk; stops when fn returns false (and then returns false).
     bool Visit(bool includeInactive, const std::function<bool(const SceneObject&)>& fn) const;
     void TouchTransform();
+    /// Writes the local transform as a scene file or a copy holds it: as given, without counting
+    /// a move (the object is being built).
+    void PlaceLocal(const Vec3& position, const Quat& rotation, const Vec3& scale);
+
+    // World placement, cached, roots included. A read recomputes only what went stale, with the
+    // same operations in the same order as a walk up the hierarchy, so the bits are the same.
+    // A value is made clean only from clean values of the parent (or of the object), and a mark
+    // covers the whole subtree: so an object with every bit dirty has a subtree with every bit
+    // dirty, and marking stops there.
+    enum : std::uint8_t {
+        kDirtyMatrix = 1,
+        kDirtyInverse = 2,
+        kDirtyRotation = 4,
+        kDirtyScale = 8,
+        kDirtyPosition = 16,
+        kDirtyAll = 31,
+    };
+    /// Marks this object's world values and its subtree's stale.
+    void MarkWorldDirty();
+    const Mat4& WorldMatrix() const {
+        if (mWorldDirty & kDirtyMatrix) RefreshMatrix();
+        return mWorldMatrix;
+    }
+    const Mat4& WorldInverse() const;
+    void RefreshMatrix() const;
+    void RefreshPosition() const;
+    void RefreshRotation() const;
+    void RefreshScale() const;
 
     Scene* mScene;
     Handle mHandle;
@@ -203,6 +240,12 @@ private:
     Quat mLocalRotation{1, 0, 0, 0};
     Vec3 mLocalScale{1};
     std::uint64_t mTransformVersion = 0;
+    mutable std::uint8_t mWorldDirty = kDirtyAll;
+    mutable Quat mWorldRotation{1, 0, 0, 0};
+    mutable Vec3 mWorldPosition{0};
+    mutable Vec3 mWorldScale{1};
+    mutable Mat4 mWorldMatrix{1};
+    mutable Mat4 mWorldInverse{1};
     int mTransformWatchers = 0;
     std::vector<std::unique_ptr<Component>> mComponents;
 };

@@ -207,9 +207,7 @@ Result<std::vector<SceneObject*>> Scene::ReadObjects(
         o.SetTag(tag);
         o.mLayer = layer;
         o.mActiveSelf = active;
-        o.mLocalPosition = position;
-        o.mLocalRotation = rotation;
-        o.mLocalScale = scale;
+        o.PlaceLocal(position, rotation, scale);
     }
 
     // Pass 2: hierarchy, now that every object exists.
@@ -324,9 +322,7 @@ SceneObject* Scene::CopyObjects(const SceneObject& original, SceneObject* parent
         if (o.mTag != src->mTag) o.SetTag(src->mTag);
         o.mLayer = src->mLayer;
         o.mActiveSelf = src->mActiveSelf;
-        o.mLocalPosition = src->mLocalPosition;
-        o.mLocalRotation = src->mLocalRotation;
-        o.mLocalScale = src->mLocalScale;
+        o.PlaceLocal(src->mLocalPosition, src->mLocalRotation, src->mLocalScale);
         for (const auto& c : src->mComponents) {
             if (!c->Type().IsCreatable()) continue;
             Component* copy = o.AddComponent(c->Type());

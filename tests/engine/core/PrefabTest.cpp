@@ -7,6 +7,7 @@
 #include "engine/core/Registry.h"
 #include "engine/core/SceneManager.h"
 #include "tests/engine/core/TempDir.h"
+#include "tests/engine/core/WalkedTransform.h"
 
 using namespace engine;
 using testing_support::TempDir;
@@ -132,6 +133,27 @@ TEST_F(Prefab, PlacedThreeTimesWithOverrides) {
     Armour::created = 0;
     mEngine.SetActiveScene(std::move(read.Value()));
     EXPECT_EQ(Armour::created, 2);
+}
+
+TEST_F(Prefab, InstancePlacedUnderAParentReportsTheFilesPlacement) {
+    auto read = Read(R"([
+      {"id": 1, "name": "Base", "position": [5, 0, 0], "rotation": [0, 90, 0]},
+      {"id": 2, "prefab": "Robot", "parent": 1, "position": [0, 0, 2], "scale": [2, 2, 2]}
+    ])");
+    ASSERT_TRUE(read) << read.Error();
+    Scene& scene = *read.Value();
+    SceneObject* robot = scene.FindByFileId(2);
+    ASSERT_NE(robot, nullptr);
+    SceneObject* hand = robot->FindChild("Arm/Hand");
+    ASSERT_NE(hand, nullptr);
+    // The robot's +z 2 and the hand's (2, -2, 0) in the robot's doubled frame, turned onto the
+    // base's +x and -z.
+    EXPECT_NEAR(Distance(hand->Position(), {7, -2, -2}), 0.0f, 1e-5f);
+    enginetest::ExpectWalked(*robot);
+    enginetest::ExpectWalked(*hand);
+    scene.FindByFileId(1)->SetLocalPosition({0, 0, 0});
+    EXPECT_NEAR(Distance(hand->Position(), {2, -2, -2}), 0.0f, 1e-5f);
+    enginetest::ExpectWalked(*hand);
 }
 
 TEST_F(Prefab, OuterReferencesReachIntoAnInstanceByPath) {
