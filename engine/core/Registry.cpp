@@ -25,6 +25,18 @@ std::vector<std::string>& Table() {
 }
 }  // namespace
 
+std::size_t TypeInfo::NewCastSlot() {
+    static std::size_t next = 0;
+    return next++;
+}
+
+bool TypeInfo::Matches(const Component& component) const {
+    if (!mMatches) return false;
+    std::uint8_t& known = component.Type().CastAnswer(mCastSlot);
+    if (known == 0) known = mMatches(component) ? 1 : 2;
+    return known == 1;
+}
+
 const TypeInfo* TypeInfo::Base() const {
     if (mBaseId == std::type_index(typeid(void))) return nullptr;
     return Registry::Find(mBaseId);
@@ -193,7 +205,9 @@ std::vector<std::string> Registry::CheckTypes() {
         std::unique_ptr<engine::Component> sample = t->Create();
         if (!sample) continue;  // abstract: its creatable subclasses are checked
         for (const TypeInfo* other : named) {
-            if (other == t || !other->Matches(*sample) || t->IsA(*other)) continue;
+            // The sample belongs to no object (it has no type of its own): the plain cast.
+            if (other == t || !other->mMatches || !other->mMatches(*sample) || t->IsA(*other))
+                continue;
             errors.push_back("component type \"" + t->Name() + "\" derives from \"" +
                              other->Name() + "\" but is registered without .Base<" + other->Name() +
                              ">() on its way there");

@@ -34,7 +34,8 @@ using ComponentField = FieldInfo<Component>;
 class TypeInfo {
 public:
     /// An entry for `name` and C++ type `id`; made by the registry.
-    TypeInfo(std::string name, std::type_index id) : mName(std::move(name)), mId(id) {}
+    TypeInfo(std::string name, std::type_index id)
+        : mName(std::move(name)), mId(id), mCastSlot(NewCastSlot()) {}
 
     /// The registered name, as scene files write it.
     const std::string& Name() const { return mName; }
@@ -46,7 +47,9 @@ public:
     bool IsA(const TypeInfo& other) const;
     /// Whether a component is of this C++ type or derives from it (what GetComponent<T> finds).
     /// Registry::CheckTypes makes this and IsA agree for registered types.
-    bool Matches(const Component& component) const { return mMatches && mMatches(component); }
+    /// The answer for the component's type is learned once and kept: a component's C++ type is
+    /// always the one its type description was made for.
+    bool Matches(const Component& component) const;
     /// Whether the entry was made by a lookup of a type never registered by name.
     bool IsPlaceholder() const { return mPlaceholder; }
     /// A fresh component with every field at its default; null for abstract types.
@@ -76,6 +79,15 @@ public:
     /// The field values of a fresh component.
     Json Defaults() const;
 
+    /// A place for one question about this type's components ("is it a T?"): 0 while not
+    /// known, 1 yes, 2 no. Each asked type takes a slot of its own (NewCastSlot).
+    std::uint8_t& CastAnswer(std::size_t slot) const {
+        if (slot >= mCastAnswers.size()) mCastAnswers.resize(slot + 1, 0);
+        return mCastAnswers[slot];
+    }
+    /// A fresh slot for CastAnswer.
+    static std::size_t NewCastSlot();
+
 private:
     friend class Registry;
     template <class C>
@@ -95,6 +107,8 @@ private:
     mutable int mTableOrder = 0;
     mutable bool mInTable = false;
     mutable std::uint64_t mTableVersion = 0;
+    std::size_t mCastSlot;  // this type's question to other types' components
+    mutable std::vector<std::uint8_t> mCastAnswers;
     // Counts registration changes, so that kept field lists are made again after one.
     static std::uint64_t& Version();
 };

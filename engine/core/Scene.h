@@ -239,7 +239,7 @@ template <class T>
 std::vector<T*> Scene::FindComponents(bool includeInactive) const {
     std::vector<T*> out;
     for (Component* c : FindComponents(Registry::TypeOf<T>(), includeInactive))
-        if (T* t = dynamic_cast<T*>(c)) out.push_back(t);
+        if (T* t = ComponentAs<T>(*c)) out.push_back(t);
     return out;
 }
 

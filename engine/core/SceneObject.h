@@ -259,10 +259,29 @@ T& SceneObject::AddComponent() {
     return ref;
 }
 
+/// The component as a T (its class, a base or an interface it implements), or null. Lookups by
+/// type run every frame: the answer for the component's type is found by one dynamic_cast and
+/// kept in the type's description.
+template <class T>
+T* ComponentAs(Component& c) {
+    if constexpr (std::is_same_v<T, Component>) {
+        return &c;
+    } else {
+        static const std::size_t slot = TypeInfo::NewCastSlot();
+        std::uint8_t& known = c.Type().CastAnswer(slot);
+        if (known == 0) known = dynamic_cast<T*>(&c) ? 1 : 2;
+        if (known != 1) return nullptr;
+        if constexpr (std::is_base_of_v<Component, T>)
+            return static_cast<T*>(&c);
+        else
+            return dynamic_cast<T*>(&c);  // across to an interface
+    }
+}
+
 template <class T>
 T* SceneObject::GetComponent() const {
     for (const auto& c : mComponents)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = ComponentAs<T>(*c)) return t;
     return nullptr;
 }
 
@@ -270,7 +289,7 @@ template <class T>
 std::vector<T*> SceneObject::GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : mComponents)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = ComponentAs<T>(*c)) out.push_back(t);
     return out;
 }
 

@@ -24,6 +24,13 @@ class Loud : public Component {};
 class Horn : public Loud {};
 // Registered below, in the test, without its base.
 class Stray : public Vehicle {};
+// An interface beside the component base: lookups cast across to it.
+class Honks {
+public:
+    virtual ~Honks() = default;
+    int volume = 3;
+};
+class LoudTruck : public Truck, public Honks {};
 
 const bool kRegistered =
     Registry::Component<Vehicle>("TypesVehicle").Field("speed", &Vehicle::speed) &&
@@ -76,6 +83,29 @@ TEST_F(ComponentTypes, ASubclassIsFoundByEveryLookupOfItsBases) {
     const auto fields = monster.Type().Fields();
     EXPECT_EQ(fields.size(), 2u);
     EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+}
+
+// A lookup's answer is kept per component type: asking again, for other components of the
+// same type or of other types, gives each its own answer, and a cast across to an interface
+// lands on the interface part of each component.
+TEST_F(ComponentTypes, KeptLookupAnswersServeEveryComponentOfTheirType) {
+    SceneObject& a = scene().CreateObject("a");
+    SceneObject& b = scene().CreateObject("b");
+    Truck& truck = a.AddComponent<Truck>();
+    LoudTruck& loudA = a.AddComponent<LoudTruck>();
+    MonsterTruck& monster = b.AddComponent<MonsterTruck>();
+    LoudTruck& loudB = b.AddComponent<LoudTruck>();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(a.GetComponent<MonsterTruck>(), nullptr);
+        EXPECT_EQ(b.GetComponent<MonsterTruck>(), &monster);
+        EXPECT_EQ(a.GetComponent<Truck>(), &truck);
+        EXPECT_EQ(b.GetComponent<LoudTruck>(), &loudB);
+        EXPECT_EQ(a.GetComponent<Honks>(), static_cast<Honks*>(&loudA));
+        EXPECT_EQ(b.GetComponent<Honks>(), static_cast<Honks*>(&loudB));
+        EXPECT_EQ(b.GetComponent<Honks>()->volume, 3);
+        EXPECT_EQ(a.GetComponents<Vehicle>(), (std::vector<Vehicle*>{&truck, &loudA}));
+        EXPECT_EQ(b.GetComponent<Plain>(), nullptr);
+    }
 }
 
 TEST_F(ComponentTypes, ASubclassRegisteredWithoutItsBaseIsAnError) {
