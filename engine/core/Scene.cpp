@@ -245,9 +245,14 @@ void Scene::DestroyNow(const std::vector<SceneObject*>& roots) {
     std::unordered_set<const Component*> dead;
     std::unordered_set<std::string> tags, names;
     std::unordered_set<std::type_index> types;
-    for (SceneObject* root : roots)
-        if (root->mParent && !deadObjects.count(root->mParent))
-            EraseValue(root->mParent->mChildren, root);
+    // The callbacks above may have moved objects across the edge of the dying subtrees: a dying
+    // object under a survivor leaves the survivor's children, and a survivor under a dying
+    // object goes to the root, in place, rather than keep a parent that is about to go.
+    for (SceneObject* o : all) {
+        if (o->mParent && !deadObjects.count(o->mParent)) EraseValue(o->mParent->mChildren, o);
+        for (std::size_t i = o->mChildren.size(); i-- > 0;)
+            if (!deadObjects.count(o->mChildren[i])) o->mChildren[i]->SetParent(nullptr, true);
+    }
     for (SceneObject* o : all) {
         tags.insert(o->mTag);
         names.insert(o->mName);

@@ -24,7 +24,44 @@ const bool kRegistered = Registry::Component<Life>("Life")
                              .Field("other", &Life::other)
                              .Field("otherLife", &Life::otherLife);
 
+// Moves an object elsewhere in the hierarchy as it goes.
+class Mover : public Component {
+public:
+    Ref<SceneObject> moved, to;
+    void OnDestroy() override {
+        if (SceneObject* o = moved.Get()) o->SetParent(to.Get(), true);
+    }
+};
+
 class Lifecycle : public enginetest::EngineTest {};
+
+// A callback of a dying object may move one of its children under a survivor (the child still
+// goes, and the survivor lets go of it) or a survivor under itself (the survivor stays, at the
+// root, where it was in the world).
+TEST_F(Lifecycle, ObjectsMovedAcrossADyingSubtreeByItsCallbacksEndUpWhereTheyBelong) {
+    auto& survivor = scene().CreateObject("survivor");
+    auto& dying = scene().CreateObject("dying");
+    auto& child = scene().CreateObject("child", &dying);
+    auto& outsider = scene().CreateObject("outsider");
+    outsider.SetPosition({1, 2, 3});
+    dying.SetPosition({5, 0, 0});
+    Mover& out = dying.AddComponent<Mover>();
+    out.moved = child;
+    out.to = survivor;
+    Mover& in = child.AddComponent<Mover>();
+    in.moved = outsider;
+    in.to = dying;
+    Ref<SceneObject> childRef(child);
+    scene().Destroy(dying);
+    engine.Step(0.01f);
+    EXPECT_FALSE(childRef);
+    EXPECT_TRUE(survivor.Children().empty());
+    ASSERT_EQ(scene().Find("outsider"), &outsider);
+    EXPECT_EQ(outsider.Parent(), nullptr);
+    EXPECT_EQ(outsider.Position(), Vec3(1, 2, 3));
+    survivor.SetPosition({0, 1, 0});  // walks its children
+    EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+}
 
 TEST_F(Lifecycle, DestructionWaitsForTheEndOfTheFrameAndTakesTheChildren) {
     auto& parent = scene().CreateObject("parent");
