@@ -6,8 +6,9 @@
 //  - on one ground for all counts (more monsters, more crowding: the crowd's avoidance and the
 //    cones' broadphase work per monster grow with the density, in Detour and Bullet alike);
 //  - at one density (the ground grows with the count), which shows the engine's own scaling.
-// `bench_enemies [--runs N] [--frames N]`; BENCH_TRACE_ALLOCATIONS=N prints the stacks of the
-// first N measured allocations.
+// `bench_enemies [--runs N] [--frames N]`; `--density N` runs N monsters once at one density,
+// `--ground N` once on the one ground (for a profiler); BENCH_TRACE_ALLOCATIONS=N prints the
+// stacks of the first N measured allocations.
 #include <unistd.h>
 
 #include <chrono>
@@ -39,7 +40,7 @@ namespace {
 constexpr float kFrame = 1.0f / 50;
 constexpr float kFixedExtent = 60;  // half the side of the one ground
 constexpr int kDensityMonsters = 100;  // ... at this count the two layouts agree
-constexpr int kWarmFrames = 300;
+int gWarmFrames = 300;
 const int kCounts[] = {50, 100, 200, 500};
 
 // A quiet log: the monsters' info lines are not what is measured.
@@ -87,7 +88,7 @@ bench::SideRun Run(int count, bool sameDensity, int measuredFrames) {
         marker.SetPosition(at);
         route->target = &marker;
     }
-    engine.StepFrames(kWarmFrames, kFrame);
+    engine.StepFrames(gWarmFrames, kFrame);
     if (const char* trace = std::getenv("BENCH_TRACE_ALLOCATIONS"))
         bench::TraceAllocations(std::atoi(trace));
     const long long allocationsBefore = bench::AllocationCount();
@@ -131,13 +132,19 @@ void Table(bool sameDensity, int runs, int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 7, frames = 300;
+    int runs = 7, frames = 300, once = 0;
+    bool onceSameDensity = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--runs"))
             runs = std::max(1, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--frames"))
             frames = std::max(1, std::atoi(argv[i + 1]));
-        else {
+        else if (!std::strcmp(argv[i], "--warm"))
+            gWarmFrames = std::max(0, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--density") || !std::strcmp(argv[i], "--ground")) {
+            once = std::max(1, std::atoi(argv[i + 1]));
+            onceSameDensity = !std::strcmp(argv[i], "--density");
+        } else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;
         }
@@ -152,8 +159,15 @@ int main(int argc, char** argv) {
     DataFiles::SetDirectory(data.string());
     NullSink sink;
     ScopedLogSink quiet(sink);
-    Table(false, runs, frames);
-    Table(true, runs, frames);
+    if (once > 0) {
+        const bench::SideRun r = Run(once, onceSameDensity, frames);
+        std::printf("%d monsters (%s): %.3f ms/frame, %.2f allocations/frame\n", once,
+                    onceSameDensity ? "one density" : "one ground", r.microseconds / 1000,
+                    r.allocations);
+    } else {
+        Table(false, runs, frames);
+        Table(true, runs, frames);
+    }
     std::filesystem::remove_all(data);
     return 0;
 }
