@@ -40,7 +40,9 @@ namespace {
 constexpr float kFrame = 1.0f / 50;
 constexpr float kFixedExtent = 60;  // half the side of the one ground
 constexpr int kDensityMonsters = 100;  // ... at this count the two layouts agree
-int gWarmFrames = 300;
+// The monsters find their targets at no fixed time: before about a thousand frames the crowd
+// is still closing in (and the frame cost still climbing), so the measure starts later.
+int gWarmFrames = 1200;
 const int kCounts[] = {50, 100, 200, 500};
 
 // A quiet log: the monsters' info lines are not what is measured.
