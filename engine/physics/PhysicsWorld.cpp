@@ -958,6 +958,7 @@ struct PhysicsWorld::Impl {
     void RebuildPairIndex() {
         std::size_t capacity = 16;
         while (capacity < touching.size() * 2) capacity <<= 1;
+        if (pairSlots.capacity() < capacity) pairSlots.reserve(2 * capacity);  // room to grow
         pairSlots.assign(capacity, PairSlot{});
         for (std::size_t i = 0; i < touching.size(); ++i) {
             std::size_t slot = PairHash(touching[i].lo, touching[i].hi) & (capacity - 1);
@@ -982,6 +983,7 @@ struct PhysicsWorld::Impl {
         events.clear();
         eventContacts.clear();
         if (pairIndexDirty) RebuildPairIndex();
+        if (stillTouching.capacity() < touching.size()) stillTouching.reserve(2 * touching.size());
         stillTouching.assign(touching.size(), 0);
         btCollisionDispatcher& dispatcher = Dispatcher();
         const int count = dispatcher.getNumManifolds();
