@@ -31,10 +31,7 @@ std::size_t TypeInfo::NewCastSlot() {
 }
 
 bool TypeInfo::Matches(const Component& component) const {
-    if (!mMatches) return false;
-    std::uint8_t& known = component.Type().CastAnswer(mCastSlot);
-    if (known == 0) known = mMatches(component) ? 1 : 2;
-    return known == 1;
+    return mMatches && component.Type().Answer(mCastSlot, [&] { return mMatches(component); });
 }
 
 const TypeInfo* TypeInfo::Base() const {

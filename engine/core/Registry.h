@@ -79,13 +79,17 @@ public:
     /// The field values of a fresh component.
     Json Defaults() const;
 
-    /// A place for one question about this type's components ("is it a T?"): 0 while not
-    /// known, 1 yes, 2 no. Each asked type takes a slot of its own (NewCastSlot).
-    std::uint8_t& CastAnswer(std::size_t slot) const {
-        if (slot >= mCastAnswers.size()) mCastAnswers.resize(slot + 1, 0);
-        return mCastAnswers[slot];
+    /// One question about this type's components ("is it a T?"), asked of a component through
+    /// `ask` the first time and answered from memory after. Each asked type takes a slot of its
+    /// own (NewCastSlot).
+    template <class Ask>
+    bool Answer(std::size_t slot, Ask&& ask) const {
+        if (slot >= mCastAnswers.size()) mCastAnswers.resize(slot + 1, kUnknown);
+        std::uint8_t& known = mCastAnswers[slot];
+        if (known == kUnknown) known = ask() ? kYes : kNo;
+        return known == kYes;
     }
-    /// A fresh slot for CastAnswer.
+    /// A fresh slot for Answer.
     static std::size_t NewCastSlot();
 
 private:
@@ -108,6 +112,7 @@ private:
     mutable bool mInTable = false;
     mutable std::uint64_t mTableVersion = 0;
     std::size_t mCastSlot;  // this type's question to other types' components
+    enum : std::uint8_t { kUnknown, kYes, kNo };
     mutable std::vector<std::uint8_t> mCastAnswers;
     // Counts registration changes, so that kept field lists are made again after one.
     static std::uint64_t& Version();

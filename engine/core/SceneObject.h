@@ -268,9 +268,7 @@ T* ComponentAs(Component& c) {
         return &c;
     } else {
         static const std::size_t slot = TypeInfo::NewCastSlot();
-        std::uint8_t& known = c.Type().CastAnswer(slot);
-        if (known == 0) known = dynamic_cast<T*>(&c) ? 1 : 2;
-        if (known != 1) return nullptr;
+        if (!c.Type().Answer(slot, [&] { return dynamic_cast<T*>(&c) != nullptr; })) return nullptr;
         if constexpr (std::is_base_of_v<Component, T>)
             return static_cast<T*>(&c);
         else

@@ -529,10 +529,20 @@ struct PhysicsWorld::Impl {
 
     // ---- colliders ----
 
+    // Every separate collider's object enters and leaves Bullet's world here, so that the
+    // layer index knows.
+    void InsertObject(ColliderState& s) {
+        World().addCollisionObject(s.object.get(), FilterGroup(s.info), FilterMask(s.info));
+        layersDirty = true;
+    }
+    void EraseObject(ColliderState& s) {
+        World().removeCollisionObject(s.object.get());
+        layersDirty = true;
+    }
+
     void RemoveColliderObject(ColliderState& s) {
         if (s.objectInWorld) {
-            World().removeCollisionObject(s.object.get());
-            layersDirty = true;
+            EraseObject(s);
             Purge(s.info.id);
         }
         s.objectInWorld = false;
@@ -550,8 +560,7 @@ struct PhysicsWorld::Impl {
         if (s.info.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         s.object->setCollisionFlags(flags);
         PlaceColliderObject(c, s);
-        World().addCollisionObject(s.object.get(), FilterGroup(s.info), FilterMask(s.info));
-        layersDirty = true;
+        InsertObject(s);
         s.objectInWorld = true;
     }
 
@@ -641,8 +650,7 @@ struct PhysicsWorld::Impl {
         if (owner) DetachBodyShape(*owner);
         const bool hadObject = s.objectInWorld;
         if (hadObject) {
-            World().removeCollisionObject(s.object.get());
-            layersDirty = true;
+            EraseObject(s);
             s.objectInWorld = false;
         }
         if (s.object) s.object->setCollisionShape(nullptr);
@@ -763,10 +771,9 @@ struct PhysicsWorld::Impl {
                 if (hadShape != (s.shape != nullptr)) topologyDirty = true;
             }
             if (s.objectInWorld && (matrixChanged || c->Object().Layer() != s.info.layer)) {
-                World().removeCollisionObject(s.object.get());
+                EraseObject(s);
                 SetLayer(s.info, c->Object().Layer());
-                World().addCollisionObject(s.object.get(), FilterGroup(s.info), FilterMask(s.info));
-                layersDirty = true;
+                InsertObject(s);
             }
             if (s.objectInWorld) separate.push_back(c);
         }
