@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Context.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneSystem.h"
 #include "engine/core/Time.h"
@@ -26,6 +27,9 @@ public:
     static Engine& Get();
     /// Whether an engine is running.
     static bool Exists();
+
+    /// The engine-wide state this engine made fresh and drops with itself.
+    Context& State() { return mContext; }
 
     /// The scene the frame loop runs; replaced by a scene switch, so hold no reference across one.
     Scene& ActiveScene() { return *mScene; }
@@ -64,6 +68,8 @@ private:
     template <class Fn>
     void ForEachHook(Fn&& fn);
 
+    // First member: made fresh before anything else of the engine, gone after it.
+    Context mContext;
     std::unique_ptr<Scene> mScene;
     std::vector<std::unique_ptr<FrameHooks>> mServices;
     std::function<std::unique_ptr<Scene>()> mPendingSwitch;
