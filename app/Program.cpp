@@ -233,10 +233,11 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
         attachFile.emplace(*file);
     }
 
-    // A new run of the program starts with a fresh session, as the game would on a device.
+    // The engine comes first: every setting below lands in the state it makes fresh, so a run
+    // starts with a fresh session, as the game would on a device.
+    engine::Engine engine;
     Orvan::GameManager::Reset();
     SaveData::Instance.reset();
-    engine::Application::Reset();
     engine::Application::SetPlatform(options.platform == "android" ? engine::Platform::Android
                                                                    : engine::Platform::Desktop);
     if (!engine::Content::Found()) {
@@ -297,7 +298,6 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
             scenario->OnApplied([&recorder](const ScenarioStep& step) { recorder->Applied(step); });
     }
 
-    engine::Engine engine;
     auto scene = ReadStartScene(options);
     if (!scene) {
         Log::Error(scene.Error());

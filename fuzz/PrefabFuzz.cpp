@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/Content.h"
+#include "engine/core/Context.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)once;
     fuzzing::WriteScratch("prefabs/Fuzz.json",
                           std::string(reinterpret_cast<const char*>(data), size));
-    engine::Prefabs::Clear();
+    engine::Context fresh;  // no template kept from the last input
     const std::string scene =
         R"({"name": "Outer", "objects": [{"id": 1, "prefab": "Fuzz", "name": "Placed"},)"
         R"( {"id": 2, "prefab": "Fuzz", "active": false}]})";

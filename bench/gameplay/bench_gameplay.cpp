@@ -94,11 +94,9 @@ struct Level {
     std::unique_ptr<engine::Engine> engine;
 
     explicit Level(bool profiling) {
-        engine::Application::Reset();
-        engine::Application::SetPlatform(engine::Platform::Desktop);
+        engine = std::make_unique<engine::Engine>();
         Orvan::GameManager::Instance().CurrentLevel = 1;
         engine::Profiler::SetEnabled(profiling);
-        engine = std::make_unique<engine::Engine>();
         auto scene =
             engine::SceneManager::ReadBuildScene(engine::SceneManager::BuildIndexOf("GamePlay"));
         if (!scene) {

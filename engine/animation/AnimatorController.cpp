@@ -9,6 +9,7 @@
 
 #include "engine/animation/StateBehaviour.h"
 #include "engine/core/Content.h"
+#include "engine/core/Context.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/core/JsonText.h"
 
@@ -31,9 +32,12 @@ std::string_view ParameterTypeName(ParameterType type) {
 namespace {
 using ControllerPtr = std::shared_ptr<const AnimatorController>;
 
+struct ControllerCache {
+    std::map<std::string, ControllerPtr, std::less<>> controllers;
+};
+
 std::map<std::string, ControllerPtr, std::less<>>& Cache() {
-    static std::map<std::string, ControllerPtr, std::less<>> cache;
-    return cache;
+    return ContextState<ControllerCache>().controllers;
 }
 
 struct ModeName {
@@ -494,10 +498,6 @@ Result<ControllerPtr> AnimatorController::Load(std::string_view relativePath) {
     Result<ControllerPtr> result = FromJson(json.Value(), path);
     if (result) Cache().emplace(std::string(relativePath), result.Value());
     return result;
-}
-
-void AnimatorController::ClearCache() {
-    Cache().clear();
 }
 
 int AnimatorController::FindParameter(std::string_view name) const {

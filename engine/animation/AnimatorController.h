@@ -154,8 +154,6 @@ public:
     /// Reads a file relative to the content directory, once: later calls with the same path
     /// return the same definition. Failed loads are not kept.
     static Result<std::shared_ptr<const AnimatorController>> Load(std::string_view relativePath);
-    /// Forgets every loaded definition (animators keep the ones they hold).
-    static void ClearCache();
 
     /// The file or name it was read from.
     const std::string& Source() const { return mSource; }

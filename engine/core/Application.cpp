@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Keys.h"
 #include "engine/core/Log.h"
@@ -23,8 +24,7 @@ struct AppState {
 };
 
 AppState& State() {
-    static AppState state;
-    return state;
+    return ContextState<AppState>();
 }
 }  // namespace
 
@@ -115,10 +115,6 @@ void Application::SetKeyHeld(std::string_view key, bool held) {
         keys.emplace(key);
     else if (auto it = keys.find(key); it != keys.end())
         keys.erase(it);
-}
-
-void Application::Reset() {
-    State() = AppState{};
 }
 
 }  // namespace engine

@@ -49,8 +49,6 @@ public:
     static bool IsKeyHeld(std::string_view key);
     /// Fed by the window or a scenario; a name not in the key table is a logged error.
     static void SetKeyHeld(std::string_view key, bool held);
-    /// Back to defaults (tests).
-    static void Reset();
 };
 
 }  // namespace engine

@@ -18,10 +18,6 @@ Engine* gEngine = nullptr;
 Engine::Engine() {
     ENGINE_ASSERT(gEngine == nullptr, "only one engine at a time");
     gEngine = this;
-    Time::Get() = Time::State{};
-    // Every run (and every test engine) draws the same sequence from its seed.
-    Random::SetSeed(Random::Seed());
-    Prefabs::Clear();
     for (const EngineServiceFactory& factory : EngineServiceFactories())
         if (auto service = factory()) AddService(std::move(service));
     mScene = std::make_unique<Scene>("Untitled");

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "engine/core/Content.h"
+#include "engine/core/Context.h"
 #include "engine/core/DataFiles.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
@@ -31,7 +32,7 @@ struct Names {
 };
 
 Names& Table() {
-    static Names table;
+    Names& table = ContextState<Names>();
     const std::string& directory = Content::Directory();
     if (table.loaded && table.directory == directory) return table;
     table.loaded = true;

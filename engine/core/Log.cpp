@@ -2,12 +2,23 @@
 
 #include <algorithm>
 
+#include "engine/core/Context.h"
+
 namespace engine {
 
 namespace {
+// An engine's log reaches the sinks attached around it (the program's console, a test's
+// capture) as well as its own, which go with it.
+struct SinkList {
+    std::vector<LogSink*> sinks;
+    SinkList() = default;
+    explicit SinkList(Context& context) {
+        if (Context* outer = context.Outer()) sinks = outer->Get<SinkList>().sinks;
+    }
+};
+
 std::vector<LogSink*>& Sinks() {
-    static std::vector<LogSink*> sinks;
-    return sinks;
+    return ContextState<SinkList>().sinks;
 }
 
 void WriteLine(std::FILE* stream, const LogEntry& entry) {
@@ -85,8 +96,11 @@ void Log::AddSink(LogSink* sink) {
 }
 
 void Log::RemoveSink(LogSink* sink) {
-    auto& sinks = Sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+    // A sink attached around an engine may go while the engine runs: no context keeps it.
+    for (Context* c = &Context::Current(); c; c = c->Outer())
+        if (SinkList* list = c->Find<SinkList>())
+            list->sinks.erase(std::remove(list->sinks.begin(), list->sinks.end(), sink),
+                              list->sinks.end());
 }
 
 }  // namespace engine

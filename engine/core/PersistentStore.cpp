@@ -3,6 +3,7 @@
 #include <limits>
 #include <optional>
 
+#include "engine/core/Context.h"
 #include "engine/core/DataFiles.h"
 #include "engine/core/Json.h"
 #include "engine/core/JsonText.h"
@@ -22,8 +23,7 @@ struct StoreState {
 };
 
 StoreState& State() {
-    static StoreState state;
-    return state;
+    return ContextState<StoreState>();
 }
 
 Json& Values() {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/core/Content.h"
+#include "engine/core/Context.h"
 #include "engine/core/DataFiles.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Registry.h"
@@ -24,8 +25,7 @@ Library& GetLibrary() {
     // The handle table and the registry outlive the library: they are made before it.
     HandleTable::Resolve(Handle{});
     Registry::Find(std::string_view());
-    static Library library;
-    return library;
+    return ContextState<Library>();
 }
 
 bool IsPlainPart(std::string_view part) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/core/Context.h"
+
 namespace engine {
 
 namespace {
@@ -9,6 +11,7 @@ namespace {
 struct State {
     std::uint64_t seed = Random::kDefaultSeed;
     std::uint64_t s[4] = {};
+    State();
 };
 
 std::uint64_t SplitMix(std::uint64_t& x) {
@@ -24,13 +27,12 @@ void Restart(State& st, std::uint64_t seed) {
     for (std::uint64_t& word : st.s) word = SplitMix(x);
 }
 
+State::State() {
+    Restart(*this, Random::kDefaultSeed);
+}
+
 State& Get() {
-    static State state = [] {
-        State s;
-        Restart(s, Random::kDefaultSeed);
-        return s;
-    }();
-    return state;
+    return ContextState<State>();
 }
 
 std::uint64_t Rotl(std::uint64_t x, int k) {

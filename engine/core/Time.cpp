@@ -1,5 +1,6 @@
 #include "engine/core/Time.h"
 
+#include "engine/core/Context.h"
 #include "engine/core/Log.h"
 #include "engine/core/Routine.h"
 
@@ -8,8 +9,7 @@
 namespace engine {
 
 Time::State& Time::Get() {
-    static State state;
-    return state;
+    return ContextState<State>();
 }
 
 float Time::Delta() {

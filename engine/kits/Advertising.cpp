@@ -2,14 +2,18 @@
 
 #include <string>
 
+#include "engine/core/Context.h"
 #include "engine/core/Log.h"
 
 namespace engine {
 
 namespace {
+struct SharedService {
+    std::unique_ptr<AdvertisingService> instance = std::make_unique<LocalAdvertising>();
+};
+
 std::unique_ptr<AdvertisingService>& Shared() {
-    static std::unique_ptr<AdvertisingService> instance = std::make_unique<LocalAdvertising>();
-    return instance;
+    return ContextState<SharedService>().instance;
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/Context.h"
 #include "engine/core/Registry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
@@ -9,9 +10,12 @@
 namespace engine {
 
 namespace {
+struct FollowTarget {
+    Ref<SceneObject> target;
+};
+
 Ref<SceneObject>& TargetSlot() {
-    static Ref<SceneObject> target;
-    return target;
+    return ContextState<FollowTarget>().target;
 }
 
 const bool kRegistered = Registry::Component<FollowCamera>("FollowCamera")

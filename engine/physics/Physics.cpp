@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
@@ -27,7 +28,7 @@ struct LayerMatrix {
     }
 };
 LayerMatrix& Matrix() {
-    static LayerMatrix matrix;
+    LayerMatrix& matrix = ContextState<LayerMatrix>();
     // Another content directory (or a reread layer file) brings its own pairs.
     if (const std::uint64_t layers = Layers::Version(); layers != matrix.layersVersion) {
         matrix.layersVersion = layers;

@@ -75,10 +75,7 @@ namespace {
 class HeldInputTest : public ::testing::Test {
 protected:
     void SetUp() override { TouchInput::Reset(); }
-    void TearDown() override {
-        TouchInput::Reset();
-        Application::Reset();
-    }
+    void TearDown() override { TouchInput::Reset(); }
     void Frame() { engine.Step(1.0f / 60.0f); }
     Engine engine;
 };

@@ -98,12 +98,19 @@ TEST_F(ProgramTest, WithoutADisplayItSaysSoAndRunsHeadlessUntilTheSceneQuits) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
+    // The platform is the run's own: read while the run goes, and gone with it.
+    struct PlatformProbe final : engine::LogSink {
+        Platform seen = Platform::Desktop;
+        void Write(const engine::LogEntry&) override { seen = Application::RunningPlatform(); }
+    } probe;
+    engine::ScopedLogSink attachProbe(probe);
     EXPECT_EQ(
         Run({"--platform", "android", "--scene", "Demo", "--screenshot", mData.PathOf("shot.png")}),
         app::kExitOk);
     EXPECT_EQ(mLog.Texts().front(), "robotruck: no display, running headless");
     EXPECT_TRUE(Logged(LogLevel::Warning, "robotruck: no window, so no screenshot is written"));
-    EXPECT_EQ(Application::RunningPlatform(), Platform::Android);
+    EXPECT_EQ(probe.seen, Platform::Android);
+    EXPECT_EQ(Application::RunningPlatform(), Platform::Desktop);
     EXPECT_TRUE(Logged(LogLevel::Info, "Beacon: quitting at 1.77 s"));
     EXPECT_TRUE(Logged(LogLevel::Info, "headless run ended after 106 frames (1.767 s): quit"));
 }

@@ -17,7 +17,6 @@ namespace {
 class ScenarioTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Application::Reset();
         mHooks.setAxis = [this](const std::string& n, float v) {
             Record("axis " + n + " " + std::to_string(v));
         };
@@ -35,8 +34,6 @@ protected:
         mEngine.ActiveScene().CreateObject("Child", &target);
         mTarget = &target.AddComponent<demo::DemoTarget>();
     }
-    void TearDown() override { Application::Reset(); }
-
     // Each hook call with the frame about to run (frames counted from 1).
     void Record(const std::string& what) {
         mCalls.push_back(what + " @" + std::to_string(Time::FrameCount() + 1));
@@ -279,7 +276,6 @@ TEST_F(ScenarioTest, RunnerBoundsAndQuit) {
     ScenarioPlayer player =
         Parse(R"([{"at": 1.0, "step": "call", "path": "Target", "operation": "Heal"}])");
     run.safetySeconds = 100;
-    Application::Reset();
     int frames = 0;
     mEngine.SetAfterFrame([&] {
         if (++frames == 3) Application::Quit();

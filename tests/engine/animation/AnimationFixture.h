@@ -30,7 +30,6 @@ class AnimationTest : public ::testing::Test {
 protected:
     AnimationTest() {
         Journal().clear();
-        engine::AnimatorController::ClearCache();
         engine::Content::SetDirectory(ContentDir());
     }
     ~AnimationTest() override { Journal().clear(); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Application.h"
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Keys.h"
 #include "engine/core/Log.h"
@@ -11,10 +12,9 @@ namespace {
 
 class ApplicationTest : public ::testing::Test {
 protected:
-    void SetUp() override { Application::Reset(); }
-    void TearDown() override { Application::Reset(); }
     CaptureSink mLog;
     ScopedLogSink mAttach{mLog};
+    Context mFresh;  // each case starts from the defaults
 };
 
 TEST_F(ApplicationTest, OpenedAddressesAreRecordedLoggedAndHandedOn) {
@@ -37,12 +37,17 @@ TEST_F(ApplicationTest, QuitEndsTheRunningEngineAfterTheFrame) {
     EXPECT_FALSE(Application::QuitRequested());
     Application::Quit();
     EXPECT_TRUE(Application::QuitRequested());
-    Application::Reset();
-    Engine engine;
-    Application::Quit();
-    EXPECT_TRUE(engine.QuitRequested());
-    Application::Reset();
-    EXPECT_TRUE(Application::QuitRequested()) << "the engine's own request still counts";
+    {
+        Engine engine;
+        EXPECT_FALSE(Application::QuitRequested()) << "an engine starts with no request";
+        Application::Quit();
+        EXPECT_TRUE(engine.QuitRequested());
+    }
+    {
+        Engine engine;
+        engine.RequestQuit();
+        EXPECT_TRUE(Application::QuitRequested()) << "the engine's own request counts";
+    }
 }
 
 TEST_F(ApplicationTest, SettingsAndTheirDefaults) {
@@ -69,8 +74,8 @@ TEST_F(ApplicationTest, SettingsAndTheirDefaults) {
     EXPECT_EQ(mLog.Texts(LogLevel::Error),
               (std::vector<std::string>{"vertical sync count 7 is outside 0..4"}));
 
-    Application::Reset();
-    EXPECT_EQ(Application::Identifier(), "com.orvan.robotruck");
+    Engine next;
+    EXPECT_EQ(Application::Identifier(), "com.orvan.robotruck") << "a new engine starts fresh";
     EXPECT_EQ(Application::RunningPlatform(), Platform::Desktop);
 }
 
@@ -86,7 +91,7 @@ TEST_F(ApplicationTest, HeldKeys) {
     Application::SetKeyHeld("W", false);
     EXPECT_FALSE(Application::IsKeyHeld("C"));
     EXPECT_TRUE(Application::IsKeyHeld("Escape"));
-    Application::Reset();
+    Engine next;
     EXPECT_FALSE(Application::IsKeyHeld("Escape"));
 }
 
@@ -95,7 +100,7 @@ TEST_F(ApplicationTest, HeldKeys) {
 TEST(KeyNames, OneTableForHeldKeysAndTheKeyboardMapping) {
     CaptureSink log;
     ScopedLogSink attach(log);
-    Application::Reset();
+    Context fresh;
     EXPECT_TRUE(IsKeyName(Key::LeftShift));
     EXPECT_EQ(Key::LeftShift, "Left Shift");
     EXPECT_TRUE(IsKeyName("F12"));
@@ -108,5 +113,4 @@ TEST(KeyNames, OneTableForHeldKeysAndTheKeyboardMapping) {
     EXPECT_EQ(
         log.Texts(LogLevel::Error),
         (std::vector<std::string>{"unknown key name \"LeftShift\"", "unknown key name \"Shift\""}));
-    Application::Reset();
 }

@@ -62,12 +62,8 @@ protected:
     Prefab() {
         mDir.Write("prefabs/Robot.json", kRobot);
         Content::SetDirectory(mDir.Path());
-        Prefabs::Clear();
     }
-    ~Prefab() override {
-        Prefabs::Clear();
-        Content::SetDirectory("");
-    }
+    ~Prefab() override { Content::SetDirectory(""); }
     Result<std::unique_ptr<Scene>> Read(const std::string& objects) {
         return SceneManager::ReadSceneText(R"({"name": "Level", "objects": )" + objects + "}",
                                            "level.json");

@@ -48,8 +48,6 @@ public:
 
 class PhysicsTest : public ::testing::Test {
 protected:
-    void TearDown() override { Physics::ResetLayerCollisions(); }
-
     Scene& GetScene() { return engine.ActiveScene(); }
     PhysicsWorld& World() { return *PhysicsWorld::Of(GetScene()); }
 

@@ -38,14 +38,12 @@ protected:
             "termsUrl": "https://maker.test/terms", "applicationId": "com.test.game"})");
         engine::Content::SetDirectory(mContent.Path());
         engine::PersistentStore::Reload();
-        engine::Application::Reset();
         GameSettings::Reset();
         Orvan_CrossPromotion::ResetPromotions();
         mEngine = std::make_unique<engine::Engine>();
     }
     void TearDown() override {
         mEngine.reset();
-        engine::Application::Reset();
         GameSettings::Reset();
         Orvan_CrossPromotion::ResetPromotions();
         engine::Content::SetDirectory(mSavedContent);
