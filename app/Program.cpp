@@ -236,8 +236,6 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     // The engine comes first: every setting below lands in the state it makes fresh, so a run
     // starts with a fresh session, as the game would on a device.
     engine::Engine engine;
-    Orvan::GameManager::Reset();
-    SaveData::Instance.reset();
     engine::Application::SetPlatform(options.platform == "android" ? engine::Platform::Android
                                                                    : engine::Platform::Desktop);
     if (!engine::Content::Found()) {

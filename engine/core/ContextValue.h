@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <utility>
 
 #include "engine/core/Context.h"
@@ -55,6 +56,11 @@ public:
     T& operator*=(const U& u) const {
         return Value() *= u;
     }
+
+    friend bool operator==(const ContextValue& a, std::nullptr_t) requires requires(T& v) {
+        v == nullptr;
+    }
+    { return a.Value() == nullptr; }
 
 private:
     struct Box {

@@ -19,8 +19,6 @@
 #include "game/combat/Bullet.h"
 #include "game/player/Helper.h"
 
-engine::Ref<aimNshoot> aimNshoot::Instance;
-
 namespace {
 using Axis = SidewayLook::RotationAxis;
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/core/Component.h"
+#include "engine/core/ContextValue.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
@@ -89,7 +90,7 @@ struct TPSCamera {
 class aimNshoot : public engine::Component {
 public:
     /// The registered controller; the first one created keeps it while it exists.
-    static engine::Ref<aimNshoot> Instance;
+    static inline engine::ContextValue<engine::Ref<aimNshoot>, struct AimNShootInstance> Instance;
 
     engine::Ref<engine::PanelGroup> _TPS;  ///< the third-person-view controls
     AimInfo _aim;

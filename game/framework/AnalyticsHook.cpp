@@ -1,8 +1,9 @@
 #include "game/framework/AnalyticsHook.h"
 
+#include "engine/core/Context.h"
+
 AnalyticsHook& AnalyticsHook::Instance() {
-    static AnalyticsHook hook;
-    return hook;
+    return engine::ContextState<AnalyticsHook>();
 }
 
 void AnalyticsHook::EventStart(const std::string& text) {

@@ -1,5 +1,6 @@
 #include "game/framework/DeveloperPanel.h"
 
+#include "engine/core/Context.h"
 #include "engine/core/Registry.h"
 #include "engine/core/SceneObject.h"
 
@@ -7,15 +8,20 @@ namespace {
 const bool kRegistered = engine::Registry::Component<DeveloperPanel>("DeveloperPanel")
                              .Field("panel", &DeveloperPanel::panel);
 
-bool gEnabled = false;
+struct Switch {
+    bool enabled = false;
+};
+bool& Switched() {
+    return engine::ContextState<Switch>().enabled;
+}
 }  // namespace
 
 bool DeveloperPanel::Enabled() {
-    return gEnabled;
+    return Switched();
 }
 
 void DeveloperPanel::SetEnabled(bool enabled) {
-    gEnabled = enabled;
+    Switched() = enabled;
 }
 
 void DeveloperPanel::OnStart() {
@@ -28,5 +34,5 @@ void DeveloperPanel::OnUpdate() {
 
 void DeveloperPanel::Apply() {
     engine::SceneObject* p = panel.Get();
-    if (p && p->ActiveSelf() != gEnabled) p->SetActive(gEnabled);
+    if (p && p->ActiveSelf() != Switched()) p->SetActive(Switched());
 }

@@ -1,5 +1,6 @@
 #include "game/framework/GameManager.h"
 
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "game/framework/Orvan_GameController.h"
@@ -10,8 +11,7 @@ namespace Orvan {
 
 namespace {
 GameManager& Storage() {
-    static GameManager instance;
-    return instance;
+    return engine::ContextState<GameManager>();
 }
 
 // The gameplay controller of the active scene; outside a gameplay scene there is none, which is
@@ -30,10 +30,6 @@ Orvan_GameController* FindController() {
 
 GameManager& GameManager::Instance() {
     return Storage();
-}
-
-void GameManager::Reset() {
-    Storage() = GameManager();
 }
 
 void GameManager::TaskComplete() {

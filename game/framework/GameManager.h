@@ -11,11 +11,9 @@ class GameManager;
 /// through which gameplay reports a completed task or a lost level. Never saved.
 class GameManager {
 public:
-    /// The one instance, made on first access with every field zero, false or empty; kept until
-    /// the application ends.
+    /// The one instance, made on first access with every field zero, false or empty; kept in the
+    /// engine's context until the application (its engine) ends.
     static GameManager& Instance();
-    /// Back to the state of a fresh run (tests; a new run of the program).
-    static void Reset();
 
     bool Initialized = false;  ///< the saved progress has been loaded in this run
     std::int32_t CurrentLevel = 0;  ///< level being played or about to be, counted from 1

@@ -4,15 +4,19 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Content.h"
+#include "engine/core/Context.h"
 #include "engine/core/DataFiles.h"
 #include "engine/core/Json.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 
 namespace {
+struct LoadedSettings {
+    std::optional<GameSettings> settings;
+};
+
 std::optional<GameSettings>& Loaded() {
-    static std::optional<GameSettings> settings;
-    return settings;
+    return engine::ContextState<LoadedSettings>().settings;
 }
 }  // namespace
 
@@ -58,10 +62,6 @@ const GameSettings& GameSettings::Current() {
         }
     }
     return *loaded;
-}
-
-void GameSettings::Reset() {
-    Loaded().reset();
 }
 
 std::string GameSettings::StoreDetailsUrl(std::string_view bundleId) const {

@@ -21,8 +21,6 @@ struct GameSettings {
     /// one error line and leaves every value empty (links then open nothing). Loading them
     /// also makes their identifier the application's.
     static const GameSettings& Current();
-    /// Forgets the loaded settings, so that the next Current() reads the file again (tests).
-    static void Reset();
 
     /// The store's details page of the app `bundleId` (appended without encoding).
     std::string StoreDetailsUrl(std::string_view bundleId) const;

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include "engine/core/Context.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
@@ -10,6 +11,11 @@
 #include "game/framework/MenuSupport.h"
 
 namespace {
+// The list read this run: class-wide, kept across scene changes.
+struct Promotions {
+    std::vector<Games> games;
+};
+
 using engine::Registry;
 using C = Orvan_CrossPromotion;
 const bool kRegistered =
@@ -97,13 +103,7 @@ std::vector<Games> ReadDeveloperFile(const std::string& text, const std::string&
 }
 
 std::vector<Games>& Orvan_CrossPromotion::PromoGames() {
-    static std::vector<Games> games;
-    return games;
-}
-
-void Orvan_CrossPromotion::ResetPromotions() {
-    Initialized = false;
-    PromoGames().clear();
+    return engine::ContextState<Promotions>().games;
 }
 
 void Orvan_CrossPromotion::OnStart() {

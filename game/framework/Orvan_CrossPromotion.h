@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/ContextValue.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Image.h"
@@ -59,11 +60,9 @@ public:
     std::int32_t index = 0;  ///< position of the next game to show
 
     /// Whether the list has been loaded in this run.
-    static inline bool Initialized = false;
+    static inline engine::ContextValue<bool, struct PromotionsRead> Initialized;
     /// The games of this run, shared by every promotion.
     static std::vector<Games>& PromoGames();
-    /// Forgets the list, as at the start of a run (tests).
-    static void ResetPromotions();
 
     void OnStart() override;
 

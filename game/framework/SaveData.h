@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/ContextValue.h"
+
 /// The saved progress: highest unlocked level, coin balance and the integrity value of the two.
 /// The member order is the order of the saved JSON object.
 class SaveData {
@@ -19,5 +21,5 @@ public:
 
     /// The current record; empty until the shared initialisation makes one, then kept for the
     /// rest of the run.
-    static inline std::unique_ptr<SaveData> Instance;
+    static inline engine::ContextValue<std::unique_ptr<SaveData>, struct SaveDataInstance> Instance;
 };

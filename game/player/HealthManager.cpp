@@ -9,9 +9,6 @@
 #include "engine/fx/Tween.h"
 #include "game/framework/GameManager.h"
 
-float HealthManager::CurrentHealth = 0;
-engine::Ref<HealthManager> HealthManager::Instance;
-
 namespace {
 const bool kRegistered = engine::Registry::Component<HealthManager>("HealthManager")
                              .Field("showCurrentHealth", &HealthManager::showCurrentHealth)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/ContextValue.h"
 #include "engine/core/Ref.h"
 #include "engine/ui/Image.h"
 
@@ -13,11 +14,12 @@ class SceneObject;
 class HealthManager : public engine::Component {
 public:
     /// The player's current health; class-wide, kept across scenes, set again at each start.
-    static float CurrentHealth;
+    static inline engine::ContextValue<float, struct CurrentHealthValue> CurrentHealth;
     float showCurrentHealth = 0;  ///< copy of CurrentHealth after each reduction, for tuning
     float startHealth = 0;  ///< full health and the bar's full scale; set in the scene, above 0
     /// The manager that receives all damage; empty until one starts, and once its scene goes.
-    static engine::Ref<HealthManager> Instance;
+    static inline engine::ContextValue<engine::Ref<HealthManager>, struct HealthManagerInstance>
+        Instance;
     engine::Ref<engine::Image> FG;  ///< foreground of the health bar; its fill shows health
     engine::Ref<engine::SceneObject> Robot;  ///< named after a player body; nothing reads it
     engine::Ref<engine::SceneObject> Horse;  ///< named after a player body; nothing reads it

@@ -230,12 +230,21 @@ TEST_F(ProgramTest, EmptySceneNameStartsTheDefaultScene) {
 }
 
 TEST_F(ProgramTest, PlayerIsChosenAsThePlayerSelectionDoes) {
+    // The session is the run's own: read while the run goes.
+    struct SessionProbe final : engine::LogSink {
+        int player = -1;
+        int status = -1;
+        void Write(const engine::LogEntry&) override {
+            player = Orvan::GameManager::Instance().CurrentPlayer;
+            status = Orvan::GameManager::Instance().SessionStatus;
+        }
+    } probe;
+    engine::ScopedLogSink attachProbe(probe);
     EXPECT_EQ(Run({"--headless", "--scene", "GamePlay", "--level", "1", "--player", "2", "--frames",
                    "2"}),
               app::kExitOk);
-    const Orvan::GameManager& gm = Orvan::GameManager::Instance();
-    EXPECT_EQ(gm.CurrentPlayer, 2);
-    EXPECT_EQ(gm.SessionStatus, 1);
+    EXPECT_EQ(probe.player, 2);
+    EXPECT_EQ(probe.status, 1);
     EXPECT_EQ(PersistentStore::GetInt("ActivePlayerNo", -1), 2);
     EXPECT_EQ(LastInfo().rfind("summary: scene \"GamePlay\", level 1, character 2: ", 0), 0u)
         << LastInfo();
@@ -244,7 +253,7 @@ TEST_F(ProgramTest, PlayerIsChosenAsThePlayerSelectionDoes) {
     PersistentStore::DeleteAll();
     EXPECT_EQ(Run({"--headless", "--scene", "GamePlay", "--level", "1", "--frames", "2"}),
               app::kExitOk);
-    EXPECT_EQ(Orvan::GameManager::Instance().SessionStatus, 0);
+    EXPECT_EQ(probe.status, 0);
     EXPECT_FALSE(PersistentStore::HasKey("ActivePlayerNo"));
 }
 

@@ -475,10 +475,9 @@ TEST_F(ContentCheck, EveryLevelStartsCleanlyWithItsPointsOnTheNavigationMesh) {
     ASSERT_GE(levels, 2u);
     for (std::size_t n = 1; n <= levels; ++n) {
         SCOPED_TRACE("level " + std::to_string(n));
-        Orvan::GameManager::Reset();
-        Orvan::GameManager::Instance().CurrentLevel = static_cast<int>(n);
         mLog.Clear();
         Engine engine;
+        Orvan::GameManager::Instance().CurrentLevel = static_cast<int>(n);
         auto read = SceneManager::ReadBuildScene(SceneManager::BuildIndexOf("GamePlay"));
         ASSERT_TRUE(read) << read.Error();
         Scene& scene = engine.SetActiveScene(std::move(read.Value()));

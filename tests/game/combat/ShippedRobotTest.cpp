@@ -49,8 +49,8 @@ protected:
     }
     /// Loads the gameplay scene at level 1, closes the briefing and returns the active robot.
     engine::SceneObject* Start(int level = 1) {
-        Orvan::GameManager::Instance().CurrentLevel = level;
         mEngine = std::make_unique<engine::Engine>();
+        Orvan::GameManager::Instance().CurrentLevel = level;
         auto scene =
             engine::SceneManager::ReadSceneFile(engine::SceneManager::ScenePath("GamePlay"));
         EXPECT_TRUE(scene.Ok()) << scene.Error();

@@ -47,7 +47,6 @@ inline const bool kDamageReceiverRegistered =
 class EnemyTest : public ::testing::Test {
 protected:
     EnemyTest() : logScope(log) {
-        Orvan::GameManager::Reset();
         Time::SetScale(1);
         engine::Random::SetSeed(7);
     }

@@ -34,8 +34,8 @@ constexpr float kFrame = 1.0f / 50.0f;
 class ShippedEnemies : public gametest::GameStateTest {
 protected:
     void Start(int level) {
-        Orvan::GameManager::Instance().CurrentLevel = level;
         mEngine = std::make_unique<Engine>();
+        Orvan::GameManager::Instance().CurrentLevel = level;
         auto scene = SceneManager::ReadSceneFile(SceneManager::ScenePath("GamePlay"));
         ASSERT_TRUE(scene.Ok()) << scene.Error();
         mEngine->SetActiveScene(std::move(scene.Value()));

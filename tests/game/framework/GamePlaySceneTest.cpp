@@ -31,11 +31,6 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 class GamePlayScene : public gametest::GameStateTest {
 public:
-    // Most tests drive the level with the automation buttons.
-    void SetUp() override {
-        GameStateTest::SetUp();
-        DeveloperPanel::SetEnabled(true);
-    }
     /// Starts the shipped scene, or the scene file `file` read as --scene-file reads it. A failed
     /// assertion only leaves the helper it is in, so a scene that did not start throws: the test
     /// then fails at once instead of going on with a null controller.
@@ -45,8 +40,10 @@ public:
         if (HasFatalFailure() || !c) throw std::runtime_error("the gameplay scene did not start");
     }
     void StartScene(int level, const std::string& file) {
-        Orvan::GameManager::Instance().CurrentLevel = level;
         mEngine = std::make_unique<engine::Engine>();
+        Orvan::GameManager::Instance().CurrentLevel = level;
+        DeveloperPanel::SetEnabled(mDeveloper);
+        if (mBeforeStart) mBeforeStart();
         auto scene = engine::SceneManager::ReadSceneFile(
             file.empty() ? engine::SceneManager::ScenePath("GamePlay") : file);
         ASSERT_TRUE(scene.Ok()) << scene.Error();
@@ -104,7 +101,6 @@ public:
     }
     void TearDown() override {
         mEngine.reset();
-        engine::Time::SetScale(1);
         if (!mShippedContent.empty()) engine::Content::SetDirectory(mShippedContent);
         GameStateTest::TearDown();
     }
@@ -115,6 +111,8 @@ public:
     bool Press(const char* path) { return engine::PressButtonAt(path); }
 
     std::unique_ptr<engine::Engine> mEngine;
+    bool mDeveloper = true;  // most tests drive the level with the automation buttons
+    std::function<void()> mBeforeStart;  // what the run did before the scene was read
     Orvan_GameController* c = nullptr;
     std::string mShippedContent;
 };
@@ -162,7 +160,7 @@ TEST_F(GamePlayScene, BriefingCloseControlUnfreezesAndHidesIt) {
 // The automation buttons would let a player win without playing: they show only while the
 // developer tools are on, and follow the switch while the level runs.
 TEST_F(GamePlayScene, AutomationButtonsShowOnlyWithTheDeveloperTools) {
-    DeveloperPanel::SetEnabled(false);
+    mDeveloper = false;
     Start(1);
     ASSERT_TRUE(Press("GameCanvas/Description/CloseButton"));
     SceneObject* demo = FindAny("Demo");
@@ -257,7 +255,6 @@ TEST_F(GamePlayScene, SceneOutsideTheBuildListLeavesPlayUsable) {
         EXPECT_FALSE(FindAny("LoadingScreen")->ActiveSelf());
         EXPECT_TRUE(Press(k.then));
         mEngine.reset();
-        engine::Time::SetScale(1);
     }
 }
 
@@ -332,7 +329,6 @@ TEST_F(GamePlayScene, HudShownInEveryForm) {
         EXPECT_TRUE(Press("GameCanvas/HUD/PauseButton"));
         EXPECT_EQ(engine::Time::Scale(), 0.0f);
         mEngine.reset();
-        engine::Time::SetScale(1);
     }
 }
 
@@ -379,7 +375,7 @@ TEST_F(GamePlayScene, EmptyReferencesAreReportedAtLoad) {
 // Without a briefing panel nothing could close the briefing: the level starts unfrozen, with the
 // load's error line, and plays to its end.
 TEST_F(GamePlayScene, NoBriefingPanelStartsUnfrozen) {
-    engine::Time::SetScale(0);  // as the end of the last level left it
+    mBeforeStart = [] { engine::Time::SetScale(0); };  // as the end of the last level left it
     Start(1, SceneWithout({"/descriptionPanel"}));
     EXPECT_EQ(mLog.Texts(LogLevel::Error).size(), 1u);
     mEngine->StepFrames(3, kFrame);

@@ -38,14 +38,10 @@ protected:
             "termsUrl": "https://maker.test/terms", "applicationId": "com.test.game"})");
         engine::Content::SetDirectory(mContent.Path());
         engine::PersistentStore::Reload();
-        GameSettings::Reset();
-        Orvan_CrossPromotion::ResetPromotions();
         mEngine = std::make_unique<engine::Engine>();
     }
     void TearDown() override {
         mEngine.reset();
-        GameSettings::Reset();
-        Orvan_CrossPromotion::ResetPromotions();
         engine::Content::SetDirectory(mSavedContent);
         engine::PersistentStore::Reload();
         GameStateTest::TearDown();
@@ -57,8 +53,6 @@ protected:
         mEngine.reset();
         mEngine = std::make_unique<engine::Engine>();
         mEngine->SetActiveScene(std::make_unique<engine::Scene>(scene));
-        Orvan::GameManager::Reset();
-        SaveData::Instance.reset();
         engine::PersistentStore::Reload();
         engine::AdvertisingService::SetInstance(std::make_unique<engine::LocalAdvertising>());
     }

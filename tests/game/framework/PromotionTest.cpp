@@ -114,7 +114,7 @@ TEST_F(CrossPromotion, ALaterPromotionKeepsTheFirstListAndStartsAtItsFirstGame) 
     Step();
     StepSeconds(6.1);
     EXPECT_EQ(first.promoName, "Two");
-    Restart("Later");
+    mEngine->SetActiveScene(std::make_unique<engine::Scene>("Later"));  // a scene change
     Orvan_CrossPromotion& later = Add(Developers::Ulmeric);
     Step();
     EXPECT_TRUE(later.DeveloperFile.empty()) << "not loaded again";
@@ -142,7 +142,6 @@ TEST_F(CrossPromotion, AnUnusableDeveloperFileIsOneErrorAndHidesThePromotion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         Restart("Menu");
-        Orvan_CrossPromotion::ResetPromotions();
         std::filesystem::remove(mContent.PathOf("resources/CrossPromotion/Developers/Drosmer.xml"));
         if (c.file) mContent.Write("resources/CrossPromotion/Developers/Drosmer.xml", c.file);
         mLog.Clear();

@@ -24,24 +24,16 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 class ShippedMenus : public gametest::GameStateTest {
 protected:
-    void SetUp() override {
-        GameStateTest::SetUp();
-        GameSettings::Reset();
-        Orvan_CrossPromotion::ResetPromotions();
-    }
     void TearDown() override {
         mEngine.reset();
-        engine::Time::SetScale(1);
-        GameSettings::Reset();
-        Orvan_CrossPromotion::ResetPromotions();
         GameStateTest::TearDown();
     }
     void Open(const char* name, std::int32_t savedLevel, std::int32_t coins = 0) {
+        mEngine.reset();
+        mEngine = std::make_unique<engine::Engine>();
         SaveData::Instance = std::make_unique<SaveData>(savedLevel, coins);
         Orvan_SaveLoad::SaveProgress();
         Orvan::GameManager::Instance().Initialized = true;
-        mEngine.reset();
-        mEngine = std::make_unique<engine::Engine>();
         auto scene = engine::SceneManager::ReadSceneFile(engine::SceneManager::ScenePath(name));
         ASSERT_TRUE(scene.Ok()) << scene.Error();
         mEngine->SetActiveScene(std::move(scene.Value()));

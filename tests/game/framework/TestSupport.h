@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Context.h"
 #include "engine/core/DataFiles.h"
 #include "engine/core/Log.h"
 #include "engine/core/PersistentStore.h"
@@ -31,12 +32,6 @@ protected:
         std::filesystem::remove_all(mDir);
         std::filesystem::create_directories(mDir);
         engine::DataFiles::SetDirectory(mDir.string());
-        Orvan::GameManager::Reset();
-        SaveData::Instance.reset();
-        AnalyticsHook::Instance().ClearEvents();
-        engine::AdvertisingService::SetInstance(std::make_unique<engine::LocalAdvertising>());
-        engine::Time::SetScale(1);
-        DeveloperPanel::SetEnabled(false);
     }
     void TearDown() override {
         std::error_code ec;
@@ -48,6 +43,7 @@ protected:
     std::filesystem::path mDir;
     engine::CaptureSink mLog;
     engine::ScopedLogSink mAttach{mLog};
+    engine::Context mFresh;  // the session, the store and the clock of a fresh run
 };
 
 }  // namespace gametest

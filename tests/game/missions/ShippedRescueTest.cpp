@@ -32,8 +32,8 @@ protected:
 };
 
 TEST_F(ShippedRescue, TheTrainingLevelsDriverIsPickedUpAndDeliveredOnce) {
-    Orvan::GameManager::Instance().CurrentLevel = 5;
     mEngine = std::make_unique<engine::Engine>();
+    Orvan::GameManager::Instance().CurrentLevel = 5;
     auto scene = engine::SceneManager::ReadSceneFile(engine::SceneManager::ScenePath("GamePlay"));
     ASSERT_TRUE(scene.Ok()) << scene.Error();
     mEngine->SetActiveScene(std::move(scene.Value()));

@@ -27,8 +27,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 class ShippedGamePlay : public gametest::GameStateTest {
 protected:
     void Start(int level) {
-        Orvan::GameManager::Instance().CurrentLevel = level;
         mEngine = std::make_unique<engine::Engine>();
+        Orvan::GameManager::Instance().CurrentLevel = level;
         auto scene =
             engine::SceneManager::ReadSceneFile(engine::SceneManager::ScenePath("GamePlay"));
         ASSERT_TRUE(scene.Ok()) << scene.Error();
