@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/Content.h"
+#include "engine/data/Content.h"
 
 #ifndef ROBOTRUCK_VERSION
 #define ROBOTRUCK_VERSION "unknown"

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "app/window/InputMapping.h"
-#include "engine/core/DataFiles.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/data/DataFiles.h"
 #include "engine/kits/TouchInput.h"
 
 namespace app {

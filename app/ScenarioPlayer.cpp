@@ -6,11 +6,11 @@
 #include <cstdio>
 
 #include "engine/core/Application.h"
-#include "engine/core/DataFiles.h"
 #include "engine/core/Engine.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
+#include "engine/data/DataFiles.h"
 
 namespace app {
 

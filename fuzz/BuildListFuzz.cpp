@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/Content.h"
-#include "engine/core/SceneManager.h"
+#include "engine/data/Content.h"
+#include "engine/data/SceneManager.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

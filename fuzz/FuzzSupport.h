@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/DataFiles.h"
+#include "engine/data/DataFiles.h"
 
 namespace fuzzing {
 

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/Content.h"
 #include "engine/core/Context.h"
-#include "engine/core/Prefab.h"
 #include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
+#include "engine/data/Content.h"
+#include "engine/data/Prefab.h"
+#include "engine/data/SceneManager.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

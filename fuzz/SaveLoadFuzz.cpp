@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/core/DataFiles.h"
+#include "engine/data/DataFiles.h"
 #include "fuzz/FuzzSupport.h"
 #include "game/framework/Orvan_SaveLoad.h"
 #include "game/framework/SaveData.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/core/DataFiles.h"
-#include "engine/core/PersistentStore.h"
+#include "engine/data/DataFiles.h"
+#include "engine/data/PersistentStore.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -12,9 +12,9 @@
 #include <memory>
 #include <optional>
 
-#include "engine/core/DataFiles.h"
 #include "engine/core/Engine.h"
-#include "engine/core/SceneManager.h"
+#include "engine/data/DataFiles.h"
+#include "engine/data/SceneManager.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/UiRenderer.h"
 #include "engine/ui/Button.h"

@@ -8,10 +8,10 @@
 #include <sstream>
 
 #include "engine/animation/StateBehaviour.h"
-#include "engine/core/Content.h"
 #include "engine/core/Context.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/core/JsonText.h"
+#include "engine/data/Content.h"
 
 namespace engine {
 

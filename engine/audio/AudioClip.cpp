@@ -7,7 +7,7 @@
 #include <iterator>
 #include <numbers>
 
-#include "engine/core/Content.h"
+#include "engine/data/Content.h"
 
 namespace engine {
 

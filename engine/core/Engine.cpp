@@ -4,7 +4,6 @@
 
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
-#include "engine/core/Prefab.h"
 #include "engine/core/Profile.h"
 #include "engine/core/Random.h"
 #include "engine/core/Registry.h"
@@ -31,8 +30,9 @@ Engine::Engine() {
 
 Engine::~Engine() {
     mScene.reset();
-    // The templates' scene goes while the services it may have met still exist.
-    Prefabs::Clear();
+    // In their order: a service that holds scenes of its own (the prefab templates) comes first
+    // and lets them go while the services they may have met still exist.
+    for (auto& service : mServices) service.reset();
     mServices.clear();
     gEngine = nullptr;
 }

@@ -2,9 +2,7 @@
 
 #include <ostream>
 
-#include "engine/core/Content.h"
 #include "engine/core/Context.h"
-#include "engine/core/DataFiles.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 
@@ -31,17 +29,22 @@ struct Names {
     }
 };
 
+Layers::FileSource gSource;  // installed once at start-up, never changed
+
 Names& Table() {
     Names& table = ContextState<Names>();
-    const std::string& directory = Content::Directory();
+    static const std::string kNoDirectory;
+    const std::string& directory = gSource.directory ? gSource.directory() : kNoDirectory;
     if (table.loaded && table.directory == directory) return table;
     table.loaded = true;
     table.directory = directory;
     ++table.version;
     table.Conventional();
-    const std::string path = Content::PathOf(kFile);
-    if (!FileExists(path)) return table;
-    const Result<std::string> text = ReadTextFile(path);
+    std::string path;
+    const std::optional<Result<std::string>> read =
+        gSource.read ? gSource.read(path) : std::nullopt;
+    if (!read) return table;
+    const Result<std::string>& text = *read;
     const Result<Json> json =
         text ? ParseJsonText(text.Value(), path) : Result<Json>::Failure(text.Error());
     std::string error;
@@ -76,6 +79,11 @@ LayerMask LayerMask::Named(std::initializer_list<std::string_view> names) {
             mask |= Of(layer);
     }
     return mask;
+}
+
+bool Layers::SetFileSource(FileSource source) {
+    gSource = source;
+    return true;
 }
 
 int Layers::NameToLayer(std::string_view name) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "engine/core/FieldCodec.h"
 #include "engine/core/Json.h"
+#include "engine/core/Result.h"
 
 namespace engine {
 
@@ -83,6 +85,16 @@ public:
     static bool SetNames(const Json& json, const std::string& source, std::string& error);
     /// Forgets the names read, so that the next lookup reads the content's file again.
     static void Reload();
+
+    /// Where the layer file comes from: the content folder in use, and the file's text at its
+    /// path (no value: there is no file). The file library installs it; without one the layers
+    /// keep their built-in names.
+    struct FileSource {
+        const std::string& (*directory)() = nullptr;
+        std::optional<Result<std::string>> (*read)(std::string& path) = nullptr;
+    };
+    /// Installs the source (once, from a static initialiser).
+    static bool SetFileSource(FileSource source);
 };
 
 /// Reads an object's layer from a number or a layer name; false with the error in `ctx`.

@@ -22,6 +22,9 @@
 
 namespace engine {
 
+/// `root` and its subtree, parents before children, children in order.
+void CollectPreOrder(const SceneObject& root, std::vector<const SceneObject*>& out);
+
 /// A scene: its objects in scene order, the indexes that lookups use, and its per-scene systems.
 /// Its timed calls (TimerQueue) and routines (RoutineScheduler) are kept in their own parts; the
 /// frame phases it runs for its components are in ScenePhases.cpp.

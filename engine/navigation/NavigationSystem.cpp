@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <limits>
 
-#include "engine/core/Content.h"
-#include "engine/core/DataFiles.h"
 #include "engine/core/Log.h"
 #include "engine/core/Profile.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/data/Content.h"
+#include "engine/data/DataFiles.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavMeshSettings.h"
 #include "engine/physics/BoxCollider.h"

@@ -13,8 +13,8 @@
 
 #include "engine/core/Camera.h"
 #include "engine/core/Log.h"
-#include "engine/core/Resources.h"
 #include "engine/core/SceneObject.h"
+#include "engine/data/Resources.h"
 #include "engine/kits/FollowCamera.h"
 #include "engine/kits/MinimapMarker.h"
 #include "engine/kits/TouchControl.h"

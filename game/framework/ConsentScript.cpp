@@ -1,8 +1,8 @@
 #include "game/framework/ConsentScript.h"
 
-#include "engine/core/PersistentStore.h"
 #include "engine/core/Registry.h"
-#include "engine/core/SceneManager.h"
+#include "engine/data/PersistentStore.h"
+#include "engine/data/SceneManager.h"
 #include "game/framework/GameSettings.h"
 #include "game/framework/MenuSupport.h"
 #include "game/framework/Orvan_AdsManager.h"

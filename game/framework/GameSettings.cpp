@@ -3,12 +3,12 @@
 #include <optional>
 
 #include "engine/core/Application.h"
-#include "engine/core/Content.h"
 #include "engine/core/Context.h"
-#include "engine/core/DataFiles.h"
 #include "engine/core/Json.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
+#include "engine/data/Content.h"
+#include "engine/data/DataFiles.h"
 
 namespace {
 struct LoadedSettings {

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "engine/core/Ref.h"
-#include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/data/SceneManager.h"
 #include "engine/ui/Image.h"
 
 // Small steps the menu screens share.

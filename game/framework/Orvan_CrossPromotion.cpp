@@ -6,7 +6,7 @@
 #include "engine/core/FieldCodec.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
-#include "engine/core/Resources.h"
+#include "engine/data/Resources.h"
 #include "game/framework/GameSettings.h"
 #include "game/framework/MenuSupport.h"
 

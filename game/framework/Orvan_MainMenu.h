@@ -6,8 +6,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
-#include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/data/SceneManager.h"
 #include "engine/ui/Image.h"
 #include "game/framework/Scenes.h"
 

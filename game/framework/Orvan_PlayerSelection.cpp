@@ -2,9 +2,9 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
-#include "engine/core/PersistentStore.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Time.h"
+#include "engine/data/PersistentStore.h"
 #include "game/framework/GameManager.h"
 #include "game/framework/MenuSupport.h"
 #include "game/framework/Orvan_AdsManager.h"

@@ -3,11 +3,11 @@
 #include <limits>
 
 #include "engine/core/Assert.h"
-#include "engine/core/DataFiles.h"
 #include "engine/core/Json.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
-#include "engine/core/PersistentStore.h"
+#include "engine/data/DataFiles.h"
+#include "engine/data/PersistentStore.h"
 
 namespace {
 constexpr const char* kSaveFileName = "SavedGame.json";

@@ -4,7 +4,7 @@
 #include "engine/core/FieldCodec.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
-#include "engine/core/SceneManager.h"
+#include "engine/data/SceneManager.h"
 
 namespace {
 const bool kRegistered = engine::Registry::Enum<Scenes>({

@@ -1,7 +1,7 @@
 #include "game/missions/RescueAI.h"
 
-#include "engine/core/PersistentStore.h"
 #include "engine/core/Registry.h"
+#include "engine/data/PersistentStore.h"
 #include "engine/physics/Collision.h"
 #include "game/missions/ScreenFader.h"
 

@@ -1,6 +1,6 @@
 #include "game/player/Entries.h"
 
-#include "engine/core/PersistentStore.h"
+#include "engine/data/PersistentStore.h"
 
 namespace player {
 

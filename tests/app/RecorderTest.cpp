@@ -3,9 +3,9 @@
 #include "app/RunRecorder.h"
 #include "app/ScenarioPlayer.h"
 #include "app/window/InputMapping.h"
-#include "engine/core/DataFiles.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/data/DataFiles.h"
 #include "engine/kits/TouchInput.h"
 #include "tests/engine/core/TempDir.h"
 

@@ -14,8 +14,8 @@
 
 #include "tests/scenario/ProgramRun.h"
 
-#include "engine/core/DataFiles.h"
 #include "engine/core/Json.h"
+#include "engine/data/DataFiles.h"
 
 namespace {
 namespace fs = std::filesystem;

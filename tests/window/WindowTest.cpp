@@ -17,7 +17,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Json.h"
-#include "engine/core/SceneManager.h"
+#include "engine/data/SceneManager.h"
 #include "engine/render/UiDrawList.h"
 #include "engine/ui/LayoutRect.h"
 #include "tests/engine/core/TempDir.h"

@@ -8,9 +8,9 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioService.h"
-#include "engine/core/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/data/Content.h"
 
 using namespace engine;
 

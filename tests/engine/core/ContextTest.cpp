@@ -8,12 +8,12 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Context.h"
-#include "engine/core/DataFiles.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/core/PersistentStore.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/data/DataFiles.h"
+#include "engine/data/PersistentStore.h"
 #include "tests/engine/core/TempDir.h"
 
 using namespace engine;

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "engine/core/Content.h"
-#include "engine/core/DataFiles.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
-#include "engine/core/PersistentStore.h"
 #include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
+#include "engine/data/Content.h"
+#include "engine/data/DataFiles.h"
+#include "engine/data/PersistentStore.h"
+#include "engine/data/SceneManager.h"
 #include "tests/engine/core/TempDir.h"
 
 using namespace engine;

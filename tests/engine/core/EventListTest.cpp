@@ -3,7 +3,7 @@
 #include "Recorder.h"
 #include "engine/core/EventList.h"
 #include "engine/core/Registry.h"
-#include "engine/core/SceneManager.h"
+#include "engine/data/SceneManager.h"
 
 using namespace engine;
 using enginetest::Events;

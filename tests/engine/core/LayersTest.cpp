@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
-#include "engine/core/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
-#include "engine/core/SceneManager.h"
+#include "engine/data/Content.h"
+#include "engine/data/SceneManager.h"
 #include "tests/engine/core/TempDir.h"
 
 using namespace engine;

@@ -1,6 +1,6 @@
 #include <filesystem>
 
-#include "engine/core/Content.h"
+#include "engine/data/Content.h"
 #include "engine/physics/Rigidbody.h"
 #include "tests/engine/navigation/NavFixture.h"
 

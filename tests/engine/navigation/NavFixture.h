@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "engine/core/DataFiles.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/data/DataFiles.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavMeshSettings.h"
 #include "engine/navigation/NavigationSystem.h"

@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "engine/core/Content.h"
 #include "engine/core/Renderable.h"
-#include "engine/core/SceneManager.h"
+#include "engine/data/Content.h"
+#include "engine/data/SceneManager.h"
 #include "engine/navigation/TrafficSpawner.h"
 #include "engine/navigation/WaypointFollower.h"
 #include "tests/engine/navigation/NavFixture.h"

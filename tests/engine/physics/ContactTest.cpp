@@ -1,8 +1,8 @@
 #include <tuple>
 
 #include "PhysicsFixture.h"
-#include "engine/core/Content.h"
 #include "engine/core/Layers.h"
+#include "engine/data/Content.h"
 #include "tests/engine/core/TempDir.h"
 
 namespace physics_test {

@@ -8,7 +8,6 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorController.h"
-#include "engine/core/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -16,6 +15,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/data/Content.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/WaypointFollower.h"
 #include "engine/physics/BoxCollider.h"

@@ -1,6 +1,6 @@
-#include "engine/core/Content.h"
-#include "engine/core/DataFiles.h"
-#include "engine/core/SceneManager.h"
+#include "engine/data/Content.h"
+#include "engine/data/DataFiles.h"
+#include "engine/data/SceneManager.h"
 #include "tests/engine/core/TempDir.h"
 #include "tests/game/enemies/EnemyFixture.h"
 

@@ -4,7 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
+#include "engine/data/SceneManager.h"
 #include "engine/kits/MinimapMarker.h"
 #include "engine/kits/Pool.h"
 #include "engine/kits/Projectile.h"

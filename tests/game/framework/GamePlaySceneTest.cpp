@@ -7,13 +7,13 @@
 #include <functional>
 #include <stdexcept>
 
-#include "engine/core/Content.h"
-#include "engine/core/DataFiles.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Json.h"
 #include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/data/Content.h"
+#include "engine/data/DataFiles.h"
+#include "engine/data/SceneManager.h"
 #include "engine/ui/PanelGroup.h"
 #include "engine/ui/Widgets.h"
 #include "game/framework/DeveloperPanel.h"

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "engine/core/Application.h"
-#include "engine/core/Content.h"
 #include "engine/core/Engine.h"
-#include "engine/core/PersistentStore.h"
 #include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
+#include "engine/data/Content.h"
+#include "engine/data/PersistentStore.h"
+#include "engine/data/SceneManager.h"
 #include "engine/kits/Advertising.h"
 #include "game/framework/GameSettings.h"
 #include "game/framework/Orvan_CrossPromotion.h"

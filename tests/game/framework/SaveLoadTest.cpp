@@ -4,8 +4,8 @@
 #include <fstream>
 #include <functional>
 
-#include "engine/core/DataFiles.h"
-#include "engine/core/PersistentStore.h"
+#include "engine/data/DataFiles.h"
+#include "engine/data/PersistentStore.h"
 #include "game/framework/GameManager.h"
 #include "game/framework/Orvan_SaveLoad.h"
 #include "game/framework/SaveData.h"

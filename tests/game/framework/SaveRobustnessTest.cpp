@@ -9,10 +9,10 @@
 #include <random>
 #include <string>
 
-#include "engine/core/DataFiles.h"
 #include "engine/core/Json.h"
 #include "engine/core/JsonText.h"
-#include "engine/core/PersistentStore.h"
+#include "engine/data/DataFiles.h"
+#include "engine/data/PersistentStore.h"
 #include "game/framework/Orvan_SaveLoad.h"
 #include "game/framework/SaveData.h"
 #include "tests/game/framework/TestSupport.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/Audio.h"
-#include "engine/core/DataFiles.h"
 #include "engine/core/Time.h"
+#include "engine/data/DataFiles.h"
 #include "engine/ui/Widgets.h"
 #include "game/framework/Orvan_SaveLoad.h"
 #include "game/framework/Orvan_StoreManager.h"

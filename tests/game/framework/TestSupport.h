@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Context.h"
-#include "engine/core/DataFiles.h"
 #include "engine/core/Log.h"
-#include "engine/core/PersistentStore.h"
 #include "engine/core/Time.h"
+#include "engine/data/DataFiles.h"
+#include "engine/data/PersistentStore.h"
 #include "engine/kits/Advertising.h"
 #include "game/framework/AnalyticsHook.h"
 #include "game/framework/DeveloperPanel.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
-#include "engine/core/PersistentStore.h"
 #include "engine/core/Scene.h"
+#include "engine/data/PersistentStore.h"
 #include "engine/kits/MinimapMarker.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collision.h"

@@ -4,8 +4,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/data/SceneManager.h"
 #include "engine/kits/MinimapMarker.h"
 #include "engine/physics/Collision.h"
 #include "engine/ui/Widgets.h"

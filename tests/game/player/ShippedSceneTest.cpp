@@ -7,7 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
+#include "engine/data/SceneManager.h"
 #include "engine/kits/DamagePackage.h"
 #include "engine/ui/Image.h"
 #include "game/framework/GameManager.h"

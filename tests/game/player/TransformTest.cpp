@@ -7,8 +7,8 @@
 
 #include "engine/core/Camera.h"
 #include "engine/core/Math.h"
-#include "engine/core/PersistentStore.h"
 #include "engine/core/Time.h"
+#include "engine/data/PersistentStore.h"
 #include "engine/kits/DamagePackage.h"
 #include "engine/kits/FollowCamera.h"
 #include "engine/kits/WeaponLauncher.h"

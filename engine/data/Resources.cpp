@@ -1,11 +1,11 @@
-#include "engine/core/Resources.h"
+#include "engine/data/Resources.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "engine/core/Content.h"
+#include "engine/data/Content.h"
 
 namespace engine {
 

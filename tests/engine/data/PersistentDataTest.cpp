@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "engine/core/DataFiles.h"
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
-#include "engine/core/PersistentStore.h"
+#include "engine/data/DataFiles.h"
+#include "engine/data/PersistentStore.h"
 #include "tests/engine/core/TempDir.h"
 
 using namespace engine;

@@ -2,8 +2,8 @@
 
 #include <pugixml.hpp>
 
-#include "engine/core/Content.h"
-#include "engine/core/Resources.h"
+#include "engine/data/Content.h"
+#include "engine/data/Resources.h"
 #include "tests/engine/core/TempDir.h"
 
 using namespace engine;

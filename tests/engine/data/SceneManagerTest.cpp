@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/core/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
-#include "engine/core/SceneManager.h"
+#include "engine/data/Content.h"
+#include "engine/data/SceneManager.h"
 #include "tests/engine/core/TempDir.h"
 
 using namespace engine;

@@ -1,9 +1,12 @@
-#include "engine/core/Content.h"
+#include "engine/data/Content.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <vector>
+
+#include "engine/core/Layers.h"
+#include "engine/data/DataFiles.h"
 
 namespace engine {
 
@@ -77,4 +80,16 @@ std::string Content::NotFoundMessage() {
            "); set ROBOTRUCK_CONTENT to the folder that holds build.json";
 }
 
+}  // namespace engine
+
+namespace engine {
+namespace {
+// The layer table reads its file from the content in use.
+const bool kLayerFileSource = Layers::SetFileSource(
+    {&Content::Directory, [](std::string& path) -> std::optional<Result<std::string>> {
+         path = Content::PathOf("layers.json");
+         if (!FileExists(path)) return std::nullopt;
+         return ReadTextFile(path);
+     }});
+}  // namespace
 }  // namespace engine

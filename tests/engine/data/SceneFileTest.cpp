@@ -3,7 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
-#include "engine/core/SceneManager.h"
+#include "engine/data/SceneManager.h"
 #include "tests/engine/core/TempDir.h"
 
 using namespace engine;

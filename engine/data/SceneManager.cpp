@@ -1,17 +1,17 @@
-#include "engine/core/SceneManager.h"
+#include "engine/data/SceneManager.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <optional>
 
-#include "engine/core/Content.h"
-#include "engine/core/DataFiles.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Json.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
+#include "engine/data/Content.h"
+#include "engine/data/DataFiles.h"
 
 namespace engine {
 

@@ -1,13 +1,13 @@
-#include "engine/core/PersistentStore.h"
+#include "engine/data/PersistentStore.h"
 
 #include <limits>
 #include <optional>
 
 #include "engine/core/Context.h"
-#include "engine/core/DataFiles.h"
 #include "engine/core/Json.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
+#include "engine/data/DataFiles.h"
 
 namespace engine {
 

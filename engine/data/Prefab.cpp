@@ -1,15 +1,17 @@
-#include "engine/core/Prefab.h"
+#include "engine/data/Prefab.h"
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
 
-#include "engine/core/Content.h"
 #include "engine/core/Context.h"
-#include "engine/core/DataFiles.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneSystem.h"
+#include "engine/data/Content.h"
+#include "engine/data/DataFiles.h"
 
 namespace engine {
 
@@ -34,6 +36,15 @@ bool IsPlainPart(std::string_view part) {
         if (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
     return true;
 }
+// The templates' scene goes before the other services, while those it may have met still exist.
+class TemplateKeeper final : public FrameHooks {
+public:
+    ~TemplateKeeper() override { Prefabs::Clear(); }
+    int Order() const override { return std::numeric_limits<int>::min(); }
+};
+
+const bool kKeeperRegistered =
+    RegisterEngineService([] { return std::make_unique<TemplateKeeper>(); });
 }  // namespace
 
 std::string Prefabs::PathOf(std::string_view name) {

@@ -1,4 +1,4 @@
-#include "engine/core/DataFiles.h"
+#include "engine/data/DataFiles.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "engine/core/Log.h"
-#include "engine/core/PersistentStore.h"
+#include "engine/data/PersistentStore.h"
 
 namespace engine {
 

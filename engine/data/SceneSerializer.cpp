@@ -5,17 +5,12 @@
 
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
-#include "engine/core/Prefab.h"
 #include "engine/core/Scene.h"
+#include "engine/data/Prefab.h"
 
 namespace engine {
 
 namespace {
-void CollectPreOrder(const SceneObject& o, std::vector<const SceneObject*>& out) {
-    out.push_back(&o);
-    for (const SceneObject* c : o.Children()) CollectPreOrder(*c, out);
-}
-
 const std::unordered_set<std::string> kObjectKeys = {"id",     "name",      "tag",      "layer",
                                                      "active", "parent",    "position", "rotation",
                                                      "scale",  "components"};
@@ -300,56 +295,6 @@ Result<std::vector<SceneObject*>> Scene::ReadObjects(
     return created;
 }
 
-SceneObject* Scene::Instantiate(const SceneObject& original, SceneObject* parent) {
-    ActivationGuard guard(*this);
-    return CopyObjects(original, parent);
-}
-
-SceneObject* Scene::CopyObjects(const SceneObject& original, SceneObject* parent) {
-    // The copy holds what writing the original and reading it back would give (the registered
-    // fields, references inside the copy pointing into it), without the JSON in between.
-    const Scene& from = original.GetScene();
-    const bool sameScene = &from == this;
-    std::vector<const SceneObject*> originals;
-    CollectPreOrder(original, originals);
-    std::unordered_map<const SceneObject*, SceneObject*> objectMap;
-    objectMap.reserve(originals.size());
-    std::vector<std::pair<const Component*, Component*>> components;
-    for (const SceneObject* src : originals) {
-        SceneObject* under = src == &original ? parent : objectMap.at(src->mParent);
-        SceneObject& o = CreateObject(src->mName, under);
-        objectMap.emplace(src, &o);
-        if (o.mTag != src->mTag) o.SetTag(src->mTag);
-        o.mLayer = src->mLayer;
-        o.mActiveSelf = src->mActiveSelf;
-        o.PlaceLocal(src->mLocalPosition, src->mLocalRotation, src->mLocalScale);
-        for (const auto& c : src->mComponents) {
-            if (!c->Type().IsCreatable()) continue;
-            Component* copy = o.AddComponent(c->Type());
-            copy->mEnabled = c->mEnabled;
-            components.emplace_back(c.get(), copy);
-        }
-    }
-    CopyContext ctx;
-    ctx.object = [&](const SceneObject& o) -> SceneObject* {
-        auto it = objectMap.find(&o);
-        if (it != objectMap.end()) return it->second;
-        // Outside references keep pointing at the same objects, which exist only when copying
-        // within one scene; from another scene they are dropped.
-        return sameScene ? const_cast<SceneObject*>(&o) : nullptr;
-    };
-    ctx.component = [&](const Component& c) -> Component* {
-        auto it = objectMap.find(&c.Object());
-        if (it == objectMap.end()) return sameScene ? const_cast<Component*>(&c) : nullptr;
-        for (const auto& [src, copy] : components)
-            if (src == &c) return copy;
-        return nullptr;
-    };
-    for (const auto& [src, copy] : components)
-        for (const ComponentField* f : src->Type().AllFields()) f->copy(*copy, *src, ctx);
-    return objectMap.at(&original);
-}
-
 bool Scene::ReadOverrides(SceneObject& root, const Json& overrides, ReadContext& ctx) {
     ReadScope scope(ctx, "overrides");
     if (!overrides.is_array()) return ctx.Fail("expected a list, got " + JsonTypeName(overrides));
@@ -406,14 +351,6 @@ bool Scene::ReadOverrides(SceneObject& root, const Json& overrides, ReadContext&
         }
     }
     return true;
-}
-
-SceneObject* Scene::Instantiate(const SceneObject& original, const Vec3& position,
-                                const Quat& rotation, SceneObject* parent) {
-    ActivationGuard guard(*this);
-    SceneObject* copy = Instantiate(original, parent);
-    if (copy) copy->SetPositionAndRotation(position, rotation);
-    return copy;
 }
 
 SceneObject* Scene::InstantiatePrefab(std::string_view name, const Vec3& position,

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/core/Prefab.h"
 #include "engine/core/Registry.h"
-#include "engine/core/SceneManager.h"
+#include "engine/data/Content.h"
+#include "engine/data/Prefab.h"
+#include "engine/data/SceneManager.h"
 #include "tests/engine/core/TempDir.h"
 #include "tests/engine/core/WalkedTransform.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/DataFiles.h"
 #include "engine/core/Log.h"
-#include "engine/core/PersistentStore.h"
+#include "engine/data/DataFiles.h"
+#include "engine/data/PersistentStore.h"
 #include "tests/engine/core/TempDir.h"
 
 using namespace engine;
