@@ -12,6 +12,7 @@ class PhysicsWorld;
 
 namespace physics_detail {
 struct BodyState;
+struct ContactBook;
 }
 
 /// How a force or torque is applied.
@@ -155,6 +156,7 @@ public:
 private:
     friend class PhysicsWorld;
     friend class RaycastVehicle;
+    friend struct physics_detail::ContactBook;  // reads the velocities a step started with
     std::unique_ptr<physics_detail::BodyState> mState;
 };
 
