@@ -7,7 +7,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/data/DataFiles.h"
-#include "engine/kits/TouchInput.h"
+#include "engine/input/TouchInput.h"
 
 namespace app {
 

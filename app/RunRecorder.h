@@ -7,7 +7,7 @@
 
 #include "app/ScenarioPlayer.h"
 #include "engine/core/Json.h"
-#include "engine/kits/TouchInput.h"
+#include "engine/input/TouchInput.h"
 
 namespace engine {
 class SceneObject;

@@ -8,7 +8,7 @@
 #include "engine/core/Keys.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
-#include "engine/kits/TouchInput.h"
+#include "engine/input/TouchInput.h"
 #include "engine/render/UiDrawList.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/LayoutRect.h"

@@ -40,9 +40,9 @@
 #include "engine/data/DataFiles.h"
 #include "engine/data/Prefab.h"
 #include "engine/data/SceneManager.h"
-#include "engine/kits/Pool.h"
-#include "engine/kits/Projectile.h"
 #include "engine/navigation/WaypointFollower.h"
+#include "engine/pool/Pool.h"
+#include "engine/weapons/Projectile.h"
 #include "game/framework/GameManager.h"
 #include "game/framework/Orvan_GameController.h"
 

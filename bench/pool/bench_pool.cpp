@@ -16,9 +16,9 @@
 #include "bench/common/CountingAllocator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Registry.h"
-#include "engine/kits/ObjectPool.h"
-#include "engine/kits/Pool.h"
-#include "engine/kits/PoolListener.h"
+#include "engine/pool/ObjectPool.h"
+#include "engine/pool/Pool.h"
+#include "engine/pool/PoolListener.h"
 
 using namespace engine;
 

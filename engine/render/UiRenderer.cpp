@@ -11,13 +11,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/cameras/FollowCamera.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/data/Resources.h"
-#include "engine/kits/FollowCamera.h"
-#include "engine/kits/MinimapMarker.h"
-#include "engine/kits/TouchControl.h"
+#include "engine/input/TouchControl.h"
+#include "engine/minimap/MinimapMarker.h"
 #include "engine/render/UiDrawList.h"
 
 namespace engine::render {

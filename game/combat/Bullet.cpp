@@ -6,10 +6,10 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
-#include "engine/kits/ObjectPool.h"
-#include "engine/kits/Pool.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/pool/ObjectPool.h"
+#include "engine/pool/Pool.h"
 #include "game/combat/aimNshoot.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Ref.h"
-#include "engine/kits/PoolListener.h"
+#include "engine/pool/PoolListener.h"
 
 namespace engine {
 class SceneObject;

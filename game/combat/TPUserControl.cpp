@@ -6,7 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "engine/core/SceneObject.h"
-#include "engine/kits/TouchInput.h"
+#include "engine/input/TouchInput.h"
 #include "game/combat/TPCharacter.h"
 #include "game/combat/aimNshoot.h"
 

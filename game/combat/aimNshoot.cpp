@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/animation/Animator.h"
+#include "engine/cameras/FollowCamera.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
@@ -10,10 +11,9 @@
 #include "engine/core/Time.h"
 #include "engine/data/PersistentStore.h"
 #include "engine/fx/ParticleEffect.h"
-#include "engine/kits/FollowCamera.h"
-#include "engine/kits/Pool.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/pool/Pool.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/PanelGroup.h"
 #include "game/combat/Bullet.h"

@@ -7,8 +7,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
-#include "engine/kits/DamagePackage.h"
 #include "engine/ui/Button.h"
+#include "engine/weapons/DamagePackage.h"
 #include "game/enemies/AIBehaviourInterface.h"
 #include "game/enemies/EnemyTypes.h"
 

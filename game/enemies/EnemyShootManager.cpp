@@ -8,9 +8,9 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/fx/ParticleEffect.h"
-#include "engine/kits/MinimapMarker.h"
-#include "engine/kits/WeaponLauncher.h"
+#include "engine/minimap/MinimapMarker.h"
 #include "engine/ui/Image.h"
+#include "engine/weapons/WeaponLauncher.h"
 #include "game/framework/GameManager.h"
 
 namespace {

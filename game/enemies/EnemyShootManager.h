@@ -3,7 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Ref.h"
-#include "engine/kits/DamagePackage.h"
+#include "engine/weapons/DamagePackage.h"
 
 namespace engine {
 class Image;

@@ -1,7 +1,7 @@
 #include "game/framework/Orvan_AdsManager.h"
 
+#include "engine/ads/Advertising.h"
 #include "engine/core/Log.h"
-#include "engine/kits/Advertising.h"
 #include "game/framework/GameManager.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
-#include "engine/kits/MinimapMarker.h"
+#include "engine/minimap/MinimapMarker.h"
 
 /// The person to rescue: the player's touch fades the screen out, and behind the covered screen
 /// the person is swapped for the figure riding with the active character and the rescue point

@@ -2,7 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
-#include "engine/kits/MinimapMarker.h"
+#include "engine/minimap/MinimapMarker.h"
 #include "engine/physics/Collision.h"
 #include "game/framework/GameManager.h"
 #include "game/missions/ScreenFader.h"

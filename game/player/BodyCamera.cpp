@@ -1,7 +1,7 @@
 #include "game/player/BodyCamera.h"
 
+#include "engine/cameras/VehicleCamera.h"
 #include "engine/core/Registry.h"
-#include "engine/kits/VehicleCamera.h"
 
 namespace {
 const bool kRegistered =

@@ -7,8 +7,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/fx/ParticleEffect.h"
-#include "engine/kits/DamagePackage.h"
 #include "engine/ui/Image.h"
+#include "engine/weapons/DamagePackage.h"
 
 namespace engine {
 class SceneObject;

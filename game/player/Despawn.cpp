@@ -5,8 +5,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "engine/core/SceneObject.h"
-#include "engine/kits/ObjectPool.h"
-#include "engine/kits/Pool.h"
+#include "engine/pool/ObjectPool.h"
+#include "engine/pool/Pool.h"
 
 namespace {
 const bool kRegistered =

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
-#include "engine/kits/PoolListener.h"
+#include "engine/pool/PoolListener.h"
 
 /// On a pooled projectile: each time the pool hands it out, the pool "VBullet" is asked to take
 /// it back after Time seconds of game time.

@@ -5,7 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
-#include "engine/kits/WeaponLauncher.h"
+#include "engine/weapons/WeaponLauncher.h"
 
 class FlyControl;
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "engine/cameras/FollowCamera.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
-#include "engine/kits/FollowCamera.h"
 #include "game/framework/GameManager.h"
 #include "game/player/Entries.h"
 #include "game/player/FlyControl.h"

@@ -4,7 +4,7 @@
 #include "app/window/InputMapping.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
-#include "engine/kits/TouchInput.h"
+#include "engine/input/TouchInput.h"
 #include "engine/ui/Widgets.h"
 
 using namespace engine;

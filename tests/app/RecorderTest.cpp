@@ -6,7 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/DataFiles.h"
-#include "engine/kits/TouchInput.h"
+#include "engine/input/TouchInput.h"
 #include "tests/engine/core/TempDir.h"
 
 using engine::Json;

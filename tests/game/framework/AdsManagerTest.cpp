@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/kits/Advertising.h"
+#include "engine/ads/Advertising.h"
 #include "game/framework/GameManager.h"
 #include "game/framework/Orvan_AdsManager.h"
 #include "tests/game/framework/TestSupport.h"

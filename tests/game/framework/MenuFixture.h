@@ -3,13 +3,13 @@
 #include <memory>
 #include <string>
 
+#include "engine/ads/Advertising.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Content.h"
 #include "engine/data/PersistentStore.h"
 #include "engine/data/SceneManager.h"
-#include "engine/kits/Advertising.h"
 #include "game/framework/GameSettings.h"
 #include "game/framework/Orvan_CrossPromotion.h"
 #include "tests/engine/core/TempDir.h"

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ads/Advertising.h"
 #include "engine/core/Context.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/data/DataFiles.h"
 #include "engine/data/PersistentStore.h"
-#include "engine/kits/Advertising.h"
 #include "game/framework/AnalyticsHook.h"
 #include "game/framework/DeveloperPanel.h"
 #include "game/framework/GameManager.h"

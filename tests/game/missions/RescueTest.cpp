@@ -3,7 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/data/PersistentStore.h"
-#include "engine/kits/MinimapMarker.h"
+#include "engine/minimap/MinimapMarker.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody.h"

@@ -6,7 +6,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/data/SceneManager.h"
-#include "engine/kits/MinimapMarker.h"
+#include "engine/minimap/MinimapMarker.h"
 #include "engine/physics/Collision.h"
 #include "engine/ui/Widgets.h"
 #include "game/framework/Orvan_GameController.h"

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/fx/ParticleEffect.h"
-#include "engine/kits/DamagePackage.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/Image.h"
+#include "engine/weapons/DamagePackage.h"
 #include "game/player/DamageManager.h"
 #include "game/player/PlayerDead.h"
 #include "tests/game/player/PlayerTestSupport.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/kits/ObjectPool.h"
-#include "engine/kits/Pool.h"
+#include "engine/pool/ObjectPool.h"
+#include "engine/pool/Pool.h"
 #include "engine/ui/PanelGroup.h"
 #include "game/player/Despawn.h"
 #include "game/player/UIFader.h"

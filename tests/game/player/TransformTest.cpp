@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/cameras/FollowCamera.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Math.h"
 #include "engine/core/Time.h"
 #include "engine/data/PersistentStore.h"
-#include "engine/kits/DamagePackage.h"
-#include "engine/kits/FollowCamera.h"
-#include "engine/kits/WeaponLauncher.h"
 #include "engine/ui/PanelGroup.h"
+#include "engine/weapons/DamagePackage.h"
+#include "engine/weapons/WeaponLauncher.h"
 #include "game/player/FlyControl.h"
 #include "game/player/HealthManager.h"
 #include "game/player/PlayerSpawnManager.h"

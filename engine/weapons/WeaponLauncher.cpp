@@ -1,0 +1,96 @@
+#include "engine/weapons/WeaponLauncher.h"
+
+#include "engine/audio/Audio.h"
+#include "engine/core/Log.h"
+#include "engine/core/Registry.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/fx/ParticleEffect.h"
+#include "engine/input/TouchInput.h"
+#include "engine/pool/Pool.h"
+#include "engine/weapons/Projectile.h"
+
+namespace engine {
+
+namespace {
+const bool kRegistered = Registry::Component<WeaponLauncher>("WeaponLauncher")
+                             .Field("projectile", &WeaponLauncher::projectile)
+                             .Field("poolName", &WeaponLauncher::poolName)
+                             .Field("muzzle", &WeaponLauncher::muzzle)
+                             .Field("ammo", &WeaponLauncher::ammo)
+                             .Field("maxAmmo", &WeaponLauncher::maxAmmo)
+                             .Field("fireInterval", &WeaponLauncher::fireInterval)
+                             .Field("projectileSpeed", &WeaponLauncher::projectileSpeed)
+                             .Field("damage", &WeaponLauncher::damage)
+                             .Field("projectileTag", &WeaponLauncher::projectileTag)
+                             .Field("homing", &WeaponLauncher::homing)
+                             .Field("target", &WeaponLauncher::target)
+                             .Field("owner", &WeaponLauncher::owner)
+                             .Field("muzzleEffect", &WeaponLauncher::muzzleEffect)
+                             .Field("fireSound", &WeaponLauncher::fireSound)
+                             .Field("fireButton", &WeaponLauncher::fireButton)
+                             .Operation("Fire", &WeaponLauncher::FireOperation)
+                             .Operation("Reload", &WeaponLauncher::Reload);
+}  // namespace
+
+bool WeaponLauncher::IsReady() const {
+    if (!IsActiveAndEnabled() || ammo == 0 || !projectile) return false;
+    return !mHasFired || Time::Now() - mLastFire >= static_cast<double>(fireInterval);
+}
+
+void WeaponLauncher::Reload() {
+    ammo = maxAmmo;
+}
+
+void WeaponLauncher::OnUpdate() {
+    if (!fireButton.empty() && TouchInput::GetButton(fireButton)) Fire();
+}
+
+bool WeaponLauncher::Fire() {
+    const SceneObject* from = muzzle ? muzzle.Get() : &Object();
+    return Launch(from->Forward());
+}
+
+bool WeaponLauncher::FireAt(const Vec3& aimPoint) {
+    const SceneObject* from = muzzle ? muzzle.Get() : &Object();
+    const Vec3 d = aimPoint - from->Position();
+    return Launch(Length(d) > 1e-4f ? d : from->Forward());
+}
+
+bool WeaponLauncher::Launch(const Vec3& direction) {
+    // An enemy truck asks every frame: a launcher that is not ready stays silent.
+    if (!IsReady()) return false;
+    const SceneObject* from = muzzle ? muzzle.Get() : &Object();
+    const Vec3 at = from->Position();
+    SceneObject* shot = Pool::SpawnOrProvide(GetScene(), poolName, *projectile, at,
+                                             LookRotation(direction, from->Up()));
+    if (!shot) return false;
+    Projectile* p = shot->GetComponent<Projectile>();
+    if (!p) {
+        Log::Error("WeaponLauncher on \"" + Object().Name() + "\": projectile \"" +
+                   projectile->Name() + "\" has no Projectile");
+        Pool::Release(*shot);
+        return false;
+    }
+    // A pooled shot may last have flown for another launcher: start from the template.
+    const Projectile* model = projectile->GetComponent<Projectile>();
+    shot->SetTag(projectileTag.empty() ? projectile->Tag() : projectileTag);
+    p->speed = projectileSpeed > 0 ? projectileSpeed : model ? model->speed : p->speed;
+    p->damage = damage > 0 ? damage : model ? model->damage : p->damage;
+    p->homing = homing || (model && model->homing);
+    const Ref<SceneObject> cause = owner ? owner : Ref<SceneObject>(&Object().Root());
+    p->Launch(direction, cause, target);
+
+    mHasFired = true;
+    mLastFire = Time::Now();
+    ++mShots;
+    if (ammo > 0) --ammo;
+    mLastShot = Ref<SceneObject>(shot);
+    if (SceneObject* fx = muzzleEffect.Get())
+        if (ParticleEffect* e = fx->GetComponent<ParticleEffect>()) e->Play();
+    if (!fireSound.Empty()) Audio::PlayClipAtPoint(fireSound, at);
+    return true;
+}
+
+}  // namespace engine
