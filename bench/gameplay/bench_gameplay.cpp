@@ -5,10 +5,11 @@
 //    them);
 //  - under load: the shipped monster prefabs (every fourth a ranged one) walking their own
 //    routes on the level's ground, five monster trucks, and 200 truck shells ("EnemyBullet") in
-//    flight, kept at 200 by launching a new one for each that ends; for 0, 25, 50, 100 and 200
-//    monsters, the counts run in rotating order so that a drift of the machine falls on all.
+//    flight, kept at 200 by launching a new one for each that ends; for 0, 25, 50, 100, 200 and
+//    400 monsters, the counts run in rotating order so that a drift of the machine falls on all.
 //    The cost per monster is the frame time above the run without monsters, divided by the
-//    monsters, against that of 25 (linear growth keeps it near 1). The ground is the same for
+//    monsters, against that of 25 (linear growth keeps it near 1); the last line gives its
+//    growth from 25 to 400 monsters, with the range over the runs. The ground is the same for
 //    every count, so a bigger crowd is a denser one, whose avoidance in Detour's crowd step
 //    costs more per agent; that step's time is shown (from the profiler, which is on for these
 //    runs) and the cost per monster beside it.
@@ -57,7 +58,7 @@ constexpr int kLoadSettleFrames = 240;  // the load has joined the crowd and fou
 constexpr int kTrucks = 5;
 constexpr int kShells = 200;
 constexpr float kShellHeight = 3.5f;  // above the monsters and the trucks
-const int kMonsterCounts[] = {0, 25, 50, 100, 200};
+const int kMonsterCounts[] = {0, 25, 50, 100, 200, 400};
 int gOnlyMonsters = -1;  // `--monsters N`: one loaded run of N monsters (for profiling)
 int gTraceAllocations = 0;  // `--trace N`: stacks of the first N measured allocations
 
@@ -350,6 +351,18 @@ void Loaded(int runs, int frames) {
                     s.lines.median, cost, bench::SpreadOf(crowd).median, costBeside,
                     s.inFlight.median, s.hits.median);
     }
+    // Growth of the cost per monster from the fewest to the most, run by run, so that the
+    // range shows how far the machine's drift moves it.
+    std::vector<double> growth;
+    for (std::size_t i = 0; i < perMonster[1].size(); ++i)
+        if (perMonster[1][i] > 0) growth.push_back(perMonster[kCounts - 1][i] / perMonster[1][i]);
+    const bench::Spread last = bench::SpreadOf(perMonster[kCounts - 1]);
+    const bench::Spread g = bench::SpreadOf(growth);
+    std::printf(
+        "cost per monster: %.2f us at %d, %.2f us at %d, growth %.2fx (median of runs %.2f, range "
+        "%.2f-%.2f)\n",
+        base.median, kMonsterCounts[1], last.median, kMonsterCounts[kCounts - 1],
+        base.median > 0 ? last.median / base.median : 0.0, g.median, g.low, g.high);
     std::fflush(stdout);
 }
 

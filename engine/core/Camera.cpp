@@ -3,9 +3,11 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/EnabledComponents.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneSystem.h"
 
 namespace engine {
 
@@ -16,6 +18,13 @@ const bool kRegistered = Registry::Component<Camera>("Camera")
                              .Field("farClipPlane", &Camera::farClipPlane)
                              .Field("aspect", &Camera::aspect)
                              .Field("depth", &Camera::depth);
+
+// A scene's enabled cameras, which the view chooses from every frame.
+class CameraList final : public SceneSystem {
+public:
+    EnabledComponents<Camera> cameras;
+};
+const bool kListed = RegisterSceneSystem([](Scene&) { return std::make_unique<CameraList>(); });
 
 float gViewAspect = Camera::kDefaultViewAspect;
 }  // namespace
@@ -31,16 +40,23 @@ Camera* Camera::Main() {
 
 Camera* Camera::Current() {
     if (!Engine::Exists()) return nullptr;
-    // Kept between calls: the view asks every frame.
-    static std::vector<Component*> found;
-    Engine::Get().ActiveScene().FindComponents(Registry::TypeOf<Camera>(), false, found);
+    const auto* list = Engine::Get().ActiveScene().GetSystem<CameraList>();
+    if (!list) return nullptr;
     Camera* best = nullptr;
-    for (Component* c : found) {
-        auto* camera = static_cast<Camera*>(c);
+    // In scene order, so that the first of equal depths stays.
+    for (Camera* camera : list->cameras.Items()) {
         if (!camera->IsActiveAndEnabled()) continue;
         if (!best || camera->depth > best->depth) best = camera;
     }
     return best;
+}
+
+void Camera::OnEnable() {
+    if (auto* list = GetScene().GetSystem<CameraList>()) list->cameras.Join(*this);
+}
+
+void Camera::OnDisable() {
+    if (auto* list = GetScene().GetSystem<CameraList>()) list->cameras.Leave(*this);
 }
 
 void Camera::SetViewAspect(float aspect) {

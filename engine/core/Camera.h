@@ -57,6 +57,11 @@ public:
         bool SeesSphere(const Vec3& center, float radius) const;
     };
     ViewBounds Bounds() const;
+
+    /// Joins the cameras Current() chooses from.
+    void OnEnable() final;
+    /// Leaves them.
+    void OnDisable() final;
 };
 
 }  // namespace engine

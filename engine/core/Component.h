@@ -32,6 +32,9 @@ public:
     const TypeInfo& Type() const { return *mType; }
     /// Generational handle; references to this component go empty when it is destroyed.
     Handle GetHandle() const { return mHandle; }
+    /// Place in the scene's component order: the order components were added, in which the
+    /// frame's calls and the scene's lookups by type visit them.
+    std::uint64_t Sequence() const { return mSequence; }
 
     /// The component's own enabled flag.
     bool IsEnabled() const { return mEnabled; }

@@ -21,7 +21,7 @@ const bool kRegistered =
         .Field("center", &Renderable::center)
         .Field("size", &Renderable::size)
         .Field("color", &Renderable::color) &&
-    RegisterSceneSystem([](Scene& scene) { return std::make_unique<VisibilitySystem>(scene); });
+    RegisterSceneSystem([](Scene&) { return std::make_unique<VisibilitySystem>(); });
 
 void Tell(SceneObject& object, bool visible) {
     // Index loop: a callback may add components.
@@ -44,7 +44,12 @@ Vec3 Renderable::WorldCenter() const {
     return Object().TransformPoint(center);
 }
 
+void Renderable::OnEnable() {
+    if (auto* system = GetScene().GetSystem<VisibilitySystem>()) system->mRenderables.Join(*this);
+}
+
 void Renderable::OnDisable() {
+    if (auto* system = GetScene().GetSystem<VisibilitySystem>()) system->mRenderables.Leave(*this);
     // Nothing disabled is seen; the next rendering phase tells the object if it was.
     if (mVisible) {
         mVisible = false;
@@ -54,10 +59,13 @@ void Renderable::OnDisable() {
 
 void VisibilitySystem::Render() {
     const Camera* camera = Camera::Current();
-    mScene.FindComponents(Registry::TypeOf<Renderable>(), false, mFound);
+    // Copied first: a visibility callback may enable or disable renderables, which then wait
+    // for the next frame. Those on objects held back from activation are not live yet.
+    mFound.clear();
+    for (Renderable* r : mRenderables.Items())
+        if (r->Object().ActiveInHierarchy()) mFound.push_back(r);
     const Camera::ViewBounds view = camera ? camera->Bounds() : Camera::ViewBounds{};
-    for (Component* c : mFound) {
-        auto* r = static_cast<Renderable*>(c);
+    for (Renderable* r : mFound) {
         const bool visible = camera && r->IsActiveAndEnabled() &&
                              view.SeesSphere(r->WorldCenter(), r->BoundingRadius());
         if (visible == r->mVisible) continue;

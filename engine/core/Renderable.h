@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/EnabledComponents.h"
 #include "engine/core/Math.h"
 #include "engine/core/SceneSystem.h"
 
@@ -31,8 +32,11 @@ public:
     /// Whether the view camera saw it at the last rendering phase.
     bool IsVisible() const { return mVisible; }
 
-    /// An invisible renderable: the object is told at once if it was visible.
-    void OnDisable() override;
+    /// Joins the scene's visibility checks.
+    void OnEnable() final;
+    /// An invisible renderable: the object is told at once if it was visible. It leaves the
+    /// visibility checks.
+    void OnDisable() final;
 
 private:
     friend class VisibilitySystem;
@@ -42,16 +46,20 @@ private:
 /// The per-scene system that updates visibility against the view camera each frame.
 class VisibilitySystem : public SceneSystem {
 public:
-    /// The system of `scene`, which owns it.
-    explicit VisibilitySystem(Scene& scene) : mScene(scene) {}
+    /// The system of a scene, which owns it.
+    VisibilitySystem() = default;
     /// Settles each renderable's visibility and tells the objects whose visibility changed.
     void Render() override;
     /// After drawing-related systems (a window draws first, then visibility is settled).
     int Order() const override { return 100; }
 
+    /// The enabled renderables, in scene order.
+    const std::vector<Renderable*>& Renderables() const { return mRenderables.Items(); }
+
 private:
-    Scene& mScene;
-    std::vector<Component*> mFound;  // kept between frames: no allocation per frame
+    friend class Renderable;
+    EnabledComponents<Renderable> mRenderables;
+    std::vector<Renderable*> mFound;  // this frame's, kept between frames: no allocation
 };
 
 }  // namespace engine

@@ -17,23 +17,33 @@ RoutineId RoutineScheduler::Start(Component& owner, Routine::Handle handle) {
     entry.handle = handle;
     const RoutineId id = entry.id;
     mEntries.push_back(std::move(entry));
-    Resume(mEntries.back());
+    Resume(mEntries.size() - 1);
     return id;
 }
 
-void RoutineScheduler::Resume(Entry& e) {
-    const RoutineId id = e.id;
-    Routine::Handle h = e.handle;
-    e.running = true;
+RoutineScheduler::Entry* RoutineScheduler::Find(RoutineId id) {
+    // Ids are handed out in increasing order and entries are only appended or dropped in
+    // place, so the list stays sorted by id.
+    auto it = std::lower_bound(mEntries.begin(), mEntries.end(), id,
+                               [](const Entry& e, RoutineId key) { return e.id < key; });
+    return it != mEntries.end() && it->id == id ? &*it : nullptr;
+}
+
+const RoutineScheduler::Entry* RoutineScheduler::Find(RoutineId id) const {
+    return const_cast<RoutineScheduler*>(this)->Find(id);
+}
+
+void RoutineScheduler::Resume(std::size_t index) {
+    const RoutineId id = mEntries[index].id;
+    Routine::Handle h = mEntries[index].handle;
+    mEntries[index].running = true;
     h.promise().wait = WaitKind::None;
     h.resume();
-    // The routine may have started others (reallocating the list): look it up again.
-    for (Entry& again : mEntries) {
-        if (again.id != id) continue;
-        again.running = false;
-        if (h.done() || again.stopped) Destroy(again);
-        return;
-    }
+    // Routines it started were appended, which may move the list but not its place in it.
+    Entry* e = index < mEntries.size() && mEntries[index].id == id ? &mEntries[index] : Find(id);
+    if (!e) return;
+    e->running = false;
+    if (h.done() || e->stopped) Destroy(*e);
 }
 
 void RoutineScheduler::Destroy(Entry& e) {
@@ -58,24 +68,25 @@ void RoutineScheduler::ResumeDue(WaitKind phase, double now, std::uint64_t frame
                     (p.wait == WaitKind::Seconds && now >= p.wakeTime) ||
                     (p.wait == WaitKind::Until && p.condition && p.condition());
         }
-        if (ready) Resume(mEntries[i]);
+        if (ready) Resume(i);
     }
 }
 
 void RoutineScheduler::Stop(RoutineId id) {
-    for (Entry& e : mEntries) {
-        if (e.id != id || !e.handle) continue;
-        if (e.running)
-            e.stopped = true;  // destroyed once it suspends
-        else
-            Destroy(e);
-        return;
-    }
+    Entry* e = Find(id);
+    if (!e || !e->handle) return;
+    if (e->running)
+        e->stopped = true;  // destroyed once it suspends
+    else
+        Destroy(*e);
 }
 
 void RoutineScheduler::StopAll(const Component& owner) {
+    // Compared by handle: an owner's handle is unique while it lives, and resolving every
+    // entry's reference is what made deactivating pooled objects cost the most.
+    const Handle handle = owner.GetHandle();
     for (Entry& e : mEntries) {
-        if (!e.handle || e.owner.Get() != &owner) continue;
+        if (!e.handle || e.owner.GetHandle() != handle) continue;
         if (e.running)
             e.stopped = true;
         else
@@ -84,9 +95,8 @@ void RoutineScheduler::StopAll(const Component& owner) {
 }
 
 bool RoutineScheduler::IsRunning(RoutineId id) const {
-    for (const Entry& e : mEntries)
-        if (e.id == id) return e.handle && !e.stopped;
-    return false;
+    const Entry* e = Find(id);
+    return e && e->handle && !e->stopped;
 }
 
 std::size_t RoutineScheduler::Count() const {

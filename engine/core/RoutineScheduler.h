@@ -47,7 +47,11 @@ private:
         bool running = false;
         bool stopped = false;
     };
-    void Resume(Entry& entry);
+    /// Runs the routine at `index` up to its next wait; ends it if it finished or was stopped.
+    void Resume(std::size_t index);
+    /// The entry of `id`, or null.
+    Entry* Find(RoutineId id);
+    const Entry* Find(RoutineId id) const;
     static void Destroy(Entry& entry);
 
     std::vector<Entry> mEntries;

@@ -13,7 +13,7 @@ namespace engine {
 
 namespace {
 const bool kRegistered = RegisterSceneSystem(
-    [](Scene& scene) -> std::unique_ptr<SceneSystem> { return std::make_unique<FxSystem>(scene); });
+    [](Scene&) -> std::unique_ptr<SceneSystem> { return std::make_unique<FxSystem>(); });
 
 // Float frame times summed over a duration fall a hair short of it.
 constexpr double kTolerance = 1e-6;
@@ -44,12 +44,18 @@ void FxSystem::CancelFill(const Image& image) {
                   [&](const FillTween& t) { return t.image.GetHandle() == image.GetHandle(); });
 }
 
+void FxSystem::Join(ParticleEffect& effect) {
+    mEffects.Join(effect);
+}
+
+void FxSystem::Leave(const ParticleEffect& effect) {
+    mEffects.Leave(effect);
+}
+
 void FxSystem::Animate(float dt) {
-    mScene.FindComponents(Registry::TypeOf<ParticleEffect>(), false, mEffects);
-    for (Component* c : mEffects) {
-        auto* effect = static_cast<ParticleEffect*>(c);
+    // Walked in place: stepping an effect touches only its own particles.
+    for (ParticleEffect* effect : mEffects.Items())
         if (effect->IsActiveAndEnabled()) effect->Simulate(dt);
-    }
     if (mFills.empty()) return;
     const std::uint64_t frame = Time::FrameCount();
     std::erase_if(mFills, [&](FillTween& t) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/EnabledComponents.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneSystem.h"
 #include "engine/ui/Image.h"
@@ -11,10 +12,12 @@ namespace engine {
 
 /// The per-scene effects system: steps particle effects and tweens in the animation phase on
 /// the frame's game time.
+class ParticleEffect;
+
 class FxSystem final : public SceneSystem {
 public:
     /// Made for every scene.
-    explicit FxSystem(Scene& scene) : mScene(scene) {}
+    FxSystem() = default;
 
     /// One running fill tween.
     struct FillTween {
@@ -38,10 +41,16 @@ public:
     /// Steps particle effects on active objects and the tweens by `dt` game seconds.
     void Animate(float dt) override;
 
+    /// An effect that became enabled (its OnEnable calls it).
+    void Join(ParticleEffect& effect);
+    /// An effect that stopped being enabled.
+    void Leave(const ParticleEffect& effect);
+    /// The enabled effects, in scene order.
+    const std::vector<ParticleEffect*>& Effects() const { return mEffects.Items(); }
+
 private:
-    Scene& mScene;
     std::vector<FillTween> mFills;
-    std::vector<Component*> mEffects;  ///< kept between frames so that the lookup allocates nothing
+    EnabledComponents<ParticleEffect> mEffects;
 };
 
 }  // namespace engine

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "engine/core/Registry.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/fx/FxSystem.h"
 
 namespace engine {
 
@@ -34,6 +36,14 @@ constexpr float kTolerance = 1e-6f;
 
 void ParticleEffect::OnCreate() {
     if (playOnAwake) Play(false);
+}
+
+void ParticleEffect::OnEnable() {
+    if (auto* system = GetScene().GetSystem<FxSystem>()) system->Join(*this);
+}
+
+void ParticleEffect::OnDisable() {
+    if (auto* system = GetScene().GetSystem<FxSystem>()) system->Leave(*this);
 }
 
 void ParticleEffect::Play(bool withChildren) {

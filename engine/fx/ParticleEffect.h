@@ -64,6 +64,10 @@ public:
 
     /// Plays when playOnAwake.
     void OnCreate() override;
+    /// Joins the effects the scene steps.
+    void OnEnable() final;
+    /// Leaves them.
+    void OnDisable() final;
 
 private:
     void Emit(int count);

@@ -28,6 +28,17 @@ Routine Later(double seconds) {
     Events().push_back("woke");
 }
 
+// Starts enough routines to move the list it is kept in, then stops itself while it runs.
+Routine Spawner(RoutineScheduler& routines, Host& host, const RoutineId& self, int count) {
+    co_await Wait::NextFrame();
+    for (int i = 0; i < count; ++i)
+        routines.Start(host, Steps("s" + std::to_string(i) + ".", 1).Release());
+    routines.Stop(self);
+    Events().push_back("stopped itself");
+    co_await Wait::NextFrame();
+    Events().push_back("ran after its stop");
+}
+
 class RoutineSchedulerTest : public enginetest::EngineTest {
 protected:
     Host& host = scene().CreateObject("host").AddComponent<Host>();
@@ -78,6 +89,48 @@ TEST_F(RoutineSchedulerTest, StopEndsOneOrAllOfAnOwner) {
     EXPECT_EQ(TakeEvents(), std::vector<std::string>{"c1"});
     routines.Clear();
     EXPECT_EQ(routines.Count(), 0u);
+}
+
+TEST_F(RoutineSchedulerTest, ARoutineThatStartsOthersAndStopsItselfEndsAndTheOrderHolds) {
+    constexpr int kStarted = 64;
+    RoutineId self = 0;
+    routines.Start(host, Steps("before", 2).Release());
+    self = routines.Start(host, Spawner(routines, host, self, kStarted).Release());
+    routines.Start(other, Steps("after", 2).Release());
+    TakeEvents();
+    routines.ResumeDue(WaitKind::NextFrame, 0, 1, 0);
+    std::vector<std::string> expected{"before1"};
+    for (int i = 0; i < kStarted; ++i) expected.push_back("s" + std::to_string(i) + ".0");
+    expected.insert(expected.end(), {"stopped itself", "after1"});
+    EXPECT_EQ(TakeEvents(), expected) << "started ones run to their first wait only";
+    EXPECT_FALSE(routines.IsRunning(self));
+    EXPECT_EQ(routines.Count(), 2u + kStarted);
+    routines.ResumeDue(WaitKind::NextFrame, 0, 2, 0);
+    expected = {"before done", "after done"};
+    for (int i = 0; i < kStarted; ++i) expected.push_back("s" + std::to_string(i) + ". done");
+    EXPECT_EQ(TakeEvents(), expected);
+    routines.Compact();
+    EXPECT_EQ(routines.Count(), 0u);
+}
+
+TEST_F(RoutineSchedulerTest, FindsEachRoutineByIdAfterOthersWereDropped) {
+    std::vector<RoutineId> ids;
+    for (int i = 0; i < 9; ++i)
+        ids.push_back(routines.Start(i % 2 ? other : host, Steps("r", 5).Release()));
+    for (std::size_t i : {0u, 4u, 8u}) routines.Stop(ids[i]);  // first, middle, last
+    routines.Compact();
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(routines.IsRunning(ids[i]), i % 4 != 0) << "routine " << i;
+    EXPECT_FALSE(routines.IsRunning(ids.back() + 1));
+    routines.Stop(ids[5]);
+    routines.Stop(ids.back() + 1);  // unknown: ignored
+    EXPECT_FALSE(routines.IsRunning(ids[5]));
+    EXPECT_TRUE(routines.IsRunning(ids[3]));
+    EXPECT_TRUE(routines.IsRunning(ids[6]));
+    routines.StopAll(other);
+    EXPECT_EQ(routines.Count(), 2u);
+    EXPECT_TRUE(routines.IsRunning(ids[2]));
+    EXPECT_TRUE(routines.IsRunning(ids[6]));
 }
 
 }  // namespace

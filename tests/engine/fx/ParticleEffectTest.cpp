@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Registry.h"
+#include "engine/fx/FxSystem.h"
 #include "engine/fx/ParticleEffect.h"
 
 using namespace engine;
@@ -25,6 +26,14 @@ protected:
         engine.Step(0.05f);
     }
     void TearDown() override { Time::SetScale(1); }
+
+    // The effects the system steps are those the scene's lookup finds enabled, in its order.
+    void ExpectEffectsAsScanned(const char* when) {
+        std::vector<ParticleEffect*> scanned;
+        for (ParticleEffect* e : scene.FindComponents<ParticleEffect>())
+            if (e->IsActiveAndEnabled()) scanned.push_back(e);
+        EXPECT_EQ(scene.GetSystem<FxSystem>()->Effects(), scanned) << when;
+    }
 };
 
 TEST_F(ParticleTest, EmitsForItsDurationThenEndsWhenTheLastParticleDies) {
@@ -134,14 +143,19 @@ TEST_F(ParticleTest, StepsTheEffectsOfEachFrameAsTheSceneHasThem) {
     late.emissionRate = 20;
     late.Play(false);
     smoke.Object().SetActive(false);
+    ExpectEffectsAsScanned("one made, one hidden");
     engine.StepFrames(2, 0.05f);
     EXPECT_EQ(fire.EmittedCount(), 4u);
     EXPECT_EQ(smoke.EmittedCount(), 2u);
     EXPECT_EQ(late.EmittedCount(), 2u);
     scene.Destroy(spark);
     engine.StepFrames(2, 0.05f);
+    ExpectEffectsAsScanned("one destroyed");
     EXPECT_EQ(fire.EmittedCount(), 6u);
     smoke.Object().SetActive(true);
+    fire.SetEnabled(false);
+    fire.SetEnabled(true);
+    ExpectEffectsAsScanned("shown and re-enabled: back in their places");
     engine.Step(0.05f);
     EXPECT_EQ(smoke.EmittedCount(), 3u);
 }
