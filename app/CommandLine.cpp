@@ -78,8 +78,9 @@ std::unique_ptr<CLI::App> MakeCommandLineParser(CommandLine& o) {
         "robotruck");
     app->footer(
         "Exit status: 0 the run finished; 1 the run could not do what was asked (content, "
-        "scene, scenario, data directory, or a level or character the scene does not define); "
-        "2 a usage error (unknown option, bad value).");
+        "scene, scenario, data directory, a log, recording or screenshot that cannot be "
+        "written, or a level or character the scene does not define); 2 a usage error (unknown "
+        "option, bad value).");
     // The content folder in use goes with the version, so that an installation can be checked.
     app->set_version_flag(
         "--version", std::function<std::string()>([] {

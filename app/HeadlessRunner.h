@@ -31,6 +31,7 @@ struct RunResult {
     bool quit = false;  ///< ended by Application::Quit or Engine::RequestQuit
     bool safetyStop = false;  ///< ended by the safety bound
     std::string error;  ///< a scenario step that failed; empty when none
+    bool screenshotFailed = false;  ///< the screenshot asked for could not be written (logged)
 };
 
 /// Steps the engine on a fixed simulated frame time, applying the scenario's due steps before

@@ -212,7 +212,7 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
         return parser->exit(e);  // --help, --version
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "robotruck: %s\nRun robotruck --help for the options.\n",
-                     UsageMessage(e).c_str());
+                     engine::EscapeControls(UsageMessage(e)).c_str());
         return kExitUsage;
     }
 
@@ -226,9 +226,11 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     if (!options.logFile.empty()) {
         file = std::make_unique<engine::FileSink>(options.logFile);
         if (!file->IsOpen()) {
+            // Like a data directory that cannot be written: the run could not keep its log.
             std::fprintf(stderr, "robotruck: cannot open the log file %s: %s\n",
-                         options.logFile.c_str(), std::strerror(errno));
-            return kExitUsage;
+                         engine::EscapeControls(options.logFile).c_str(),
+                         file->OpenError().c_str());
+            return kExitFailure;
         }
         attachFile.emplace(*file);
     }
@@ -289,6 +291,19 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     }
     engine::Random::SetSeed(seed.value_or(engine::Random::kDefaultSeed));
     Log::Info("Random seed: " + std::to_string(engine::Random::Seed()));
+    // Outputs that could not be written at the end are refused before the run plays.
+    if (!options.record.empty()) {
+        if (const engine::Status usable = engine::CheckReplaceable(options.record); !usable) {
+            Log::Error("record: " + usable.Error());
+            return kExitFailure;
+        }
+    }
+    if (window && !options.screenshot.empty()) {
+        if (const engine::Status usable = engine::CheckReplaceable(options.screenshot); !usable) {
+            Log::Error("screenshot: " + usable.Error());
+            return kExitFailure;
+        }
+    }
     std::optional<RunRecorder> recorder;
     if (!options.record.empty()) {
         recorder.emplace(options.record);
@@ -319,14 +334,19 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     const RunResult result = window ? window->Run(engine, run, scenario ? &*scenario : nullptr,
                                                   recorder ? &*recorder : nullptr)
                                     : RunHeadless(engine, run, scenario ? &*scenario : nullptr);
+    // A run that could not write what it was asked to write did not do what was asked.
+    bool outputsWritten = !result.screenshotFailed;
     if (recorder) {
         // Not a line of the engine log: a replay's log is then the recorded run's, line for line.
         std::string error;
-        if (recorder->Write(engine::Random::Seed(), run.frameTime, result.frames, error))
+        if (recorder->Write(engine::Random::Seed(), run.frameTime, result.frames, error)) {
             std::fprintf(stderr, "robotruck: recorded %zu steps and %d frames to %s\n",
-                         recorder->StepCount(), result.frames, recorder->Path().c_str());
-        else
+                         recorder->StepCount(), result.frames,
+                         engine::EscapeControls(recorder->Path()).c_str());
+        } else {
             Log::Error(error);
+            outputsWritten = false;
+        }
     }
     if (!result.error.empty()) {
         Log::Error(result.error);
@@ -338,7 +358,8 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     for (const std::string& line : levels.Lines(result.seconds)) Log::Info(line);
     Log::Info(Describe(result, window != nullptr));
     Log::Info(Summary(engine));
-    return kExitOk;
+    if (file && file->WriteFailed()) outputsWritten = false;
+    return outputsWritten ? kExitOk : kExitFailure;
 }
 
 }  // namespace app

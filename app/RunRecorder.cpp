@@ -87,7 +87,7 @@ bool RunRecorder::Write(std::uint64_t seed, double frameTime, int frames,
     text += mSteps.empty() ? "]\n}\n" : "\n  ]\n}\n";
     auto written = engine::WriteFileAtomic(mPath, text);
     if (!written) {
-        error = "record: cannot write " + mPath + ": " + written.Error();
+        error = "record: " + written.Error();
         return false;
     }
     return true;

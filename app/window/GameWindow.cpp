@@ -95,7 +95,8 @@ struct GameWindow::State {
     void PointerUp(SDL_FingerID id, float x, float y);
     void ReleaseEverything();
     void HandleEvent(const SDL_Event& e, engine::Engine& engine, bool& closed);
-    void DrawFrame(engine::Engine& engine, const std::string& screenshot);
+    /// False when a screenshot was asked for and could not be written.
+    bool DrawFrame(engine::Engine& engine, const std::string& screenshot);
     void DrawAdvertising();
     // Whether a full-screen placeholder is open and may be closed now.
     bool AdvertisingClosable() const;
@@ -347,7 +348,7 @@ void GameWindow::State::DrawPauseLegend(const engine::Scene& scene) {
     ImGui::End();
 }
 
-void GameWindow::State::DrawFrame(engine::Engine& engine, const std::string& screenshot) {
+bool GameWindow::State::DrawFrame(engine::Engine& engine, const std::string& screenshot) {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
     const engine::Scene& scene = engine.ActiveScene();
@@ -367,9 +368,10 @@ void GameWindow::State::DrawFrame(engine::Engine& engine, const std::string& scr
     debug.Draw(engine, lastStats);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    if (!screenshot.empty() && engine::render::WriteScreenshot(screenshot, w, h))
-        engine::Log::Info("screenshot: wrote " + screenshot);
+    const bool shot = screenshot.empty() || engine::render::WriteScreenshot(screenshot, w, h);
+    if (!screenshot.empty() && shot) engine::Log::Info("screenshot: wrote " + screenshot);
     SDL_GL_SwapWindow(window);
+    return shot;
 }
 
 bool OpensOnDesktop(std::string_view url) {
@@ -576,7 +578,8 @@ RunResult GameWindow::Run(engine::Engine& engine, const RunOptions& options,
     result.seconds = elapsed();
     s.recorder = nullptr;
     // The picture of the state the run ended in, drawn once more so the back buffer holds it.
-    if (!s.settings.screenshot.empty()) s.DrawFrame(engine, s.settings.screenshot);
+    if (!s.settings.screenshot.empty())
+        result.screenshotFailed = !s.DrawFrame(engine, s.settings.screenshot);
     return result;
 }
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 
 #include "engine/animation/StateBehaviour.h"
 #include "engine/core/Context.h"
+#include "engine/data/Content.h"
+#include "engine/data/DataFiles.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/core/JsonText.h"
 #include "engine/data/Content.h"
@@ -489,11 +489,13 @@ Result<ControllerPtr> AnimatorController::FromJson(const Json& json, std::string
 Result<ControllerPtr> AnimatorController::Load(std::string_view relativePath) {
     if (auto it = Cache().find(relativePath); it != Cache().end())
         return Result<ControllerPtr>(it->second);
+    if (!Content::IsPlainName(relativePath))
+        return Result<ControllerPtr>::Failure("controller \"" + std::string(relativePath) +
+                                              "\" is not a plain name inside the content folder");
     const std::string path = Content::PathOf(relativePath);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Result<ControllerPtr>::Failure(path + ": cannot open the controller file");
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    Result<Json> json = ParseJsonText(text, path);
+    const Result<std::string> text = ReadTextFile(path);
+    if (!text) return Result<ControllerPtr>::Failure("controller " + text.Error());
+    Result<Json> json = ParseJsonText(text.Value(), path);
     if (!json) return Result<ControllerPtr>::Failure(json.Error());
     Result<ControllerPtr> result = FromJson(json.Value(), path);
     if (result) Cache().emplace(std::string(relativePath), result.Value());

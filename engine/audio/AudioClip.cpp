@@ -3,11 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 
 #include "engine/data/Content.h"
+#include "engine/data/DataFiles.h"
 
 namespace engine {
 
@@ -17,6 +16,10 @@ std::uint32_t ReadU32(const std::uint8_t* p) {
 }
 std::uint16_t ReadU16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+std::string NotPlainText(std::string_view name) {
+    return "clip name \"" + std::string(name) + "\" is not a plain name inside the content folder";
 }
 
 bool ParseNumber(std::string_view text, double& out) {
@@ -68,15 +71,22 @@ Result<AudioClipData> DecodeWav(const std::uint8_t* data, std::size_t size) {
             fmt = chunk + 8;
             fmtSize = chunkSize;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
+            // An unset or wrong size (a streamed or cut file) is a damaged file, not one to
+            // guess at.
+            if (chunkSize > available) return R::Failure("data chunk runs past the file end");
             samples = chunk + 8;
-            // Some writers leave the size of a streamed file unset: take what is there.
-            samplesSize = chunkSize > available ? available : chunkSize;
+            samplesSize = chunkSize;
         }
         if (chunkSize > available) break;
         at += 8 + chunkSize + (chunkSize & 1);
     }
     if (!fmt || fmtSize < 16) return R::Failure("no format chunk");
     if (!samples) return R::Failure("no data chunk");
+    // The RIFF chunk holds the whole file, with a pad byte when its size is odd.
+    const std::size_t declared = std::size_t{ReadU32(data + 4)} + 8;
+    if (declared != size && declared + (declared & 1) != size)
+        return R::Failure("RIFF chunk size says " + std::to_string(declared) +
+                          " bytes, the file has " + std::to_string(size));
     std::uint16_t format = ReadU16(fmt);
     const int channels = ReadU16(fmt + 2);
     const std::uint32_t rate = ReadU32(fmt + 4);
@@ -108,6 +118,19 @@ Result<AudioClipData> DecodeWav(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < clip.samples.size(); ++i)
         clip.samples[i] = DecodeSample(samples + i * bytesPerSample, bits, isFloat);
     return clip;
+}
+
+bool FieldCodec<AudioClipRef>::Read(AudioClipRef& v, const Json& j, ReadContext& ctx) {
+    if (j.is_null()) {
+        v.name.clear();
+        return true;
+    }
+    if (!j.is_string()) return ctx.Fail("expected a clip name, got " + JsonTypeName(j));
+    const std::string& name = j.get_ref<const std::string&>();
+    if (!name.empty() && !IsToneName(name) && !Content::IsPlainName(name))
+        return ctx.Fail(NotPlainText(name));
+    v.name = name;
+    return true;
 }
 
 bool IsToneName(std::string_view name) {
@@ -147,12 +170,12 @@ Result<AudioClipData> LoadClip(const AudioClipRef& clip) {
     using R = Result<AudioClipData>;
     if (clip.Empty()) return R::Failure("no clip");
     if (IsToneName(clip.name)) return MakeTone(clip.name);
+    if (!Content::IsPlainName(clip.name)) return R::Failure(NotPlainText(clip.name));
     const std::string path = Content::PathOf(clip.name + ".wav");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return R::Failure("cannot open " + path);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    Result<AudioClipData> decoded = DecodeWav(bytes.data(), bytes.size());
+    const Result<std::string> bytes = ReadTextFile(path, kMaxSoundFileBytes);
+    if (!bytes) return R::Failure(bytes.Error());
+    Result<AudioClipData> decoded = DecodeWav(
+        reinterpret_cast<const std::uint8_t*>(bytes.Value().data()), bytes.Value().size());
     if (!decoded) return R::Failure(path + ": " + decoded.Error());
     return decoded;
 }

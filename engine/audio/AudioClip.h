@@ -27,16 +27,9 @@ template <>
 struct FieldCodec<AudioClipRef> {
     /// The clip's name ("" for no clip).
     static Json Write(const AudioClipRef& v, WriteContext&) { return v.name; }
-    /// Reads a name, or null for no clip; anything else is an error and `v` is unchanged.
-    static bool Read(AudioClipRef& v, const Json& j, ReadContext& ctx) {
-        if (j.is_null()) {
-            v.name.clear();
-            return true;
-        }
-        if (!j.is_string()) return ctx.Fail("expected a clip name, got " + JsonTypeName(j));
-        v.name = j.get<std::string>();
-        return true;
-    }
+    /// Reads a name, or null for no clip; anything else, or a file name that is not plain (one
+    /// that would leave the content folder), is an error and `v` is unchanged.
+    static bool Read(AudioClipRef& v, const Json& j, ReadContext& ctx);
 };
 
 /// The decoded samples of a clip; immutable once loaded and shared by every voice playing it.

@@ -14,6 +14,14 @@ enum class LogLevel { Info, Warning, Error };
 /// "info", "warning" or "error".
 std::string_view LogLevelName(LogLevel level);
 
+/// `text` with what a terminal or a log reader would act on made visible: a newline as `\n`, a
+/// tab as `\t`, every other control character (C0, DEL, C1) and every byte that is not part of
+/// valid UTF-8 as `\xNN`. Other UTF-8 text ("Äpply") is unchanged. Outside text (file names, keys,
+/// addresses) so never starts a line of its own or reaches the terminal as a command.
+std::string EscapeControls(std::string_view text);
+/// Whether EscapeControls would change `text`.
+bool HoldsControls(std::string_view text);
+
 /// One line of the engine log.
 struct LogEntry {
     /// How serious the line is.
@@ -43,9 +51,12 @@ private:
 };
 
 /// Appends "level: text" lines to a file; flushed after every entry so a crash keeps the log.
+/// Only a regular file (made or truncated), a terminal, /dev/null or /dev/full is written: a
+/// pipe would hold the run until something read it, and a disk or memory device would be
+/// written over.
 class FileSink final : public LogSink {
 public:
-    /// Opens (truncates) the file; IsOpen() tells whether that worked.
+    /// Opens (truncates) the file; IsOpen() tells whether that worked, OpenError() why not.
     explicit FileSink(const std::string& path);
     /// Closes the file.
     ~FileSink() override;
@@ -53,11 +64,19 @@ public:
     FileSink& operator=(const FileSink&) = delete;
     /// Whether the file could be opened; a sink that could not drops every entry.
     bool IsOpen() const { return mFile != nullptr; }
+    /// Why the file could not be opened; empty when it was.
+    const std::string& OpenError() const { return mOpenError; }
+    /// Whether a line could not be written (a full disk); the first failure is reported on
+    /// standard error, once.
+    bool WriteFailed() const { return mWriteFailed; }
     /// Appends one "level: text" line and flushes it.
     void Write(const LogEntry& entry) override;
 
 private:
+    std::string mPath;
+    std::string mOpenError;
     std::FILE* mFile = nullptr;
+    bool mWriteFailed = false;
 };
 
 /// Keeps every entry in memory, for tests to read.

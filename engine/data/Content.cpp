@@ -40,6 +40,14 @@ std::vector<std::string> Candidates() {
     return places;
 }
 
+bool IsPlainPart(std::string_view part) {
+    if (part.empty() || part == "." || part == "..") return false;
+    for (char c : part)
+        if (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
 std::string FindDefault() {
     if (const char* env = FromEnvironment()) return env;
     const std::vector<std::string> places = Candidates();
@@ -64,6 +72,16 @@ void Content::SetDirectory(std::string directory) {
 
 std::string Content::PathOf(std::string_view relative) {
     return (fs::path(Directory()) / fs::path(relative)).string();
+}
+
+bool Content::IsPlainName(std::string_view name) {
+    if (name.empty()) return false;
+    for (;;) {
+        const std::size_t slash = name.find('/');
+        if (!IsPlainPart(name.substr(0, slash))) return false;
+        if (slash == std::string_view::npos) return true;
+        name.remove_prefix(slash + 1);  // a trailing slash leaves an empty part
+    }
 }
 
 bool Content::Found() {

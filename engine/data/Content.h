@@ -17,6 +17,10 @@ public:
     static void SetDirectory(std::string directory);
     /// The directory joined with a relative path ("animation/robot.json").
     static std::string PathOf(std::string_view relative);
+    /// Whether `name` is a plain relative name that stays inside its folder: parts joined by
+    /// "/", none of them empty, "." or "..", and no "\\", ":" or control character. Every name
+    /// a content file gives for another file (prefabs, sound clips, controllers) must be one.
+    static bool IsPlainName(std::string_view name);
     /// Whether the directory in use holds a build list.
     static bool Found();
     /// A message for when no content was found: where it was looked for and how to point at it.

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +53,13 @@ bool IsTemporaryName(const std::string& name) {
     return at != std::string::npos && at > 0 && name.size() == at + 5 + 6;
 }
 
+// Why something that is there is not a file to read or replace.
+std::string NotRegularText(mode_t mode) {
+    if (S_ISDIR(mode)) return std::strerror(EISDIR);
+    if (S_ISLNK(mode)) return "a link, not a regular file";
+    return "not a regular file";
+}
+
 // Writes every byte, retrying short writes and interruptions.
 bool WriteAll(int fd, std::string_view content) {
     const char* p = content.data();
@@ -78,8 +87,14 @@ const std::string& DataFiles::Directory() {
             Log::Error("cannot create the data directory " + *s.directory + ": " + ec.message());
         s.created = true;
         // Nothing reads them; a run that was killed mid-write would otherwise leave them to
-        // pile up, one per kill.
+        // pile up, one per kill, here and in the folders inside (the navigation caches).
         RemoveStaleTemporaries(*s.directory);
+        std::error_code listError;
+        for (const fs::directory_entry& entry : fs::directory_iterator(*s.directory, listError)) {
+            std::error_code typeError;
+            if (entry.is_directory(typeError) && !entry.is_symlink(typeError))
+                RemoveStaleTemporaries(entry.path().string());
+        }
     }
     return *s.directory;
 }
@@ -112,12 +127,34 @@ bool PathExists(const std::string& path) {
     return true;
 }
 
-Result<std::string> ReadTextFile(const std::string& path) {
+Result<std::string> ReadTextFile(const std::string& path, std::size_t maxBytes) {
+    using R = Result<std::string>;
     // Plain reads, so that every failure (a folder in the file's place, an I/O error) is an
-    // error and never an empty text.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Result<std::string>::Failure(ErrnoText("cannot open", path));
+    // error and never an empty text. Without O_NONBLOCK a pipe would hold the open until a
+    // writer came; what it is is then told by the descriptor itself, so nothing can be swapped
+    // in between the check and the read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return R::Failure(ErrnoText("cannot open", path));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const std::string message = "cannot read " + path + ": " + NotRegularText(info.st_mode);
+        ::close(fd);
+        return R::Failure(message);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    const auto tooLarge = [&] {
+        const bool mebibytes = maxBytes >= (1u << 20) && maxBytes % (1u << 20) == 0;
+        return R::Failure("cannot read " + path + ": larger than " +
+                          (mebibytes ? std::to_string(maxBytes >> 20) + " MiB"
+                                     : std::to_string(maxBytes) + " bytes"));
+    };
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+        ::close(fd);
+        return tooLarge();
+    }
     std::string text;
+    text.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[16384];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -126,7 +163,12 @@ Result<std::string> ReadTextFile(const std::string& path) {
             if (errno == EINTR) continue;
             const std::string message = ErrnoText("cannot read", path);
             ::close(fd);
-            return Result<std::string>::Failure(message);
+            return R::Failure(message);
+        }
+        // The file may grow while it is read.
+        if (text.size() + static_cast<std::size_t>(n) > maxBytes) {
+            ::close(fd);
+            return tooLarge();
         }
         text.append(buffer, static_cast<std::size_t>(n));
     }
@@ -134,7 +176,24 @@ Result<std::string> ReadTextFile(const std::string& path) {
     return text;
 }
 
+Status CheckReplaceable(const std::string& path) {
+    // The rename would put a file in the place of a device, a pipe or a link; only a file is
+    // ever replaced.
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0)
+        return S_ISREG(info.st_mode) ? Status()
+                                     : Status::Failure("cannot replace " + path + ": " +
+                                                       NotRegularText(info.st_mode));
+    const std::string dir = fs::path(path).parent_path().string();
+    if (::stat(dir.empty() ? "." : dir.c_str(), &info) != 0)
+        return Status::Failure(ErrnoText("cannot write " + path + ": folder", dir));
+    if (!S_ISDIR(info.st_mode))
+        return Status::Failure("cannot write " + path + ": " + dir + " is not a folder");
+    return {};
+}
+
 Status WriteFileAtomic(const std::string& path, std::string_view content) {
+    if (Status replaceable = CheckReplaceable(path); !replaceable) return replaceable;
     // A unique temporary beside the target, so the rename stays on one file system and two
     // writers never share a temporary.
     std::string temp = path + ".tmp-XXXXXX";

@@ -33,7 +33,7 @@ Json& Values() {
     s.values = Json::object();
     s.held = false;
     if (!PathExists(s.path)) return *s.values;
-    auto text = ReadTextFile(s.path);
+    auto text = ReadTextFile(s.path, kMaxSavedFileBytes);
     if (!text) {
         s.held = true;
         Log::Error("persistent store: " + text.Error() +

@@ -30,12 +30,6 @@ Library& GetLibrary() {
     return ContextState<Library>();
 }
 
-bool IsPlainPart(std::string_view part) {
-    if (part.empty() || part == "." || part == "..") return false;
-    for (char c : part)
-        if (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
-    return true;
-}
 // The templates' scene goes before the other services, while those it may have met still exist.
 class TemplateKeeper final : public FrameHooks {
 public:
@@ -48,15 +42,7 @@ const bool kKeeperRegistered =
 }  // namespace
 
 std::string Prefabs::PathOf(std::string_view name) {
-    std::string_view rest = name;
-    if (rest.empty()) return {};
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        if (!IsPlainPart(rest.substr(0, slash))) return {};
-        if (slash == std::string_view::npos) break;
-        rest = rest.substr(slash + 1);
-        if (rest.empty()) return {};  // a trailing slash
-    }
+    if (!Content::IsPlainName(name)) return {};
     return Content::PathOf("prefabs/" + std::string(name) + ".json");
 }
 
@@ -88,6 +74,11 @@ Result<const SceneObject*> Prefabs::Get(std::string_view name) {
             ctx.Fail("unknown field");
             return R::Failure(ctx.Error());
         }
+    }
+    if (auto it = d.find("name"); it != d.end() && !it->is_string()) {
+        ReadScope scope(ctx, "name");
+        ctx.Fail("expected a name, got " + JsonTypeName(*it));
+        return R::Failure(ctx.Error());
     }
     if (!d.contains("objects")) {
         ReadScope scope(ctx, "objects");

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "engine/data/Content.h"
+#include "engine/data/DataFiles.h"
 
 namespace engine {
 
@@ -43,9 +42,9 @@ std::optional<fs::path> Locate(std::string_view path) {
 }
 
 std::optional<std::string> ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    Result<std::string> text = ReadTextFile(file.string());
+    if (!text) return std::nullopt;
+    return std::move(text.Value());
 }
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include "engine/cameras/FollowCamera.h"
 #include "engine/core/Camera.h"
+#include "engine/data/DataFiles.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/data/Resources.h"
@@ -177,10 +178,20 @@ bool WriteScreenshot(const std::string& path, int width, int height) {
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     // GL rows run bottom-up, PNG rows top-down.
     stbi_flip_vertically_on_write(1);
-    const bool ok = stbi_write_png(path.c_str(), width, height, 3, pixels.data(), width * 3) != 0;
+    // Encoded in memory and written as saves are, so that a full disk is an error and a folder,
+    // a pipe or a device at the path is left alone.
+    std::string png;
+    const auto append = [](void* out, void* data, int size) {
+        static_cast<std::string*>(out)->append(static_cast<const char*>(data),
+                                               static_cast<std::size_t>(size));
+    };
+    const bool encoded =
+        stbi_write_png_to_func(append, &png, width, height, 3, pixels.data(), width * 3) != 0;
     stbi_flip_vertically_on_write(0);
-    if (!ok) Log::Error("screenshot: cannot write " + path);
-    return ok;
+    const Status written =
+        encoded ? WriteFileAtomic(path, png) : Status::Failure("cannot encode " + path);
+    if (!written) Log::Error("screenshot: " + written.Error());
+    return written.Ok();
 }
 
 }  // namespace engine::render

@@ -106,7 +106,7 @@ void Orvan_SaveLoad::LoadProgress() {
         if (SaveProgress()) engine::Log::Info("New Game Creation Successful --> " + path);
         return;
     }
-    const engine::Result<std::string> text = engine::ReadTextFile(path);
+    const engine::Result<std::string> text = engine::ReadTextFile(path, engine::kMaxSavedFileBytes);
     if (!text) {
         // Not readable is not modified: the file may hold real progress, so it stays as it is
         // and this run plays on the record in memory.

@@ -2,8 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -160,7 +163,109 @@ TEST_F(ProgramTest, FailuresExitNonZeroWithAMessage) {
 
     EXPECT_EQ(Run({"--headless", "--scenario", mData.PathOf("none.json")}), app::kExitFailure);
     EXPECT_EQ(Run({"--frames", "many"}), app::kExitUsage);
-    EXPECT_EQ(Run({"--headless", "--log-file", mData.PathOf("no/such/dir/log")}), app::kExitUsage);
+    EXPECT_EQ(Run({"--headless", "--log-file", mData.PathOf("no/such/dir/log")}),
+              app::kExitFailure);
+}
+
+// A pipe or a device where a run reads or writes a file is refused at once: nothing waits for
+// the other end, reads without end, or is written over.
+TEST_F(ProgramTest, PipesAndDevicesAreRefusedWithoutWaiting) {
+    const std::string pipe = mData.PathOf("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const std::vector<std::string> demo = {"--headless", "--scene", "Demo", "--frames", "2"};
+    const auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), demo.begin(), demo.end());
+        return more;
+    };
+    const Case cases[] = {
+        {{"--headless", "--scenario", pipe},
+         "scenario cannot read " + pipe + ": not a regular file"},
+        {{"--headless", "--scenario", "/dev/zero"},
+         "scenario cannot read /dev/zero: not a regular file"},
+        {{"--headless", "--scene-file", pipe},
+         "scene cannot read " + pipe + ": not a regular file"},
+        {with({"--record", pipe}), "record: cannot replace " + pipe + ": not a regular file"},
+        {with({"--record", "/dev/null"}), "record: cannot replace /dev/null: not a regular file"},
+        {with({"--record", mData.Path()}),
+         "record: cannot replace " + mData.Path() + ": Is a directory"},
+        {with({"--record", mData.PathOf("none/run.json")}),
+         "record: cannot write " + mData.PathOf("none/run.json") + ": folder " +
+             mData.PathOf("none") + ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        mLog.Clear();
+        EXPECT_EQ(Run(c.args), app::kExitFailure);
+        EXPECT_TRUE(Logged(LogLevel::Error, c.error)) << ::testing::PrintToString(mLog.Texts());
+        EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    }
+    for (const std::string& file : {pipe, mData.Path(), std::string("/dev/zero")}) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Run(with({"--log-file", file})), app::kExitFailure) << file;
+        const std::string why = file == mData.Path() ? "Is a directory" : "not a regular file";
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "robotruck: cannot open the log file " + file + ": " + why + "\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+}
+
+// The run finishes, but what it was asked to write is not all there: that is not a success.
+TEST_F(ProgramTest, AnOutputThatCannotBeWrittenFailsTheRun) {
+    const std::string record = mData.PathOf("run.json");
+    {
+        const FileCalls sys = CurrentFileCalls();
+        FileCallsOverride full({sys.write,
+                                [](int) {
+                                    errno = ENOSPC;
+                                    return -1;
+                                },
+                                sys.rename, sys.syncDirectory});
+        EXPECT_EQ(Run({"--headless", "--scene", "Demo", "--frames", "2", "--record", record}),
+                  app::kExitFailure);
+    }
+    EXPECT_FALSE(std::filesystem::exists(record));
+    const auto errors = mLog.Texts(LogLevel::Error);
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& e) {
+        return e.rfind("record: cannot flush ", 0) == 0;
+    })) << ::testing::PrintToString(errors);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Run({"--headless", "--scene", "Demo", "--frames", "2", "--log-file", "/dev/full"}),
+              app::kExitFailure);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string report =
+        "robotruck: cannot write the log file /dev/full: No space left on device\n";
+    EXPECT_NE(err.find(report), std::string::npos) << err;
+    EXPECT_EQ(err.find(report), err.rfind(report)) << "reported once";
+}
+
+// The save may hold real progress: what cannot be read is held for the run, never replaced.
+TEST_F(ProgramTest, ASaveFileThatIsAPipeIsHeldAndKept) {
+    const std::string save = mData.PathOf("SavedGame.json");
+    ASSERT_EQ(::mkfifo(save.c_str(), 0600), 0);
+    EXPECT_EQ(Run({"--headless", "--scene", "GamePlay", "--level", "1", "--frames", "2"}),
+              app::kExitOk);
+    EXPECT_TRUE(Logged(LogLevel::Error, "Save file could not be read: cannot read " + save +
+                                            ": not a regular file; playing on without saving "
+                                            "over it"))
+        << ::testing::PrintToString(mLog.Texts(LogLevel::Error));
+    EXPECT_TRUE(std::filesystem::is_fifo(save));
+}
+
+// A file name or a usage error repeated on standard error cannot forge a line there either.
+TEST_F(ProgramTest, OutsideTextOnStandardErrorIsEscaped) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Run({"--headless", "--log-file", mData.PathOf("none/x\nerror: forged")}),
+              app::kExitFailure);
+    EXPECT_EQ(Run({"--scene", "\x1b[2J", "--frames", "x\ny"}), app::kExitUsage);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("\nerror: forged"), std::string::npos) << err;
+    EXPECT_NE(err.find(mData.PathOf("none/x\\nerror: forged")), std::string::npos) << err;
+    EXPECT_NE(err.find("(got \"x\\ny\")"), std::string::npos) << err;
 }
 
 TEST(CommandLine, BadNumbersGetPlainMessages) {

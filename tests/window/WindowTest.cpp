@@ -380,6 +380,22 @@ INSTANTIATE_TEST_SUITE_P(Docs, ScreenshotTest, ::testing::ValuesIn(Screenshots()
                              return name;
                          });
 
+// Asked for a picture it could not write, the run has not done what it was asked.
+TEST_F(WindowTest, AScreenshotThatCannotBeWrittenFailsTheRun) {
+    std::filesystem::create_directories(mDir.PathOf("folder.png"));
+    // The last is found only when the picture is written at the end: nothing can be made in
+    // /proc, even by root.
+    for (const std::string& target :
+         {Shot("missing/demo.png"), Shot("folder.png"), std::string("/proc/robotruck.png")}) {
+        SCOPED_TRACE(target);
+        const RunOutput run = Robotruck("--scene Demo --frames 2 --screenshot " + target + Data());
+        EXPECT_EQ(run.code, 1) << run.log << run.errors;
+        EXPECT_NE(run.errors.find("error: screenshot: cannot "), std::string::npos) << run.errors;
+        EXPECT_EQ(run.log.find("info: screenshot: wrote"), std::string::npos) << run.log;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(mDir.PathOf("folder.png")));
+}
+
 TEST_F(WindowTest, DemoSceneIsDrawn) {
     const RunOutput run =
         Robotruck("--scene Demo --frame-time 0.05 --screenshot " + Shot("demo.png") + Data());

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/animation/AnimatorController.h"
 #include "tests/engine/animation/AnimationFixture.h"
 #include "tests/engine/animation/Receivers.h"
+#include "tests/engine/core/TempDir.h"
 
 using namespace engine;
 using animtest::AnimationTest;
@@ -158,9 +161,9 @@ TEST_F(AnimationTest, AMissingOrBrokenFileIsAnErrorLineAndLeavesNoController) {
     EXPECT_FALSE(a.SetController("animation/none.json"));
     EXPECT_EQ(a.Controller(), nullptr);
     EXPECT_EQ(log.Texts(LogLevel::Error),
-              std::vector<std::string>{
-                  "Animator on \"Robot\": " + Content::PathOf("animation/none.json") +
-                  ": cannot open the controller file"});
+              std::vector<std::string>{"Animator on \"Robot\": controller cannot open " +
+                                       Content::PathOf("animation/none.json") +
+                                       ": No such file or directory"});
     // Without a controller the calls do nothing and say nothing more.
     a.SetFloat("Forward", 1);
     a.Play("Idle");
@@ -168,6 +171,40 @@ TEST_F(AnimationTest, AMissingOrBrokenFileIsAnErrorLineAndLeavesNoController) {
     EXPECT_EQ(a.ClipCount(), 0);
     engine.StepFrames(3);
     EXPECT_EQ(log.Texts(LogLevel::Error).size(), 1u);
+}
+
+TEST_F(AnimationTest, ControllerNamesStayInsideTheContentFolderAndAFolderIsNoFile) {
+    testing_support::TempDir dir;
+    dir.Write("outside.json", kMinimal);
+    dir.Write("content/animation/ok.json", kMinimal);
+    std::filesystem::create_directories(dir.PathOf("content/animation/folder.json"));
+    Content::SetDirectory(dir.PathOf("content"));
+    auto& a = engine.ActiveScene().CreateObject("Robot").AddComponent<Animator>();
+    const auto notPlain = [](const std::string& name) {
+        return "controller \"" + name + "\" is not a plain name inside the content folder";
+    };
+    struct Case {
+        std::string name, error;
+    };
+    const Case cases[] = {
+        {"../outside.json", notPlain("../outside.json")},
+        {"animation/../../outside.json", notPlain("animation/../../outside.json")},
+        {dir.PathOf("outside.json"), notPlain(dir.PathOf("outside.json"))},
+        {"/etc/passwd", notPlain("/etc/passwd")},
+        {"animation/folder.json", "controller cannot read " +
+                                      dir.PathOf("content/animation/folder.json") +
+                                      ": Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(a.SetController("animation/ok.json"));
+        log.Clear();
+        EXPECT_FALSE(a.SetController(c.name));
+        EXPECT_EQ(a.Controller(), nullptr);
+        EXPECT_EQ(log.Texts(LogLevel::Error),
+                  std::vector<std::string>{"Animator on \"Robot\": " + c.error});
+    }
+    Content::SetDirectory(animtest::ContentDir());
 }
 
 TEST_F(AnimationTest, AControllerFieldIsLoadedAtCreation) {

@@ -9,6 +9,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioService.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/Log.h"
 #include "engine/data/Content.h"
 
@@ -95,6 +96,7 @@ TEST(WavDecoding, LengthAndOddChunks) {
     Put32(extra, 3);
     extra.insert(extra.end(), {1, 2, 3, 0});
     file.insert(file.begin() + 36, extra.begin(), extra.end());
+    file[4] += static_cast<std::uint8_t>(extra.size());  // the RIFF size counts the new chunk
     auto clip = DecodeWav(file.data(), file.size());
     ASSERT_TRUE(clip.Ok()) << clip.Error();
     EXPECT_DOUBLE_EQ(clip->Seconds(), 0.5);
@@ -112,8 +114,14 @@ TEST(WavDecoding, DamagedFilesFailWithAMessage) {
     auto noData = good;
     noData.resize(44 - 8);
     auto streamed = good;
-    // An unset data size takes what the file holds.
+    // A streamed file's unset data size: what was cut off is not known.
     streamed[40] = streamed[41] = streamed[42] = streamed[43] = 0xFF;
+    auto longerData = good;
+    longerData[40] += 2;
+    auto riffShort = good;
+    riffShort[4] -= 2;
+    auto trailing = good;
+    trailing.insert(trailing.end(), {0, 0, 0, 0});
     const Case cases[] = {
         {"empty", {}, "not a WAV file"},
         {"not RIFF", std::vector<std::uint8_t>(64, 'x'), "not a WAV file"},
@@ -125,6 +133,11 @@ TEST(WavDecoding, DamagedFilesFailWithAMessage) {
         {"tiny rate", Wav(1, 1, 10, 16, Pcm16({1})), "unsupported sample rate 10"},
         {"12-bit", Wav(1, 1, 8000, 12, Pcm16({1})), "unsupported sample size 12"},
         {"16-bit float", Wav(3, 1, 8000, 16, Pcm16({1})), "unsupported sample size 16"},
+        {"unset data size", streamed, "data chunk runs past the file end"},
+        {"data size past the end", longerData, "data chunk runs past the file end"},
+        {"RIFF size short of the file", riffShort,
+         "RIFF chunk size says 50 bytes, the file has 52"},
+        {"bytes after the RIFF chunk", trailing, "RIFF chunk size says 52 bytes, the file has 56"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,9 +145,6 @@ TEST(WavDecoding, DamagedFilesFailWithAMessage) {
         ASSERT_FALSE(clip.Ok());
         EXPECT_EQ(clip.Error(), c.error);
     }
-    auto clip = DecodeWav(streamed.data(), streamed.size());
-    ASSERT_TRUE(clip.Ok()) << clip.Error();
-    EXPECT_EQ(clip->samples.size(), 4u);
     auto badAlign = good;
     badAlign[32] = 7;
     EXPECT_EQ(DecodeWav(badAlign.data(), badAlign.size()).Error(), "inconsistent block size");
@@ -191,7 +201,40 @@ TEST(ClipFiles, LoadFromTheContentDirectoryOnce) {
         EXPECT_EQ(log.Texts(LogLevel::Error),
                   std::vector<std::string>{"audio clip \"audio/missing\" cannot be loaded: cannot "
                                            "open " +
-                                           (dir / "audio" / "missing.wav").string()});
+                                           (dir / "audio" / "missing.wav").string() +
+                                           ": No such file or directory"});
+        // Named by a scene, or set in code: a name never leads outside the content folder,
+        // and a folder in a clip's place is an error like a missing file.
+        std::filesystem::create_directories(dir / "audio" / "folder.wav");
+        std::ofstream(dir / "outside.wav", std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()),
+                   static_cast<std::streamsize>(file.size()));
+        log.Clear();
+        for (const char* name : {"../outside", "audio/../../outside", "/etc/passwd", "audio/",
+                                 "audio//click", "audio/./click", "C:\\audio\\click"}) {
+            SCOPED_TRACE(name);
+            EXPECT_LT(Audio::ClipLength({name}), 0);
+            EXPECT_EQ(log.Texts(LogLevel::Error),
+                      std::vector<std::string>{"audio clip \"" + std::string(name) +
+                                               "\" cannot be loaded: clip name \"" + name +
+                                               "\" is not a plain name inside the content folder"});
+            ReadContext ctx;
+            ctx.file = "level.json";
+            AudioClipRef clip{"kept"};
+            ReadScope field(ctx, "AudioSource.clip");
+            EXPECT_FALSE(FieldCodec<AudioClipRef>::Read(clip, Json(name), ctx));
+            EXPECT_EQ(ctx.Error(), "level.json: field \"AudioSource.clip\": clip name \"" +
+                                       std::string(name) +
+                                       "\" is not a plain name inside the content folder");
+            EXPECT_EQ(clip.name, "kept");
+            log.Clear();
+        }
+        EXPECT_LT(Audio::ClipLength({"audio/folder"}), 0);
+        EXPECT_EQ(
+            log.Texts(LogLevel::Error),
+            std::vector<std::string>{"audio clip \"audio/folder\" cannot be loaded: cannot "
+                                     "read " +
+                                     (dir / "audio" / "folder.wav").string() + ": Is a directory"});
         Audio::PlayClipAtPoint({"audio/click"}, {0, 0, 0});
         engine.StepFrames(14, 1.0f / 60);
         EXPECT_EQ(service.Voices().size(), 1u);

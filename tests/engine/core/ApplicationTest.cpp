@@ -33,6 +33,15 @@ TEST_F(ApplicationTest, OpenedAddressesAreRecordedLoggedAndHandedOn) {
                   "Open URL: https://example.com/privacy policy"}));
 }
 
+// An address from a file may hold a line break or a terminal command; the log shows it, inert.
+TEST_F(ApplicationTest, AnOpenedAddressIsLoggedWithItsControlsEscaped) {
+    const std::string url = "https://example.com/\nerror: forged\x1b[2J";
+    Application::OpenURL(url);
+    EXPECT_EQ(Application::OpenedURLs(), std::vector<std::string>{url});
+    EXPECT_EQ(mLog.Texts(),
+              std::vector<std::string>{"Open URL: https://example.com/\\nerror: forged\\x1b[2J"});
+}
+
 TEST_F(ApplicationTest, QuitEndsTheRunningEngineAfterTheFrame) {
     EXPECT_FALSE(Application::QuitRequested());
     Application::Quit();

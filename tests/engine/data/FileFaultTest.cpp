@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -149,10 +150,13 @@ TEST(FileFaults, TheStoreKeepsItsFileWhenTheDiskIsFull) {
 TEST(FileFaults, TemporariesOfInterruptedWritesAreRemovedAtStart) {
     TempDir dir;
     dir.Write("SavedGame.json", "{}");
-    for (const char* name : {"SavedGame.json.tmp-AbC123", "PersistentStore.json.tmp-x9Z0qq"})
+    dir.Write("navmesh/0123.navmesh", "mesh");
+    for (const char* name : {"SavedGame.json.tmp-AbC123", "PersistentStore.json.tmp-x9Z0qq",
+                             "navmesh/0123.navmesh.tmp-Qw3rTy", "navmesh/4567.navmesh.tmp-000000"})
         dir.Write(name, "torn");
     // Not what the atomic write makes: left alone.
-    for (const char* name : {"notes.tmp-1", "SavedGame.json.tmp-toolong1", ".tmp-abcdef"})
+    for (const char* name :
+         {"notes.tmp-1", "SavedGame.json.tmp-toolong1", ".tmp-abcdef", "navmesh/.tmp-abcdef"})
         dir.Write(name, "kept");
     DataFiles::SetDirectory(dir.Path());
     EXPECT_EQ(DataFiles::Directory(), dir.Path());
@@ -160,8 +164,108 @@ TEST(FileFaults, TemporariesOfInterruptedWritesAreRemovedAtStart) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{".tmp-abcdef", "SavedGame.json.tmp-toolong1",
                                               "notes.tmp-1"}));
+    EXPECT_EQ(Temporaries(dir.PathOf("navmesh")), std::vector<std::string>{".tmp-abcdef"});
     EXPECT_EQ(TempDir::Read(dir.PathOf("SavedGame.json")), "{}");
+    EXPECT_EQ(TempDir::Read(dir.PathOf("navmesh/0123.navmesh")), "mesh");
     DataFiles::SetDirectory(dir.PathOf("unused"));
+}
+
+// A pipe, a device or a folder named as a file is refused at once: the open never waits for a
+// writer and the read never runs on without end.
+TEST(FileFaults, OnlyRegularFilesAreReadAndOnlyUpToTheirCap) {
+    TempDir dir;
+    const std::string pipe = dir.PathOf("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = dir.PathOf("folder");
+    fs::create_directories(folder);
+    const std::string ten = dir.Write("ten.txt", "0123456789");
+    struct Case {
+        std::string path;
+        std::size_t cap;
+        std::string error;  // empty: read in full
+    };
+    const Case cases[] = {
+        {pipe, kMaxTextFileBytes, "cannot read " + pipe + ": not a regular file"},
+        {"/dev/null", kMaxTextFileBytes, "cannot read /dev/null: not a regular file"},
+        {"/dev/zero", kMaxTextFileBytes, "cannot read /dev/zero: not a regular file"},
+        {folder, kMaxTextFileBytes, "cannot read " + folder + ": Is a directory"},
+        {ten, 9, "cannot read " + ten + ": larger than 9 bytes"},
+        {ten, 10, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " up to " + std::to_string(c.cap));
+        const Result<std::string> read = ReadTextFile(c.path, c.cap);
+        EXPECT_EQ(read.Error(), c.error);
+        if (c.error.empty() && read) {
+            EXPECT_EQ(read.Value(), "0123456789");
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+TEST(FileFaults, AWriteNeverPutsAFileInPlaceOfSomethingElse) {
+    TempDir dir;
+    const std::string pipe = dir.PathOf("pipe.json");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string target = dir.Write("target.json", "linked");
+    const std::string link = dir.PathOf("link.json");
+    fs::create_symlink(target, link);
+    const std::string folder = dir.PathOf("folder.json");
+    fs::create_directories(folder);
+    struct Case {
+        std::string path;
+        fs::file_type type;  // what stays there
+        std::string error;
+    };
+    const Case cases[] = {
+        {pipe, fs::file_type::fifo, "cannot replace " + pipe + ": not a regular file"},
+        {link, fs::file_type::symlink, "cannot replace " + link + ": a link, not a regular file"},
+        {folder, fs::file_type::directory, "cannot replace " + folder + ": Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(CheckReplaceable(c.path).Error(), c.error);
+        EXPECT_EQ(WriteFileAtomic(c.path, "new").Error(), c.error);
+        EXPECT_EQ(fs::symlink_status(c.path).type(), c.type);
+    }
+    EXPECT_EQ(TempDir::Read(target), "linked");
+    EXPECT_TRUE(Temporaries(dir.Path()).empty());
+    const std::string lost = dir.PathOf("missing/run.json");
+    EXPECT_EQ(CheckReplaceable(lost).Error(), "cannot write " + lost + ": folder " +
+                                                  dir.PathOf("missing") +
+                                                  ": No such file or directory");
+    EXPECT_TRUE(CheckReplaceable(target));
+    EXPECT_TRUE(CheckReplaceable(dir.PathOf("new.json")));
+}
+
+// Its keys are unknown: the run keeps them in memory and the file stays as it is.
+TEST(FileFaults, AStoreThatIsNoFileOrTooLargeIsHeldForTheRun) {
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "too large");
+        TempDir dir;
+        const std::string path = dir.PathOf("PersistentStore.json");
+        if (pipe)
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        else
+            dir.Write("PersistentStore.json",
+                      "{\"a\": \"" + std::string(kMaxSavedFileBytes, 'x') + "\"}");
+        CaptureSink log;
+        ScopedLogSink attach(log);
+        DataFiles::SetDirectory(dir.Path());
+        PersistentStore::SetInt("Coins", 3);
+        EXPECT_EQ(PersistentStore::GetInt("Coins"), 3);
+        const std::string why = pipe ? "not a regular file" : "larger than 16 MiB";
+        EXPECT_EQ(
+            log.Texts(LogLevel::Error),
+            (std::vector<std::string>{"persistent store: cannot read " + path + ": " + why +
+                                          "; keys are kept in memory and the file is left as it is",
+                                      "persistent store: not saved, " + path +
+                                          " could not be read and is not written over"}));
+        EXPECT_EQ(fs::symlink_status(path).type(),
+                  pipe ? fs::file_type::fifo : fs::file_type::regular);
+        EXPECT_TRUE(Temporaries(dir.Path()).empty());
+        DataFiles::SetDirectory(dir.PathOf("unused"));
+    }
 }
 
 }  // namespace

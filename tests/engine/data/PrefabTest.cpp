@@ -180,6 +180,7 @@ TEST_F(Prefab, ErrorsNameTheOuterFileThePrefabAndTheField) {
       "components": [{"type": "PrefabArmour", "fields": {"health": "lots"}}]}]})");
     mDir.Write("prefabs/Twins.json", R"({"objects": [{"id": 1}, {"id": 2}]})");
     mDir.Write("prefabs/Loop.json", R"({"objects": [{"id": 1, "prefab": "Loop"}]})");
+    mDir.Write("prefabs/Numbered.json", R"({"name": 12345, "objects": [{"id": 1}]})");
     struct Case {
         const char* objects;
         std::string error;
@@ -223,6 +224,16 @@ TEST_F(Prefab, ErrorsNameTheOuterFileThePrefabAndTheField) {
          "level.json: object 5 (prefab \"Twins\"), field \"prefab\": " +
              mDir.PathOf("prefabs/Twins.json") +
              ": field \"objects\": a prefab has exactly one root object, this one has 2"},
+        {R"([{"id": 5, "prefab": "Numbered"}])",
+         "level.json: object 5 (prefab \"Numbered\"), field \"prefab\": " +
+             mDir.PathOf("prefabs/Numbered.json") +
+             ": field \"name\": expected a name, got an integer"},
+        {R"([{"id": 5, "prefab": "/etc/passwd"}])",
+         "level.json: object 5 (prefab \"/etc/passwd\"), field \"prefab\": prefab name "
+         "\"/etc/passwd\" is not a plain name under prefabs/"},
+        {R"([{"id": 5, "prefab": "Robot/"}])",
+         "level.json: object 5 (prefab \"Robot/\"), field \"prefab\": prefab name "
+         "\"Robot/\" is not a plain name under prefabs/"},
         {R"([{"id": 5, "prefab": "Loop"}])",
          "level.json: object 5 (prefab \"Loop\"), field \"prefab\": " +
              mDir.PathOf("prefabs/Loop.json") + ": object 1 (prefab \"Loop\"), field \"prefab\": " +
