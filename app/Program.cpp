@@ -21,6 +21,7 @@
 #include "engine/core/Content.h"
 #include "engine/core/DataFiles.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/PersistentStore.h"
 #include "engine/core/Random.h"
@@ -30,6 +31,7 @@
 #include "engine/kits/Advertising.h"
 #include "engine/kits/TouchInput.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/UiInput.h"
 #include "engine/ui/Widgets.h"
 #include "game/framework/DeveloperPanel.h"
 #include "game/framework/GameManager.h"
@@ -187,13 +189,16 @@ std::string Summary(engine::Engine& engine) {
 ScenarioHooks GameScenarioHooks() {
     ScenarioHooks hooks;
     hooks.setAxis = [](const std::string& axis, float value) {
-        engine::TouchInput::SetAxis(axis, value);
+        engine::Input::SetAxis(axis, value);
     };
-    hooks.pressButton = [](const std::string& button) { engine::TouchInput::PressButton(button); };
+    hooks.pressButton = [](const std::string& button) { engine::Input::TapButton(button); };
     hooks.holdButton = [](const std::string& button, bool held) {
-        engine::TouchInput::SetButtonHeld(button, held);
+        engine::Input::SetButtonHeld(button, held);
     };
-    hooks.clickButton = [](const std::string& path) { return engine::PressButtonAt(path); };
+    // Without a window the user interface is laid out on the reference screen.
+    hooks.clickButton = [](const std::string& path) {
+        return engine::ClickButtonAt(path, engine::kReferenceScreen);
+    };
     hooks.closeAdvertisement = [] {
         if (engine::LocalAdvertising* ads = engine::LocalAdvertising::Current())
             ads->CloseFullScreen();
@@ -340,7 +345,8 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     for (const std::string& line : levels.Lines(result.seconds)) Log::Info(line);
     Log::Info(Describe(result, window != nullptr));
     Log::Info(Summary(engine));
-    return kExitOk;
+    // Each refused click said why as it happened; the run did not do all it was asked.
+    return scenario && scenario->RefusedClicks() > 0 ? kExitFailure : kExitOk;
 }
 
 }  // namespace app
