@@ -20,6 +20,7 @@
 #include "engine/ads/Advertising.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -30,6 +31,7 @@
 #include "engine/data/SceneManager.h"
 #include "engine/input/TouchInput.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/UiInput.h"
 #include "engine/ui/Widgets.h"
 #include "game/framework/DeveloperPanel.h"
 #include "game/framework/GameManager.h"
@@ -187,13 +189,16 @@ std::string Summary(engine::Engine& engine) {
 ScenarioHooks GameScenarioHooks() {
     ScenarioHooks hooks;
     hooks.setAxis = [](const std::string& axis, float value) {
-        engine::TouchInput::SetAxis(axis, value);
+        engine::Input::SetAxis(axis, value);
     };
-    hooks.pressButton = [](const std::string& button) { engine::TouchInput::PressButton(button); };
+    hooks.pressButton = [](const std::string& button) { engine::Input::TapButton(button); };
     hooks.holdButton = [](const std::string& button, bool held) {
-        engine::TouchInput::SetButtonHeld(button, held);
+        engine::Input::SetButtonHeld(button, held);
     };
-    hooks.clickButton = [](const std::string& path) { return engine::PressButtonAt(path); };
+    // Without a window the user interface is laid out on the reference screen.
+    hooks.clickButton = [](const std::string& path) {
+        return engine::ClickButtonAt(path, engine::kReferenceScreen);
+    };
     hooks.closeAdvertisement = [] {
         if (engine::LocalAdvertising* ads = engine::LocalAdvertising::Current())
             ads->CloseFullScreen();
@@ -359,6 +364,8 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     Log::Info(Describe(result, window != nullptr));
     Log::Info(Summary(engine));
     if (file && file->WriteFailed()) outputsWritten = false;
+    // Each refused click said why as it happened; the run did not do all it was asked.
+    if (scenario && scenario->RefusedClicks() > 0) outputsWritten = false;
     return outputsWritten ? kExitOk : kExitFailure;
 }
 

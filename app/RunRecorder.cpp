@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
-#include "app/window/InputMapping.h"
+#include "engine/data/DataFiles.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
-#include "engine/data/DataFiles.h"
-#include "engine/input/TouchInput.h"
 
 namespace app {
 
@@ -39,37 +37,40 @@ void RunRecorder::ClosedAdvertisement(double now) {
 }
 
 void RunRecorder::BeforeInput() {
-    mAxes.clear();
-    mButtons.clear();
-    for (const auto& [name, value] : engine::TouchInput::RequestedAxes()) mAxes[name] = value;
-    for (const auto& [name, request] : engine::TouchInput::RequestedButtons())
-        mButtons[name] = request;
-    mKeys = HeldKeyNames();
+    // Copied over the last frame's: the maps keep their nodes, so this costs nothing per frame.
+    mBefore = engine::Input::Requested();
 }
 
+namespace {
+template <class Map>
+typename Map::mapped_type Before(const Map& map, const std::string& name) {
+    const auto it = map.find(name);
+    return it == map.end() ? typename Map::mapped_type{} : it->second;
+}
+}  // namespace
+
 void RunRecorder::AfterInput(double now) {
-    for (const auto& [name, value] : engine::TouchInput::RequestedAxes()) {
-        const auto it = mAxes.find(name);
-        if ((it == mAxes.end() ? 0.0f : it->second) != value)
+    const engine::InputRequest& after = engine::Input::Requested();
+    for (const auto& [name, value] : after.axes)
+        if (Before(mBefore.axes, name) != value)
             Add({{"at", now}, {"step", "axis"}, {"name", name}, {"value", value}}, now);
-    }
-    for (const auto& [name, after] : engine::TouchInput::RequestedButtons()) {
-        const auto it = mButtons.find(name);
-        const engine::TouchInput::ButtonRequest before =
-            it == mButtons.end() ? engine::TouchInput::ButtonRequest{} : it->second;
-        if (before.held != after.held)
-            Add({{"at", now}, {"step", after.held ? "hold" : "release"}, {"button", name}}, now);
-        else if (!after.held && after.pressedSince && !before.pressedSince)
-            // Pressed and let go within the frame: the sampling plays it as a tap.
+    // A press let go within the frame plays as a one-frame hold: the same down and up replay it.
+    const auto tapped = [](const engine::HoldRequest& before, const engine::HoldRequest& r) {
+        return !r.held && r.pressedSince && !before.pressedSince;
+    };
+    for (const auto& [name, r] : after.buttons) {
+        const engine::HoldRequest before = Before(mBefore.buttons, name);
+        if (before.held != r.held)
+            Add({{"at", now}, {"step", r.held ? "hold" : "release"}, {"button", name}}, now);
+        else if (!before.held && tapped(before, r))
             Add({{"at", now}, {"step", "press"}, {"button", name}}, now);
     }
-    const std::vector<std::string> keys = HeldKeyNames();
-    for (const std::string& k : keys)
-        if (std::find(mKeys.begin(), mKeys.end(), k) == mKeys.end())
-            Add({{"at", now}, {"step", "key"}, {"key", k}}, now);
-    for (const std::string& k : mKeys)
-        if (std::find(keys.begin(), keys.end(), k) == keys.end())
-            Add({{"at", now}, {"step", "key"}, {"key", k}, {"held", false}}, now);
+    for (const auto& [name, r] : after.keys) {
+        const engine::HoldRequest before = Before(mBefore.keys, name);
+        if (before.held == r.held && !(!before.held && tapped(before, r))) continue;
+        if (!before.held) Add({{"at", now}, {"step", "key"}, {"key", name}}, now);
+        if (!r.held) Add({{"at", now}, {"step", "key"}, {"key", name}, {"held", false}}, now);
+    }
 }
 
 bool RunRecorder::Write(std::uint64_t seed, double frameTime, int frames,

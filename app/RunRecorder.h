@@ -1,13 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "app/ScenarioPlayer.h"
+#include "engine/core/Input.h"
 #include "engine/core/Json.h"
-#include "engine/input/TouchInput.h"
 
 namespace engine {
 class SceneObject;
@@ -29,9 +28,10 @@ public:
     void Clicked(const engine::SceneObject& button, double now);
     /// The player closed a full-screen advertisement before that frame.
     void ClosedAdvertisement(double now);
-    /// Takes the touch and key state the window's input asked for, before it runs.
+    /// Takes what the input snapshot was asked for (touch axes and buttons, keys) before the
+    /// window's input runs.
     void BeforeInput();
-    /// Records what the window's input changed since BeforeInput, before the frame at `now`.
+    /// Records what the window's input asked for since BeforeInput, before the frame at `now`.
     void AfterInput(double now);
 
     /// Writes the recording; false with the reason in `error`.
@@ -45,9 +45,7 @@ private:
     std::string mPath;
     std::vector<engine::Json> mSteps;
     double mLast = 0;  // steps stay in time order however they arrive
-    std::map<std::string, float> mAxes;
-    std::map<std::string, engine::TouchInput::ButtonRequest> mButtons;
-    std::vector<std::string> mKeys;
+    engine::InputRequest mBefore;
 };
 
 }  // namespace app

@@ -6,8 +6,11 @@
 #include <cstdio>
 
 #include "engine/core/Application.h"
+#include "engine/data/DataFiles.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Input.h"
 #include "engine/core/JsonText.h"
+#include "engine/core/Keys.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "engine/data/DataFiles.h"
@@ -194,7 +197,7 @@ engine::Result<ScenarioPlayer> ScenarioPlayer::Parse(std::string_view text, cons
         if ((step.kind == "press" || step.kind == "hold" || step.kind == "release") &&
             !Contains(h.buttons, step.name))
             return fail("unknown button \"" + step.name + "\" (" + List(h.buttons) + ")");
-        if (step.kind == "key" && !IsKeyName(step.name))
+        if (step.kind == "key" && !engine::IsKeyName(step.name))
             return fail("unknown key \"" + step.name +
                         "\" (a letter, a digit, F1 to F12, Space, Escape, Return, Tab, "
                         "Backspace, Up, Down, Left, Right, Left or Right Shift, Ctrl or Alt)");
@@ -209,24 +212,6 @@ engine::Result<ScenarioPlayer> ScenarioPlayer::Load(const std::string& path, Sce
     auto text = engine::ReadTextFile(path);
     if (!text) return engine::Result<ScenarioPlayer>::Failure("scenario " + text.Error());
     return Parse(text.Value(), path, std::move(hooks));
-}
-
-bool IsKeyName(std::string_view name) {
-    static const std::vector<std::string_view> named = {
-        "Space",       "Escape",    "Return",     "Tab",      "Backspace",
-        "Up",          "Down",      "Left",       "Right",    "Left Shift",
-        "Right Shift", "Left Ctrl", "Right Ctrl", "Left Alt", "Right Alt"};
-    if (name.size() == 1)
-        return (name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9');
-    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
-        int n = 0;
-        for (char ch : name.substr(1)) {
-            if (ch < '0' || ch > '9') return false;
-            n = n * 10 + (ch - '0');
-        }
-        return name[1] != '0' && n >= 1 && n <= 12;
-    }
-    return std::find(named.begin(), named.end(), name) != named.end();
 }
 
 void ScenarioPlayer::ReportUnapplied(double end) const {
@@ -290,10 +275,12 @@ bool ScenarioPlayer::Apply(const ScenarioStep& step) {
     } else if (step.kind == "hold" || step.kind == "release") {
         mHooks.holdButton(step.name, step.kind == "hold");
     } else if (step.kind == "key") {
-        engine::Application::SetKeyHeld(step.name, step.held);
+        engine::Input::SetKeyHeld(step.name, step.held);
     } else if (step.kind == "click") {
-        if (!mHooks.clickButton(step.name))
-            return Fail(step, "no button can be pressed at " + quoted);
+        const engine::ClickResult click = mHooks.clickButton(step.name);
+        if (click == engine::ClickResult::NoButton) return Fail(step, "no button at " + quoted);
+        // As a finger's tap on a covering panel: nothing is pressed and play goes on.
+        if (click == engine::ClickResult::Refused) ++mRefusedClicks;
     } else if (step.kind == "close-ad") {
         mHooks.closeAdvertisement();
     } else if (step.kind == "call") {

@@ -9,6 +9,7 @@
 
 #include "engine/core/Json.h"
 #include "engine/core/Result.h"
+#include "engine/ui/UiInput.h"
 
 namespace app {
 
@@ -21,8 +22,9 @@ struct ScenarioHooks {
     std::function<void(const std::string& button)> pressButton;
     /// Holds or releases a touch button.
     std::function<void(const std::string& button, bool held)> holdButton;
-    /// Presses the UI button at an object path; false when there is none or it cannot be pressed.
-    std::function<bool(const std::string& path)> clickButton;
+    /// Taps the UI button at an object path where it is drawn (engine::ClickButtonAt): pressed,
+    /// refused (covered, not drawn, not pressable: one error line, play goes on) or no button.
+    std::function<engine::ClickResult(const std::string& path)> clickButton;
     /// Closes a full-screen advertisement, as the player's close button does (none open: nothing).
     std::function<void()> closeAdvertisement;
     /// The touch axes and buttons there are; a step naming another one is refused. The touch
@@ -30,10 +32,6 @@ struct ScenarioHooks {
     std::vector<std::string> axes;
     std::vector<std::string> buttons;
 };
-
-/// The key names a "key" step may hold, as the window reports them ("C", "Escape",
-/// "Left Shift").
-bool IsKeyName(std::string_view name);
 
 /// One timed step of a scenario.
 struct ScenarioStep {
@@ -70,6 +68,8 @@ public:
     /// Whether every step has been applied.
     bool Finished() const { return mNext >= mSteps.size(); }
     const std::string& Error() const { return mError; }
+    /// Clicks refused so far because their button could not be tapped where it is drawn.
+    int RefusedClicks() const { return mRefusedClicks; }
     /// Warns, once the run is over at `end` seconds, about the steps it never reached.
     void ReportUnapplied(double end) const;
     const std::vector<ScenarioStep>& Steps() const { return mSteps; }
@@ -88,6 +88,7 @@ private:
     ScenarioHooks mHooks;
     std::vector<ScenarioStep> mSteps;  // by time, file order among equal times
     std::size_t mNext = 0;
+    int mRefusedClicks = 0;
     std::string mError;
     std::optional<std::uint64_t> mSeed;
     std::optional<double> mFrameTime;

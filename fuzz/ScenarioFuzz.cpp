@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hooks.setAxis = [](const std::string&, float) {};
     hooks.pressButton = [](const std::string&) {};
     hooks.holdButton = [](const std::string&, bool) {};
-    hooks.clickButton = [](const std::string&) { return true; };
+    hooks.clickButton = [](const std::string&) { return engine::ClickResult::Pressed; };
     auto player = ScenarioPlayer::Parse(text, "fuzz.json", hooks);
     if (!player) {
         if (player.Error().empty()) std::abort();

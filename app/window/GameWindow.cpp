@@ -19,6 +19,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Profile.h"
 #include "engine/core/Scene.h"
@@ -27,6 +28,9 @@
 #include "engine/input/KeyboardMapping.h"
 #include "engine/input/TouchControl.h"
 #include "engine/input/TouchInput.h"
+#include "engine/ads/Advertising.h"
+#include "engine/input/KeyboardMapping.h"
+#include "engine/input/TouchControl.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/UiDrawList.h"
 #include "engine/render/UiRenderer.h"
@@ -50,8 +54,8 @@ struct GameWindow::State {
     UiFocus focus;
     DebugPanel debug;
     engine::render::FrameStats lastStats;
-    // Pointer presses in progress: which button each went down on (mouse is finger -1).
-    std::vector<std::pair<SDL_FingerID, engine::Button*>> presses;
+    // Taps on buttons in progress (mouse is finger -1).
+    engine::UiTaps taps;
     // Touches holding an on-screen control (mouse is finger -1); several at once.
     std::vector<std::pair<SDL_FingerID, engine::Ref<engine::TouchControl>>> holds;
     bool pausedAudioForFocus = false;
@@ -60,16 +64,18 @@ struct GameWindow::State {
     double rewardedOpenedAt = -1;  // wall-clock seconds
     RunRecorder* recorder = nullptr;  // while a recorded run goes
     double now = 0;  // unscaled seconds of the frame about to run
-    int scriptedReleases = 0;  // clicks a scenario pushed, recorded as its own steps already
+    // A scenario plays: the player's devices stay out of the game, so that it plays as headless.
+    bool scripted = false;
+    bool mouseHeld = false;
 
     // The player's close of a full-screen advertisement; recorded when a run is.
     void CloseAdvertisement() {
         if (recorder) recorder->ClosedAdvertisement(now);
         engine::LocalAdvertising::Current()->CloseFullScreen();
     }
-    // A press by the player's pointer or keyboard focus; recorded when a run is.
-    void PressButton(engine::Button& button, bool scripted) {
-        if (recorder && !scripted) recorder->Clicked(button.Object(), now);
+    // A press by the player's pointer; recorded when a run is.
+    void PressButton(engine::Button& button) {
+        if (recorder) recorder->Clicked(button.Object(), now);
         button.Press();
     }
 
@@ -122,22 +128,20 @@ bool OnImGuiWindow(float x, float y) {
     return false;
 }
 
-engine::Button* ButtonOnScreen(const engine::Scene& scene, const Vec2& layoutPoint,
-                               const Vec2& windowSize) {
-    return engine::UiInput::ButtonAt(scene, layoutPoint, engine::render::LayoutScreen(windowSize));
-}
 }  // namespace
 
 void GameWindow::State::PointerDown(SDL_FingerID id, float x, float y) {
     if (!engine::Engine::Exists()) return;
     const Vec2 p = ToLayout(x, y);
-    const engine::Scene& scene = engine::Engine::Get().ActiveScene();
-    // The game's own UI is on top of the touch controls, as on the phone.
-    if (engine::Button* b = ButtonOnScreen(scene, p, WindowSize())) {
-        presses.emplace_back(id, b);
-        return;
+    if (id == -1) {
+        mouseHeld = true;
+        engine::Input::SetPointer(p, true);
     }
+    engine::Input::SetTouch(id, p);
+    const engine::Scene& scene = engine::Engine::Get().ActiveScene();
     const Vec2 layout = engine::render::LayoutScreen(WindowSize());
+    // The game's own UI is on top of the touch controls, as on the phone.
+    if (taps.Down(id, scene, p, layout)) return;
     engine::SceneObject* hit = engine::UiInput::HitAt(scene, p, layout);
     engine::TouchControl* control = hit ? hit->GetComponent<engine::TouchControl>() : nullptr;
     if (control && control->IsActiveAndEnabled() &&
@@ -148,13 +152,19 @@ void GameWindow::State::PointerDown(SDL_FingerID id, float x, float y) {
 }
 
 void GameWindow::State::PointerMove(SDL_FingerID id, float x, float y) {
+    const Vec2 p = ToLayout(x, y);
+    if (id == -1) engine::Input::SetPointer(p, mouseHeld);
+    if (id != -1 || mouseHeld) engine::Input::SetTouch(id, p);
     for (auto& [finger, control] : holds)
-        if (finger == id && control) control->Drag(ToLayout(x, y));
+        if (finger == id && control) control->Drag(p);
 }
 
 void GameWindow::State::PointerUp(SDL_FingerID id, float x, float y) {
-    const bool scripted = id == -1 && scriptedReleases > 0;
-    if (scripted) --scriptedReleases;
+    if (id == -1) {
+        mouseHeld = false;
+        engine::Input::SetPointer(ToLayout(x, y), false);
+    }
+    engine::Input::EndTouch(id);
     for (auto it = holds.begin(); it != holds.end();) {
         if (it->first != id) {
             ++it;
@@ -163,36 +173,51 @@ void GameWindow::State::PointerUp(SDL_FingerID id, float x, float y) {
         if (it->second) it->second->Release();
         it = holds.erase(it);
     }
-    const auto it =
-        std::find_if(presses.begin(), presses.end(), [&](const auto& p) { return p.first == id; });
-    if (it == presses.end()) return;
-    engine::Button* down = it->second;
-    presses.erase(it);
     if (!engine::Engine::Exists()) return;
-    // A press counts where it is let go over the button it went down on.
     const engine::Scene& scene = engine::Engine::Get().ActiveScene();
-    if (ButtonOnScreen(scene, ToLayout(x, y), WindowSize()) == down) PressButton(*down, scripted);
+    if (engine::Button* button =
+            taps.Up(id, scene, ToLayout(x, y), engine::render::LayoutScreen(WindowSize())))
+        PressButton(*button);
 }
 
 void GameWindow::State::ReleaseEverything() {
     keyboard.ReleaseAll();
     controller.ReleaseAll();
-    presses.clear();
+    taps.Clear();
     for (auto& [finger, control] : holds)
         if (control) control->Release();
     holds.clear();
-    ReleaseHeldKeys();
+    mouseHeld = false;
+    engine::Input::EndTouches();
+    engine::Input::ReleaseKeys();
 }
 
 void GameWindow::State::HandleEvent(const SDL_Event& e, engine::Engine& engine, bool& closed) {
     ImGui_ImplSDL2_ProcessEvent(&e);
     const ImGuiIO& io = ImGui::GetIO();
+    if (e.type == SDL_QUIT ||
+        (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
+        closed = true;
+    // The window's own keys work in any run; they change nothing in the game.
+    if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+        const SDL_Keycode key = e.key.keysym.sym;
+        if (key == SDLK_F1) {
+            debug.Toggle();
+            return;
+        }
+        if (key == SDLK_F11 || (key == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))) {
+            fullscreen = !fullscreen;
+            SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            return;
+        }
+    }
+    if (e.type == SDL_CONTROLLERDEVICEADDED) controller.Open(e.cdevice.which);
+    if (e.type == SDL_CONTROLLERDEVICEREMOVED) controller.Close(e.cdevice.which);
+    // A scenario is the only input of its run; the player's keys, pointer, controller and the
+    // window's focus would make it play otherwise than headless.
+    if (scripted) return;
     switch (e.type) {
-        case SDL_QUIT:
-            closed = true;
-            break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed = true;
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 ReleaseEverything();
                 if (!engine::Audio::Paused()) {
@@ -209,17 +234,6 @@ void GameWindow::State::HandleEvent(const SDL_Event& e, engine::Engine& engine, 
         case SDL_KEYUP: {
             const bool down = e.type == SDL_KEYDOWN;
             const SDL_Keycode key = e.key.keysym.sym;
-            if (down && !e.key.repeat) {
-                if (key == SDLK_F1) {
-                    debug.Toggle();
-                    break;
-                }
-                if (key == SDLK_F11 || (key == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))) {
-                    fullscreen = !fullscreen;
-                    SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-                    break;
-                }
-            }
             if (down && (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE) &&
                 AdvertisingClosable()) {
                 CloseAdvertisement();
@@ -239,7 +253,8 @@ void GameWindow::State::HandleEvent(const SDL_Event& e, engine::Engine& engine, 
             }
             const std::string name = SDL_GetKeyName(key);
             keyboard.OnKey(name, down);
-            SetKeyHeld(name, down);
+            // The window's names are the engine's; keys the game never asks about are let by.
+            engine::Input::SetKeyHeld(name, down);
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
@@ -269,12 +284,6 @@ void GameWindow::State::HandleEvent(const SDL_Event& e, engine::Engine& engine, 
             if (e.type == SDL_FINGERUP) PointerUp(e.tfinger.fingerId, x, y);
             break;
         }
-        case SDL_CONTROLLERDEVICEADDED:
-            controller.Open(e.cdevice.which);
-            break;
-        case SDL_CONTROLLERDEVICEREMOVED:
-            controller.Close(e.cdevice.which);
-            break;
         case SDL_CONTROLLERAXISMOTION:
             controller.OnAxis(e.caxis.axis, e.caxis.value);
             break;
@@ -329,6 +338,8 @@ void GameWindow::State::DrawAdvertising() {
     const double left = rewarded ? 5.0 - (WallSeconds() - rewardedOpenedAt) : 0.0;
     if (left > 0) {
         ImGui::Text("Reward in %d s", static_cast<int>(left) + 1);
+    } else if (scripted) {
+        ImGui::TextDisabled("The scenario closes it");
     } else if (ImGui::Button("Close", ImVec2(120, 36))) {
         CloseAdvertisement();
     }
@@ -467,41 +478,9 @@ GameWindow::~GameWindow() {
 
 ScenarioHooks GameWindow::Hooks(ScenarioHooks base) {
     State* state = mState.get();
+    // The same hit test and tap as the player's pointer, laid out on the window as drawn.
     base.clickButton = [state](const std::string& path) {
-        if (!engine::Engine::Exists()) return false;
-        const engine::Scene& scene = engine::Engine::Get().ActiveScene();
-        engine::SceneObject* object = scene.Find(path);
-        engine::Button* button = object ? object->GetComponent<engine::Button>() : nullptr;
-        if (!button) {
-            engine::Log::Error("window: no button at \"" + std::string(path) + "\"");
-            return false;
-        }
-        const Vec2 layout = engine::render::LayoutScreen(state->WindowSize());
-        const engine::ScreenRect r = engine::LayoutRect::OnScreen(*object, layout);
-        const Vec2 centre = (r.min + r.max) * 0.5f;
-        if (engine::UiInput::ButtonAt(scene, centre, layout) != button) {
-            engine::Log::Error("window: the button at \"" + std::string(path) +
-                               "\" cannot be clicked where it is drawn");
-            return false;
-        }
-        // A real press and release at the button's centre, routed like the player's mouse.
-        const Vec2 at = state->FromLayout(centre);
-        SDL_WarpMouseInWindow(state->window, static_cast<int>(at.x), static_cast<int>(at.y));
-        // The scenario records its own step; the window must not record the click again.
-        ++state->scriptedReleases;
-        for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            SDL_Event e{};
-            e.type = type;
-            e.button.windowID = SDL_GetWindowID(state->window);
-            e.button.which = 0;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = static_cast<Sint32>(at.x);
-            e.button.y = static_cast<Sint32>(at.y);
-            SDL_PushEvent(&e);
-        }
-        return true;
+        return engine::ClickButtonAt(path, engine::render::LayoutScreen(state->WindowSize()));
     };
     return base;
 }
@@ -517,6 +496,7 @@ RunResult GameWindow::Run(engine::Engine& engine, const RunOptions& options,
     const bool fixed = options.frames || options.seconds || scenario || recorder;
     const bool playerRecorded = recorder && !scenario;
     s.recorder = recorder;
+    s.scripted = scenario != nullptr;
     const double start = Time::UnscaledNow();
     const auto elapsed = [&] { return Time::UnscaledNow() - start; };
     double last = WallSeconds();

@@ -2,13 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
-#include "engine/core/Application.h"
-#include "engine/core/Keys.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
-#include "engine/input/TouchInput.h"
 #include "engine/render/UiDrawList.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/LayoutRect.h"
@@ -17,11 +13,6 @@
 namespace app {
 
 namespace {
-std::set<std::string>& HeldKeys() {
-    static std::set<std::string> held;
-    return held;
-}
-
 constexpr float kStickDeadZone = 0.15f;
 
 float StickValue(Sint16 raw) {
@@ -35,29 +26,13 @@ engine::Vec2 Centre(const engine::SceneObject& o) {
 }
 }  // namespace
 
-std::vector<std::string> HeldKeyNames() {
-    return {HeldKeys().begin(), HeldKeys().end()};
-}
-
-void SetKeyHeld(const std::string& windowKeyName, bool held) {
-    // The window's names are the engine's key names; keys the game never asks about are let by.
-    if (!engine::IsKeyName(windowKeyName)) return;
-    const std::string& name = windowKeyName;
-    engine::Application::SetKeyHeld(name, held);
-    if (held)
-        HeldKeys().insert(name);
-    else
-        HeldKeys().erase(name);
-}
-
-void ReleaseHeldKeys() {
-    for (const std::string& key : HeldKeys()) engine::Application::SetKeyHeld(key, false);
-    HeldKeys().clear();
-}
-
 void ControllerMapper::Open(int deviceIndex) {
     if (!SDL_IsGameController(deviceIndex)) return;
-    if (SDL_GameController* c = SDL_GameControllerOpen(deviceIndex)) mOpen.push_back(c);
+    if (SDL_GameController* c = SDL_GameControllerOpen(deviceIndex)) {
+        mOpen.push_back(c);
+        mState.connected = true;
+        engine::Input::SetController(mState);
+    }
 }
 
 void ControllerMapper::Close(int instanceId) {
@@ -77,51 +52,74 @@ void ControllerMapper::CloseAll() {
     mOpen.clear();
 }
 
+namespace {
+// The controller's state, and the touch controls it stands in for where they changed: a
+// controller at rest leaves what the keyboard holds alone.
+void Feed(const engine::ControllerInput& before, const engine::ControllerInput& c) {
+    using engine::Input;
+    Input::SetController(c);
+    const auto axis = [](const char* name, float was, float now) {
+        if (was != now) Input::SetAxis(name, now);
+    };
+    axis("Joystick Move X", before.leftStick.x, c.leftStick.x);
+    axis("Joystick Move Y", before.leftStick.y, c.leftStick.y);
+    axis("Mouse X", before.rightStick.x, c.rightStick.x);
+    axis("Mouse Y", before.rightStick.y, c.rightStick.y);
+    const auto button = [](const char* name, bool was, bool now) {
+        if (was != now) Input::SetButtonHeld(name, now);
+    };
+    button("Fire", before.rightTrigger > 0.5f, c.rightTrigger > 0.5f);
+    button("Zoom", before.leftTrigger > 0.5f, c.leftTrigger > 0.5f);
+    const auto held = [](const engine::ControllerInput& s, int b) {
+        return (s.buttons >> b & 1u) != 0;
+    };
+    button("Jump", held(before, SDL_CONTROLLER_BUTTON_A), held(c, SDL_CONTROLLER_BUTTON_A));
+    button("Sprint", held(before, SDL_CONTROLLER_BUTTON_B), held(c, SDL_CONTROLLER_BUTTON_B));
+}
+}  // namespace
+
 void ControllerMapper::OnAxis(Uint8 axis, Sint16 value) {
-    using engine::TouchInput;
     const float v = StickValue(value);
+    const engine::ControllerInput before = mState;
     switch (axis) {
         case SDL_CONTROLLER_AXIS_LEFTX:
-            TouchInput::SetAxis("Joystick Move X", v);
+            mState.leftStick.x = v;
             break;
         // Sticks report down as positive; the touch axes have up positive.
         case SDL_CONTROLLER_AXIS_LEFTY:
-            TouchInput::SetAxis("Joystick Move Y", -v);
+            mState.leftStick.y = -v;
             break;
         case SDL_CONTROLLER_AXIS_RIGHTX:
-            TouchInput::SetAxis("Mouse X", v);
+            mState.rightStick.x = v;
             break;
         case SDL_CONTROLLER_AXIS_RIGHTY:
-            TouchInput::SetAxis("Mouse Y", -v);
+            mState.rightStick.y = -v;
             break;
         case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
-            if ((v > 0.5f) != mFire) TouchInput::SetButtonHeld("Fire", mFire = v > 0.5f);
+            mState.rightTrigger = std::max(v, 0.0f);
             break;
         case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
-            if ((v > 0.5f) != mZoom) TouchInput::SetButtonHeld("Zoom", mZoom = v > 0.5f);
+            mState.leftTrigger = std::max(v, 0.0f);
             break;
         default:
             break;
     }
+    Feed(before, mState);
 }
 
 void ControllerMapper::OnButton(Uint8 button, bool down) {
-    using engine::TouchInput;
-    if (button == SDL_CONTROLLER_BUTTON_A && down != mJump)
-        TouchInput::SetButtonHeld("Jump", mJump = down);
-    if (button == SDL_CONTROLLER_BUTTON_B && down != mSprint)
-        TouchInput::SetButtonHeld("Sprint", mSprint = down);
+    if (button >= 32) return;
+    const std::uint32_t bit = 1u << button;
+    const std::uint32_t buttons = down ? mState.buttons | bit : mState.buttons & ~bit;
+    const engine::ControllerInput before = mState;
+    mState.buttons = buttons;
+    Feed(before, mState);
 }
 
 void ControllerMapper::ReleaseAll() {
-    using engine::TouchInput;
-    for (const char* axis : {"Joystick Move X", "Joystick Move Y", "Mouse X", "Mouse Y"})
-        TouchInput::SetAxis(axis, 0);
-    for (auto [name, held] : {std::pair{"Fire", &mFire}, std::pair{"Zoom", &mZoom},
-                              std::pair{"Jump", &mJump}, std::pair{"Sprint", &mSprint}}) {
-        if (*held) TouchInput::SetButtonHeld(name, false);
-        *held = false;
-    }
+    const engine::ControllerInput before = mState;
+    mState = engine::ControllerInput{.connected = !mOpen.empty()};
+    Feed(before, mState);
 }
 
 std::vector<engine::SceneObject*> UiFocus::Candidates(const engine::Scene& scene) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Input.h"
+
 namespace engine {
 class Scene;
 class SceneObject;
@@ -12,16 +14,9 @@ class SceneObject;
 
 namespace app {
 
-/// Tells the application services that a key (by the window's key name, "Left Shift", which is
-/// the engine's) is held; keys outside the engine's key table are ignored.
-void SetKeyHeld(const std::string& windowKeyName, bool held);
-/// Lets go of every key set through SetKeyHeld (the window lost focus).
-void ReleaseHeldKeys();
-/// The keys held through SetKeyHeld, by name.
-std::vector<std::string> HeldKeyNames();
-
-/// Feeds the touch controls from SDL game controllers: the left stick moves, the right stick
-/// aims, the right trigger fires, the left trigger aims down the sights, A jumps, B sprints.
+/// Feeds the input snapshot from SDL game controllers: the controller's own state, and the touch
+/// controls it stands in for: the left stick moves, the right stick aims, the right trigger
+/// fires, the left trigger aims down the sights, A jumps, B sprints.
 class ControllerMapper {
 public:
     /// Opens the controller at a joystick device index.
@@ -39,7 +34,7 @@ public:
 
 private:
     std::vector<SDL_GameController*> mOpen;
-    bool mFire = false, mZoom = false, mJump = false, mSprint = false;
+    engine::ControllerInput mState;
 };
 
 /// The button the keyboard would press: Tab moves it among the buttons that can be pressed and

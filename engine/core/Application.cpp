@@ -1,9 +1,8 @@
 #include "engine/core/Application.h"
 
-#include <set>
-
 #include "engine/core/Context.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Input.h"
 #include "engine/core/Keys.h"
 #include "engine/core/Log.h"
 
@@ -20,7 +19,6 @@ struct AppState {
     Platform platform = Platform::Desktop;
     int targetFrameRate = -1;
     int vSyncCount = 1;
-    std::set<std::string, std::less<>> heldKeys;
 };
 
 AppState& State() {
@@ -104,17 +102,13 @@ bool CheckKeyName(std::string_view key) {
 
 bool Application::IsKeyHeld(std::string_view key) {
     if (!CheckKeyName(key)) return false;
-    const auto& keys = State().heldKeys;
-    return keys.find(key) != keys.end();
+    const auto& keys = Input::Frame().keys;
+    const auto it = keys.find(key);
+    return it != keys.end() && it->second.held;
 }
 
 void Application::SetKeyHeld(std::string_view key, bool held) {
-    if (!CheckKeyName(key)) return;
-    auto& keys = State().heldKeys;
-    if (held)
-        keys.emplace(key);
-    else if (auto it = keys.find(key); it != keys.end())
-        keys.erase(it);
+    if (CheckKeyName(key)) Input::SetKeyHeld(key, held);
 }
 
 }  // namespace engine

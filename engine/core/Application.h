@@ -44,10 +44,12 @@ public:
     static int VSyncCount();
     /// Sets the vertical sync count; a value outside 0..4 is a logged error and is ignored.
     static void SetVSyncCount(int count);
-    /// Whether a keyboard key (by name, from Keys.h: Key::Escape, Key::LeftShift, ...) is held.
-    /// A name not in the key table is a logged error and reads as not held.
+    /// Whether a keyboard key (by name, from Keys.h: Key::Escape, Key::LeftShift, ...) is held
+    /// this frame (the input snapshot's keys). A name not in the key table is a logged error and
+    /// reads as not held.
     static bool IsKeyHeld(std::string_view key);
-    /// Fed by the window or a scenario; a name not in the key table is a logged error.
+    /// Holds or lets go of a key from the next frame on (Input::SetKeyHeld); a name not in the
+    /// key table is a logged error.
     static void SetKeyHeld(std::string_view key, bool held);
 };
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/ui/LayoutRect.h"
+#include "engine/ui/UiInput.h"
 
 namespace engine {
 class Scene;
@@ -27,13 +28,12 @@ struct UiDrawItem {
     float fontSize = 24;  ///< pixels
 };
 
-/// The user interface of `scene` on a screen of `screenSize` pixels, in drawing order: canvases
-/// by sort order, then parents before children and siblings in order. Inactive objects, disabled
-/// components and whatever sits under a fully transparent group are left out.
+/// The user interface of `scene` on a screen of `screenSize` pixels, in drawing order (laid out
+/// by UiInput::Layout, as touches are hit-tested); disabled components are left out.
 std::vector<UiDrawItem> BuildUiDrawList(const Scene& scene, const Vec2& screenSize);
 
-/// The reference screen the shipped layouts are made for (a landscape phone), pixels.
-inline constexpr Vec2 kReferenceScreen{1280, 720};
+/// The reference screen the shipped layouts are made for (engine/ui/UiInput.h).
+using engine::kReferenceScreen;
 
 /// How many window pixels one layout pixel takes on a window of `windowSize`: the reference
 /// screen is scaled to fit inside the window.

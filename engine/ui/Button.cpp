@@ -18,8 +18,8 @@ const bool kRegistered = Registry::Component<Button>("Button")
 std::string Quoted(std::string_view s) {
     return "\"" + std::string(s) + "\"";
 }
+}  // namespace
 
-// Like Scene::Find, but also finds inactive objects so that the caller can say why.
 SceneObject* FindAtPath(const Scene& scene, std::string_view path) {
     const std::size_t slash = path.find('/');
     const std::string_view rootName = path.substr(0, slash);
@@ -34,7 +34,6 @@ SceneObject* FindAtPath(const Scene& scene, std::string_view path) {
     }
     return inactiveMatch;
 }
-}  // namespace
 
 bool RunPressAction(const PressAction& action, std::string_view owner, std::size_t index) {
     return RunEvent(action, "Button " + Quoted(owner) + ": press entry " + std::to_string(index) +

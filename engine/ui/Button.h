@@ -54,6 +54,10 @@ private:
 /// target, component or operation is missing.
 bool RunPressAction(const PressAction& action, std::string_view owner, std::size_t index);
 
+/// The object at a path ("Canvas/Panel/Close") in `scene`, active or not (an active one first),
+/// so that a caller can say why it cannot be used; null when there is none.
+SceneObject* FindAtPath(const Scene& scene, std::string_view path);
+
 /// Presses the button at an object path ("Canvas/Panel/Close") in the active scene, through
 /// the same checks as a click; false (with a log line) when there is none or it cannot.
 bool PressButtonAt(std::string_view path);

@@ -2,8 +2,9 @@
 
 #include "app/window/GameWindow.h"
 #include "app/window/InputMapping.h"
-#include "engine/core/Application.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Input.h"
+#include "engine/input/KeyboardMapping.h"
 #include "engine/input/TouchInput.h"
 #include "engine/ui/Widgets.h"
 
@@ -71,42 +72,35 @@ TEST_F(UiFocusTest, TabSkipsCoveredAndUnpressableButtonsAndWraps) {
 
 namespace {
 
-// What losing the window's focus lets go of: held keys and the controller's sticks and triggers.
-class HeldInputTest : public ::testing::Test {
-protected:
-    void SetUp() override { TouchInput::Reset(); }
-    void TearDown() override { TouchInput::Reset(); }
-    void Frame() { engine.Step(1.0f / 60.0f); }
+// The game controller feeds the input snapshot: its own state, and the touch controls it
+// stands in for, only where it moved them.
+TEST(ControllerMapper, DrivesTheTouchControlsItMovesUntilReleased) {
     Engine engine;
-};
-
-TEST_F(HeldInputTest, KeysHeldThroughTheWindowKeepTheirNamesAndAllLetGo) {
-    app::SetKeyHeld("Left Shift", true);
-    app::SetKeyHeld("W", true);
-    app::SetKeyHeld("Keypad Hexadecimal", true);  // not a key the game knows: let by
-    EXPECT_TRUE(Application::IsKeyHeld("Left Shift"));
-    EXPECT_TRUE(Application::IsKeyHeld("W"));
-    app::ReleaseHeldKeys();
-    EXPECT_FALSE(Application::IsKeyHeld("Left Shift"));
-    EXPECT_FALSE(Application::IsKeyHeld("W"));
-}
-
-TEST_F(HeldInputTest, ControllerSticksAndTriggersDriveTheTouchControlsUntilReleased) {
+    const auto frame = [&] { engine.Step(1.0f / 60.0f); };
+    KeyboardMapper keys;
+    keys.OnKey("D", true);  // the keyboard steers right meanwhile
     app::ControllerMapper pad;
     pad.OnAxis(SDL_CONTROLLER_AXIS_LEFTY, -32768);  // pushed up
     pad.OnAxis(SDL_CONTROLLER_AXIS_RIGHTX, 1000);  // inside the dead zone
     pad.OnAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 30000);
     pad.OnButton(SDL_CONTROLLER_BUTTON_A, true);
-    Frame();
+    frame();
     EXPECT_FLOAT_EQ(TouchInput::GetAxis("Joystick Move Y"), 1.0f);
+    EXPECT_FLOAT_EQ(TouchInput::GetAxis("Joystick Move X"), 1.0f) << "the keyboard's, kept";
     EXPECT_FLOAT_EQ(TouchInput::GetAxis("Mouse X"), 0.0f);
     EXPECT_TRUE(TouchInput::GetButton("Fire"));
     EXPECT_TRUE(TouchInput::GetButton("Jump"));
+    const ControllerInput& c = Input::Frame().controller;
+    EXPECT_FLOAT_EQ(c.leftStick.y, 1.0f);
+    EXPECT_GT(c.rightTrigger, 0.9f);
+    EXPECT_EQ(c.buttons, 1u << SDL_CONTROLLER_BUTTON_A);
     pad.ReleaseAll();
-    Frame();
+    frame();
     EXPECT_FLOAT_EQ(TouchInput::GetAxis("Joystick Move Y"), 0.0f);
+    EXPECT_FLOAT_EQ(TouchInput::GetAxis("Joystick Move X"), 1.0f);
     EXPECT_FALSE(TouchInput::GetButton("Fire"));
     EXPECT_FALSE(TouchInput::GetButton("Jump"));
+    EXPECT_EQ(Input::Frame().controller, ControllerInput{});
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <CLI/CLI.hpp>
 
 #include <sys/stat.h>
@@ -132,6 +134,24 @@ TEST_F(ProgramTest, ScenarioAndLogFile) {
               std::string::npos);
     EXPECT_NE(written.find("info: headless run ended after 30 frames (0.500 s)\n"),
               std::string::npos);
+}
+
+// A scripted click is a tap where the button is drawn: once Play has opened the loading panel,
+// a second click lands on the panel, as a finger's would, and the next screen loads once.
+TEST_F(ProgramTest, AClickOnACoveredButtonIsRefusedAndSaysWhatCoversIt) {
+    const std::string scenario =
+        mData.Write("play.json", R"([{"at": 0.2, "step": "click", "path": "MenuCanvas/PlayButton"},
+                                     {"at": 0.22, "step": "click", "path": "MenuCanvas/PlayButton"}])");
+    EXPECT_EQ(Run({"--headless", "--scene", "MainMenu", "--scenario", scenario, "--seconds", "3"}),
+              app::kExitFailure);
+    EXPECT_EQ(mLog.Texts(LogLevel::Error),
+              std::vector<std::string>{"click \"MenuCanvas/PlayButton\": not pressed, covered by "
+                                       "\"MenuCanvas/Loading\""});
+    const auto infos = mLog.Texts(LogLevel::Info);
+    EXPECT_EQ(std::count(infos.begin(), infos.end(),
+                         "Show Ad Called ----------> Sequence ID : 2 | Scene : Player Selection"),
+              1);
+    EXPECT_EQ(LastInfo().rfind("summary: scene \"PlayerSelection\"", 0), 0u) << LastInfo();
 }
 
 TEST_F(ProgramTest, SceneFileOutsideTheBuildList) {

@@ -3,24 +3,22 @@
 #include "app/RunRecorder.h"
 #include "app/ScenarioPlayer.h"
 #include "app/window/InputMapping.h"
+#include "engine/core/Context.h"
+#include "engine/data/DataFiles.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/data/DataFiles.h"
 #include "engine/input/TouchInput.h"
 #include "tests/engine/core/TempDir.h"
 
+using engine::Input;
 using engine::Json;
-using engine::TouchInput;
 
 namespace {
 
 class RecorderTest : public ::testing::Test {
 protected:
-    void SetUp() override { TouchInput::Reset(); }
-    void TearDown() override {
-        TouchInput::Reset();
-        app::ReleaseHeldKeys();
-    }
     // The recording as the replay reads it.
     Json Written(const app::RunRecorder& r) {
         std::string error;
@@ -29,6 +27,7 @@ protected:
         EXPECT_TRUE(text) << text.Error();
         return Json::parse(text.Value());
     }
+    engine::Context mInput;  // idle input, whatever other tests left
     testing_support::TempDir mDir;
     engine::CaptureSink mLog;
     engine::ScopedLogSink mAttach{mLog};
@@ -36,27 +35,30 @@ protected:
 
 TEST_F(RecorderTest, WindowInputBecomesTheStepsThatSetTheSameState) {
     app::RunRecorder r(mDir.PathOf("run.json"));
-    TouchInput::SetAxis("Joystick Move X", 0.5f);  // before the recording: not a change
+    Input::SetAxis("Joystick Move X", 0.5f);  // before the recording: not a change
     r.BeforeInput();
-    TouchInput::SetAxis("Joystick Move X", 0.5f);
-    TouchInput::SetAxis("Joystick Move Y", -1);
-    TouchInput::SetButtonHeld("Jump", true);
-    app::SetKeyHeld("Escape", true);
+    Input::SetAxis("Joystick Move X", 0.5f);
+    Input::SetAxis("Joystick Move Y", -1);
+    Input::SetButtonHeld("Jump", true);
+    Input::SetKeyHeld("Escape", true);
     r.AfterInput(1.25);
     r.BeforeInput();
-    TouchInput::SetButtonHeld("Jump", false);
-    TouchInput::SetButtonHeld("Jump", true);  // down and up again in one frame: held as before
+    Input::SetButtonHeld("Jump", false);
+    Input::SetButtonHeld("Jump", true);  // down and up again in one frame: held as before
+    Input::SetKeyHeld("Escape", false);
+    Input::SetKeyHeld("Escape", true);
     r.AfterInput(1.5);
     r.BeforeInput();
-    TouchInput::SetButtonHeld("Jump", false);
-    TouchInput::SetAxis("Joystick Move Y", 0);
-    app::SetKeyHeld("Escape", false);
+    Input::SetButtonHeld("Jump", false);
+    Input::SetAxis("Joystick Move Y", 0);
+    Input::SetKeyHeld("Escape", false);
     r.AfterInput(2.0);
-    engine::Engine engine;
-    engine.Step(0.05f);  // a sampling: what went down before it is taken
+    Input::Sample();  // what went down before it is taken
     r.BeforeInput();
-    TouchInput::SetButtonHeld("Fire", true);  // a tap shorter than a frame
-    TouchInput::SetButtonHeld("Fire", false);
+    Input::SetButtonHeld("Fire", true);  // taps shorter than a frame
+    Input::SetButtonHeld("Fire", false);
+    Input::SetKeyHeld("C", true);
+    Input::SetKeyHeld("C", false);
     r.AfterInput(2.5);
 
     const Json run = Written(r);
@@ -70,7 +72,9 @@ TEST_F(RecorderTest, WindowInputBecomesTheStepsThatSetTheSameState) {
         {"at": 2.0, "step": "axis", "name": "Joystick Move Y", "value": 0.0},
         {"at": 2.0, "step": "release", "button": "Jump"},
         {"at": 2.0, "step": "key", "key": "Escape", "held": false},
-        {"at": 2.5, "step": "press", "button": "Fire"}])");
+        {"at": 2.5, "step": "press", "button": "Fire"},
+        {"at": 2.5, "step": "key", "key": "C"},
+        {"at": 2.5, "step": "key", "key": "C", "held": false}])");
     EXPECT_EQ(run["steps"], expected) << run["steps"].dump(1);
 }
 
@@ -79,7 +83,7 @@ TEST_F(RecorderTest, AScenarioRecordedReadsBackAsTheSameSteps) {
     hooks.setAxis = [](const std::string&, float) {};
     hooks.pressButton = [](const std::string&) {};
     hooks.holdButton = [](const std::string&, bool) {};
-    hooks.clickButton = [](const std::string&) { return true; };
+    hooks.clickButton = [](const std::string&) { return engine::ClickResult::Pressed; };
     hooks.axes = {"Mouse X"};
     hooks.buttons = {"Fire"};
     const std::string text = R"([

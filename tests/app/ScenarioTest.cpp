@@ -5,6 +5,8 @@
 #include "app/demo/DemoTarget.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Input.h"
+#include "engine/core/Keys.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
@@ -26,7 +28,8 @@ protected:
         };
         mHooks.clickButton = [this](const std::string& path) {
             Record("click " + path);
-            return path == "Canvas/Play";
+            return path == "Canvas/Play" ? engine::ClickResult::Pressed
+                                         : engine::ClickResult::NoButton;
         };
         mHooks.axes = {"Joystick Move X", "X"};
         mHooks.buttons = {"Jump", "Sprint", "A", "Late"};
@@ -88,9 +91,13 @@ TEST_F(ScenarioTest, KeysAndCalls) {
         {"at": 0.3, "step": "call", "path": "Target", "operation": "Hit", "value": 2},
         {"at": 0.4, "step": "key", "key": "C", "held": false}
     ])");
+    // Keys, like every input, are seen from the next frame's sampling on.
     player.ApplyDue(0.0);
+    Input::Sample();
     EXPECT_FALSE(Application::IsKeyHeld("C"));
     player.ApplyDue(0.1);
+    EXPECT_FALSE(Application::IsKeyHeld("C"));
+    Input::Sample();
     EXPECT_TRUE(Application::IsKeyHeld("C"));
     EXPECT_TRUE(player.ApplyDue(0.2));
     EXPECT_EQ(mTarget->health, 20) << "hit for 5, then healed";
@@ -98,6 +105,7 @@ TEST_F(ScenarioTest, KeysAndCalls) {
     EXPECT_EQ(mTarget->health, 18);
     EXPECT_FALSE(player.Finished());
     EXPECT_TRUE(player.ApplyDue(10));
+    Input::Sample();
     EXPECT_FALSE(Application::IsKeyHeld("C"));
     EXPECT_TRUE(player.Finished());
     EXPECT_EQ(mLog.Texts(LogLevel::Info), (std::vector<std::string>{
@@ -172,11 +180,11 @@ TEST_F(ScenarioTest, BadStepsAreRefusedWhenRead) {
     for (const Case& c : cases) EXPECT_EQ(ParseError(c.text, mHooks), c.error) << c.text;
 }
 
-TEST_F(ScenarioTest, KeyNames) {
+TEST_F(ScenarioTest, KeyStepsNameTheEnginesKeys) {
     for (const char* key : {"A", "Z", "0", "F1", "F12", "Escape", "Left Shift", "Space"})
-        EXPECT_TRUE(app::IsKeyName(key)) << key;
+        EXPECT_TRUE(engine::IsKeyName(key)) << key;
     for (const char* key : {"", "a", "F0", "F01", "F13", "Esc", "AB", "left shift"})
-        EXPECT_FALSE(app::IsKeyName(key)) << key;
+        EXPECT_FALSE(engine::IsKeyName(key)) << key;
 }
 
 TEST_F(ScenarioTest, StepsAfterTheRunsEndAreReported) {
@@ -234,7 +242,7 @@ TEST_F(ScenarioTest, BadPathsStopThePlayWithAMessage) {
          "play.json: step 1 (\"call\" at 0.200 s): operation \"Hit\" of object \"Target\" does not "
          "take the value \"lots\""},
         {R"([{"at": 0.2, "step": "click", "path": "Canvas/Missing"}])",
-         "play.json: step 1 (\"click\" at 0.200 s): no button can be pressed at "
+         "play.json: step 1 (\"click\" at 0.200 s): no button at "
          "\"Canvas/Missing\""},
     };
     for (const Case& c : cases) {

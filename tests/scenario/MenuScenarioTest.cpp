@@ -125,8 +125,8 @@ TEST_F(MenuScenario, TheThirdCharacterIsLockedOnANewGame) {
     const std::vector<std::string> log = Run(scenario, 4);
     EXPECT_NE(mExit, 0);
     EXPECT_TRUE(std::find(log.begin(), log.end(),
-                          "warning: PressButtonAt \"SelectionCanvas/PlayButton\": not pressed, the "
-                          "button is not interactable") != log.end());
+                          "error: click \"SelectionCanvas/PlayButton\": not pressed, the button "
+                          "is not interactable") != log.end());
     EXPECT_TRUE(std::find(log.begin(), log.end(),
                           "info: Advertising: initialised, user consent refused") != log.end());
 }

@@ -120,7 +120,9 @@ struct RunOutput {
     std::string errors;  // standard error: the system's libraries' complaints, sanitizer reports
 };
 
-RunOutput Robotruck(const std::string& args, bool headless = false, const std::string& env = "") {
+// `alongside`: a shell command run on the same display while the program runs, ended after it.
+RunOutput Robotruck(const std::string& args, bool headless = false, const std::string& env = "",
+                    const std::string& alongside = "") {
     // Under the sanitizers, leak reports would come from the system's GL driver and D-Bus, which
     // the program cannot free; memory errors still fail the run.
     std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + env + " " +
@@ -133,6 +135,10 @@ RunOutput Robotruck(const std::string& args, bool headless = false, const std::s
         std::filesystem::temp_directory_path() /
         ("robotruck-window-stderr-" + std::to_string(getpid()) + "-" + std::to_string(++runs));
     command += " 2>'" + errors.string() + "'";
+    if (!alongside.empty())
+        command = "(DISPLAY=" + XServer::display + "; export DISPLAY; " + alongside +
+                  ") </dev/null >/dev/null 2>&1 & side=$!; " + command +
+                  "; status=$?; kill $side 2>/dev/null; wait $side 2>/dev/null; exit $status";
     RunOutput out;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return out;
@@ -225,7 +231,19 @@ TEST_F(WindowTest, GamePlayShowsTheBriefingInItsPlaceThenTheHud) {
     EXPECT_GT(ShareWithColour(b, pause, kPauseButton), 0.5) << "no pause button in the HUD";
 }
 
-TEST_F(WindowTest, ScriptedClicksAreMousePressesAndPlayAsHeadless) {
+// A run's own lines without the front ends' (which differ between the window and headless).
+std::string GameLines(const std::string& log) {
+    std::istringstream in(log);
+    std::string line, kept;
+    while (std::getline(in, line))
+        if (line.rfind("info: window", 0) != 0 && line.rfind("info: headless", 0) != 0 &&
+            line.rfind("info: screenshot", 0) != 0 && line.find("audio") == std::string::npos &&
+            line.find("SavedGame.json") == std::string::npos)
+            kept += line + "\n";
+    return kept;
+}
+
+TEST_F(WindowTest, ScriptedClicksAreTapsWhereDrawnAndPlayAsHeadless) {
     const std::string play =
         std::string(ROBOTRUCK_SOURCE) + "/tests/window/data/level1-buttons.json";
     const std::string common =
@@ -235,17 +253,7 @@ TEST_F(WindowTest, ScriptedClicksAreMousePressesAndPlayAsHeadless) {
     ASSERT_EQ(window.code, 0) << window.log << window.errors;
     ASSERT_EQ(headless.code, 0) << headless.log << headless.errors;
     // The game's own lines are the same; only the front ends' lines differ.
-    const auto gameLines = [](const std::string& log) {
-        std::istringstream in(log);
-        std::string line, kept;
-        while (std::getline(in, line))
-            if (line.rfind("info: window", 0) != 0 && line.rfind("info: headless", 0) != 0 &&
-                line.rfind("info: screenshot", 0) != 0 && line.find("audio") == std::string::npos &&
-                line.find("SavedGame.json") == std::string::npos)
-                kept += line + "\n";
-        return kept;
-    };
-    EXPECT_EQ(gameLines(window.log), gameLines(headless.log));
+    EXPECT_EQ(GameLines(window.log), GameLines(headless.log));
     EXPECT_NE(window.log.find("click \"GameCanvas/Demo/TaskComplete\""), std::string::npos)
         << window.log;
     // The win asked for an interstitial: its placeholder covers the screen until it is closed.
@@ -278,6 +286,76 @@ TEST_F(WindowTest, ARecordedWindowRunReplaysHeadless) {
     EXPECT_EQ(lastLine(replay.log), lastLine(window.log));
     EXPECT_NE(lastLine(replay.log).find("level 1, character 0: won;"), std::string::npos)
         << replay.log;
+}
+
+TEST_F(WindowTest, AClickOnACoveredButtonIsRefusedInTheWindowAsHeadless) {
+    // Play opens the loading panel over the menu; the second click lands on it.
+    const std::string play =
+        mDir.Write("play.json", R"([{"at": 0.2, "step": "click", "path": "MenuCanvas/PlayButton"},
+                         {"at": 0.25, "step": "click", "path": "MenuCanvas/PlayButton"}])");
+    const std::string common =
+        "--scene MainMenu --no-ads --seconds 2 --frame-time 0.05 --scenario " + play;
+    const RunOutput window = Robotruck(common + Data());
+    const RunOutput headless = Robotruck(common + " --data-dir " + mDir.PathOf("headless"), true);
+    const std::string refused =
+        "error: click \"MenuCanvas/PlayButton\": not pressed, covered by \"MenuCanvas/Loading\"";
+    for (const RunOutput* run : {&window, &headless}) {
+        EXPECT_EQ(run->code, 1) << run->log << run->errors;
+        EXPECT_NE(run->errors.find(refused), std::string::npos) << run->errors;
+    }
+    EXPECT_EQ(GameLines(window.log), GameLines(headless.log));
+}
+
+// XTEST input from outside the program: the pointer wanders over the window, clicks, and keys the
+// game knows are pressed, as a tester's hands would. It writes a line per round it played.
+std::string Hands(const std::string& rounds) {
+    return "w=$(xdotool search --sync --name '^Robotruck$' | head -n 1); "
+           "xdotool windowfocus --sync \"$w\" || true; i=0; while true; do "
+           "i=$((i + 1)); x=$((100 + (i * 137) % 1080)); y=$((80 + (i * 89) % 560)); "
+           "xdotool mousemove --window \"$w\" $x $y click 1 mousemove_relative 40 25 "
+           "key w a space f Tab Return Escape c keydown Shift_L keydown d sleep 0.05 "
+           "keyup d keyup Shift_L && echo $i >> '" +
+           rounds + "'; sleep 0.1; done";
+}
+
+TEST_F(WindowTest, AScenarioPlaysAsHeadlessWhateverThePointerAndKeysDo) {
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no xdotool (scripts/install-deps installs it)";
+    const std::string script =
+        std::string(ROBOTRUCK_SOURCE) + "/tests/scenario/levels/lose_health.json";
+    const std::string common =
+        "--scene GamePlay --level 1 --seconds 30 --frame-time 0.05 --scenario " + script;
+    const std::string rounds = mDir.PathOf("rounds.txt");
+    const RunOutput window = Robotruck(common + Data(), false, "LP_NUM_THREADS=2", Hands(rounds));
+    const RunOutput headless = Robotruck(common + " --data-dir " + mDir.PathOf("headless"), true);
+    ASSERT_EQ(window.code, 0) << window.log << window.errors;
+    ASSERT_EQ(headless.code, 0) << headless.log << headless.errors;
+    std::ifstream in(rounds);
+    int played = 0;
+    for (std::string line; std::getline(in, line);) ++played;
+    EXPECT_GT(played, 20) << "the hands hardly touched the window";
+    EXPECT_EQ(GameLines(window.log), GameLines(headless.log));
+    EXPECT_NE(window.log.find("level 1, character 0: lost (health ran out)"), std::string::npos)
+        << window.log;
+}
+
+TEST_F(WindowTest, ThePlayersOwnPointerAndKeysReachAnUnscriptedRun) {
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no xdotool (scripts/install-deps installs it)";
+    // The same hands as above, recorded: without a scenario they are the run's input.
+    const std::string recording = mDir.PathOf("recorded.json");
+    const RunOutput window = Robotruck(
+        "--scene GamePlay --level 1 --frames 60 --frame-time 0.05 --record " + recording + Data(),
+        false, "LP_NUM_THREADS=2", Hands(mDir.PathOf("rounds.txt")));
+    ASSERT_EQ(window.code, 0) << window.log << window.errors;
+    const engine::Json run = engine::Json::parse(std::ifstream(recording));
+    const auto has = [&](const char* kind, const char* member, const char* name) {
+        for (const engine::Json& step : run["steps"])
+            if (step["step"] == kind && step.value(member, "") == name) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("key", "key", "W")) << run.dump(1);
+    EXPECT_TRUE(has("hold", "button", "Sprint") || has("press", "button", "Sprint")) << run.dump(1);
 }
 
 // The pictures in docs/screenshots: each menu scene and five levels in play. They are taken to

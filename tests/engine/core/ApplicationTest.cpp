@@ -3,6 +3,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Context.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Input.h"
 #include "engine/core/Keys.h"
 #include "engine/core/Log.h"
 
@@ -88,20 +89,23 @@ TEST_F(ApplicationTest, SettingsAndTheirDefaults) {
     EXPECT_EQ(Application::RunningPlatform(), Platform::Desktop);
 }
 
-TEST_F(ApplicationTest, HeldKeys) {
+TEST_F(ApplicationTest, HeldKeysAreTheFramesInput) {
+    Context fresh;
     EXPECT_FALSE(Application::IsKeyHeld("Escape"));
     Application::SetKeyHeld("Escape", true);
     Application::SetKeyHeld("C", true);
     Application::SetKeyHeld("C", true);
+    EXPECT_FALSE(Application::IsKeyHeld("Escape")) << "seen from the next frame on";
+    Input::Sample();
     EXPECT_TRUE(Application::IsKeyHeld("Escape"));
     EXPECT_TRUE(Application::IsKeyHeld("C"));
     EXPECT_FALSE(Application::IsKeyHeld("c")) << "key names are exact";
     Application::SetKeyHeld("C", false);
     Application::SetKeyHeld("W", false);
+    Input::Sample();
     EXPECT_FALSE(Application::IsKeyHeld("C"));
     EXPECT_TRUE(Application::IsKeyHeld("Escape"));
-    Engine next;
-    EXPECT_FALSE(Application::IsKeyHeld("Escape"));
+    EXPECT_TRUE(Input::Frame().keys.at("C").up);
 }
 
 }  // namespace
@@ -115,6 +119,7 @@ TEST(KeyNames, OneTableForHeldKeysAndTheKeyboardMapping) {
     EXPECT_TRUE(IsKeyName("F12"));
     EXPECT_FALSE(IsKeyName("left shift"));
     Application::SetKeyHeld(Key::LeftShift, true);
+    Input::Sample();
     EXPECT_TRUE(Application::IsKeyHeld("Left Shift"));
     // A misspelt name is never silently "not held".
     EXPECT_FALSE(Application::IsKeyHeld("LeftShift"));

@@ -11,8 +11,6 @@ namespace {
 
 class TouchControlTest : public ::testing::Test {
 protected:
-    void SetUp() override { TouchInput::Reset(); }
-    void TearDown() override { TouchInput::Reset(); }
     // Input set during a frame is read from the next frame's sampling on.
     void Frame() { engine.Step(1.0f / 60.0f); }
     TouchControl& Make(TouchControlKind kind) {

@@ -62,7 +62,7 @@ TEST_F(TouchInputTest, HoldAndReleaseShowDownAndUpForExactlyOneFrame) {
               (std::vector<std::string>{"---", "HD-", "H--", "H--", "--U", "---"}));
 }
 
-TEST_F(TouchInputTest, FeedsTurnIntoFramesAsTheGameSeesThem) {
+TEST(TouchInput, FeedsTurnIntoFramesAsTheGameSeesThem) {
     struct Case {
         const char* name;
         std::function<void(int frame)> feed;  // called before each frame
@@ -104,11 +104,11 @@ TEST_F(TouchInputTest, FeedsTurnIntoFramesAsTheGameSeesThem) {
          {"HD-", "H--", "H--"}},
     };
     for (const Case& c : cases) {
-        TouchInput::Reset();
-        watcher->frames.clear();
+        Engine engine;  // each case starts from idle input
+        auto* watcher = &engine.ActiveScene().CreateObject("Watcher").AddComponent<ButtonWatcher>();
         for (std::size_t f = 0; f < c.expected.size(); ++f) {
             c.feed(static_cast<int>(f));
-            Frame();
+            engine.Step(1.0f / 60);
         }
         EXPECT_EQ(watcher->frames, c.expected) << c.name;
     }
@@ -147,19 +147,6 @@ TEST_F(TouchInputTest, NonNumberAxisValueIsRefused) {
     EXPECT_EQ(
         log.Texts(LogLevel::Error),
         std::vector<std::string>{"touch axis \"Mouse X\" was given a value that is not a number"});
-}
-
-TEST_F(TouchInputTest, ResetLetsGoOfEverything) {
-    TouchInput::SetButtonHeld("Jump", true);
-    TouchInput::SetAxis("Joystick Move Y", 1);
-    TouchInput::PressButton("Fire");
-    Frame();
-    TouchInput::Reset();
-    EXPECT_FALSE(TouchInput::GetButton("Jump"));
-    EXPECT_EQ(TouchInput::GetAxis("Joystick Move Y"), 0.0f);
-    Frame();
-    EXPECT_FALSE(TouchInput::GetButton("Fire"));
-    EXPECT_FALSE(TouchInput::GetButtonUp("Fire"));
 }
 
 TEST(TouchInputService, NewEngineStartsWithIdleControls) {
@@ -235,7 +222,6 @@ TEST(KeyboardMapping, CustomTableFeedsItsOwnControls) {
 
 TEST(TouchControl, HoldsItsButtonOrAxisUntilReleasedOrSwitchedOff) {
     Engine engine;
-    TouchInput::Reset();
     Scene& scene = engine.ActiveScene();
     auto& pedal = scene.CreateObject("Pedal").AddComponent<TouchControl>();
     pedal.button = "Accelerate";
@@ -259,5 +245,4 @@ TEST(TouchControl, HoldsItsButtonOrAxisUntilReleasedOrSwitchedOff) {
     pedal.Hold();
     engine.Step(1.0f / 60);
     EXPECT_FALSE(TouchInput::GetButton("Accelerate"));
-    TouchInput::Reset();
 }

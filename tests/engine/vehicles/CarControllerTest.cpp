@@ -22,9 +22,6 @@ constexpr float kFrame = 1.0f / 60;
 
 class CarControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override { TouchInput::Reset(); }
-    void TearDown() override { TouchInput::Reset(); }
-
     Scene& GetScene() { return engine.ActiveScene(); }
 
     SceneObject& Ground() {
@@ -134,7 +131,11 @@ TEST_F(CarControllerTest, SteersBothWaysWithoutRollingOver) {
         SCOPED_TRACE(c.name);
         Scene& scene = engine.NewScene("Steer");
         (void)scene;
-        TouchInput::Reset();
+        // Each case starts from controls at rest, as the last one left them.
+        for (const char* axis : {"Joystick Move X", "Joystick Move Y"})
+            TouchInput::SetAxis(axis, 0);
+        for (const char* button : {"Steer Left", "Steer Right"})
+            TouchInput::SetButtonHeld(button, false);
         Ground();
         CarController& car = Car(Vec3(0, 1.2f, 0));
         Seconds(0.5f);

@@ -28,9 +28,6 @@ constexpr float kFrame = 1.0f / 60;
 
 class FlightKitTest : public ::testing::Test {
 protected:
-    void SetUp() override { TouchInput::Reset(); }
-    void TearDown() override { TouchInput::Reset(); }
-
     Scene& GetScene() { return engine.ActiveScene(); }
 
     PanelGroup& Controls() {

@@ -30,14 +30,11 @@ constexpr float kFrame = 1.0f / 60;
 class KitsExampleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TouchInput::Reset();
         auto read = SceneManager::ReadSceneFile(Content::PathOf("scenes/KitsExample.json"));
         ASSERT_TRUE(read) << read.Error();
         engine.SetActiveScene(std::move(read.Value()));
         engine.Step(kFrame);
     }
-    void TearDown() override { TouchInput::Reset(); }
-
     SceneObject& Find(const char* path) {
         SceneObject* o = engine.ActiveScene().Find(path);
         EXPECT_NE(o, nullptr) << path;

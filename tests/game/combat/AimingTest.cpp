@@ -74,13 +74,9 @@ protected:
         GameStateTest::SetUp();
         engine::PersistentStore::Reload();
         engine::PersistentStore::DeleteAll();
-        engine::TouchInput::Reset();
         Build();
     }
-    void TearDown() override {
-        engine::TouchInput::Reset();
-        GameStateTest::TearDown();
-    }
+    void TearDown() override { GameStateTest::TearDown(); }
 
     engine::SceneObject& Child(engine::SceneObject& parent, const char* name, Vec3 at) {
         engine::SceneObject& o = mScene->CreateObject(name, &parent);

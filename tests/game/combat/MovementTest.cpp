@@ -42,7 +42,12 @@ protected:
     void SetUp() override { Build(); }
     /// A fresh scene with the robot, its ground and (unless told otherwise) the camera.
     void Build() {
-        engine::TouchInput::Reset();
+        // A rebuilt scene starts from controls at rest, whatever the last case held.
+        for (const char* axis : {"Joystick Move X", "Joystick Move Y", "Mouse X", "Mouse Y"})
+            engine::TouchInput::SetAxis(axis, 0);
+        for (const char* button : {"Jump", "Sprint", "Zoom", "Fire"})
+            engine::TouchInput::SetButtonHeld(button, false);
+        engine::Application::SetKeyHeld(engine::Key::C, false);
         aimNshoot::SetAiming(false);
         engine::Scene& scene = mEngine.NewScene("Movement");
         scene.CreateObject("Ground").AddComponent<engine::PlaneCollider>();
@@ -69,11 +74,7 @@ protected:
         dead = &robot->AddComponent<Dead>();
         input = &robot->AddComponent<aimNshootInput>();
     }
-    void TearDown() override {
-        engine::TouchInput::Reset();
-        engine::Application::SetKeyHeld(engine::Key::C, false);
-        aimNshoot::SetAiming(false);
-    }
+    void TearDown() override { aimNshoot::SetAiming(false); }
 
     void Frames(int n, float seconds = kFrame) {
         for (int i = 0; i < n; ++i) mEngine.Step(seconds);
@@ -305,7 +306,6 @@ TEST(ShootingInputTest, WithoutAnAimingControllerItSaysSoAndForwardsNothing) {
     EXPECT_EQ(log.Texts(engine::LogLevel::Error),
               std::vector<std::string>{"Error Robot doesn't contain aimNshoot script while "
                                        "aimNshootInput has a requirement"});
-    engine::TouchInput::Reset();
 }
 
 class NoCameraTest : public MovementTest {

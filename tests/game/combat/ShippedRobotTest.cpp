@@ -43,7 +43,6 @@ const bool kProbeRegistered = engine::Registry::Component<PackageProbe>("Package
 class ShippedRobot : public gametest::GameStateTest {
 protected:
     void TearDown() override {
-        engine::TouchInput::Reset();
         mEngine.reset();
         GameStateTest::TearDown();
     }
