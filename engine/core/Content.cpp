@@ -44,6 +44,13 @@ std::string FindDefault() {
         if (HoldsBuildList(place)) return place;
     return places.back();
 }
+
+bool IsPlainPart(std::string_view part) {
+    if (part.empty() || part == "." || part == "..") return false;
+    for (char c : part)
+        if (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+    return true;
+}
 }  // namespace
 
 const std::string& Content::Directory() {
@@ -61,6 +68,19 @@ void Content::SetDirectory(std::string directory) {
 
 std::string Content::PathOf(std::string_view relative) {
     return (fs::path(Directory()) / fs::path(relative)).string();
+}
+
+std::string Content::FileOf(std::string_view name) {
+    std::string_view rest = name;
+    if (rest.empty()) return {};
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        if (!IsPlainPart(rest.substr(0, slash))) return {};
+        if (slash == std::string_view::npos) break;
+        rest = rest.substr(slash + 1);
+        if (rest.empty()) return {};  // a trailing slash
+    }
+    return PathOf(std::string(name) + ".json");
 }
 
 bool Content::Found() {

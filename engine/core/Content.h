@@ -17,6 +17,10 @@ public:
     static void SetDirectory(std::string directory);
     /// The directory joined with a relative path ("animation/robot.json").
     static std::string PathOf(std::string_view relative);
+    /// The JSON file a content name stands for ("levels/Level1": <dir>/levels/Level1.json);
+    /// empty when the name is not plain (an empty, "." or ".." part, a backslash, a colon, a
+    /// control character), so that a content file cannot name one outside the directory.
+    static std::string FileOf(std::string_view name);
     /// Whether the directory in use holds a build list.
     static bool Found();
     /// A message for when no content was found: where it was looked for and how to point at it.
