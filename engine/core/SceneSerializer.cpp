@@ -240,8 +240,7 @@ Result<std::vector<SceneObject*>> Scene::ReadParts(
     };
     // The first part keeps its ids; objects copied from prefabs and the other parts' objects
     // take fresh ones, which must not meet the ids still to come.
-    const bool ownIds = keepIds;
-    if (ownIds && !parts.empty())
+    if (keepIds && !parts.empty())
         for (const Json& j : *parts.front().objects)
             if (j.is_object() && j.contains("id") && j["id"].is_number_integer() &&
                 j["id"].get<std::int64_t>() <= kMaxFileId)
@@ -271,7 +270,7 @@ Result<std::vector<SceneObject*>> Scene::ReadParts(
                 if (!found) return ctx.Fail(found.Error());
                 prefab = found.Value();
             }
-            const bool keep = ownIds && p == 0;
+            const bool keep = keepIds && p == 0;
             std::int64_t id = 0;
             {
                 ReadScope scope(ctx, "id");
