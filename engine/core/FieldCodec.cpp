@@ -62,6 +62,15 @@ Json WriteObjectRef(const SceneObject* object, WriteContext& ctx) {
 bool ReadObjectRef(const Json& j, ReadContext& ctx, SceneObject*& out) {
     out = nullptr;
     if (j.is_null()) return true;
+    // {"path": "Level1/Gate"} names an object from its root by name, across the files of a
+    // scene, where an id would mean nothing to the reader.
+    if (j.is_object() && !j.contains("object") && j.contains("path")) {
+        if (j.size() != 1 || !j["path"].is_string())
+            return ctx.Fail("expected {\"path\": \"Root/Child\"}, got " + j.dump());
+        if (!ctx.resolvePath) return ctx.Fail("a path reference cannot be read here");
+        out = ctx.resolvePath(j["path"].get<std::string>());
+        return out != nullptr;
+    }
     // {"object": id, "path": "Arm/Hand"} names an object below the one of that id: a part of a
     // prefab instance, whose own ids the outer file cannot know.
     if (j.is_object() && j.contains("object")) {
@@ -110,9 +119,12 @@ bool ReadComponentRef(const Json& j, ReadContext& ctx,
     const TypeInfo* type = nullptr;
     if (j.is_number_integer()) {
         id = j;
-    } else if (j.is_object() && j.contains("object")) {
-        id = j["object"];
-        if (j.contains("path")) id = Json{{"object", j["object"]}, {"path", j["path"]}};
+    } else if (j.is_object() && (j.contains("object") || j.contains("path"))) {
+        if (j.contains("object")) id = j["object"];
+        if (j.contains("path")) {
+            id = Json{{"path", j["path"]}};
+            if (j.contains("object")) id["object"] = j["object"];
+        }
         if (j.contains("component")) {
             if (!j["component"].is_string())
                 return ctx.Fail("expected a component type name, got " +

@@ -41,6 +41,9 @@ public:
     std::string object;  ///< the object being read, for messages
     /// The object a file id names, or null when there is none.
     std::function<SceneObject*(const Json& id)> resolveObject;
+    /// The object a path from a root ("Level1/Gate") names; null, with the error recorded,
+    /// when none does or more than one does. Unset: paths are not readable here.
+    std::function<SceneObject*(std::string_view path)> resolvePath;
 
     /// Records the first error (later ones are dropped) and returns false.
     bool Fail(std::string_view what);
@@ -84,6 +87,8 @@ struct FieldInfo {
     std::function<Json(const Owner&, WriteContext&)> write;
     /// Reads the value into the owner; false, with the error in the context, on bad JSON.
     std::function<bool(Owner&, const Json&, ReadContext&)> read;
+    /// For a list: reads one more entry onto its end; unset for other values.
+    std::function<bool(Owner&, const Json&, ReadContext&)> append;
     /// A reference (or list of references) the owner's code relies on: an empty one is a
     /// configuration error of the scene. Set by Required() at registration.
     bool required = false;
@@ -534,6 +539,14 @@ FieldInfo<Owner> MakeField(std::string name, M Cls::*member) {
     field.read = [member](Owner& o, const Json& j, ReadContext& ctx) {
         return FieldCodec<M>::Read(static_cast<Cls&>(o).*member, j, ctx);
     };
+    if constexpr (IsVector<M>::value) {
+        field.append = [member](Owner& o, const Json& j, ReadContext& ctx) {
+            typename M::value_type item{};
+            if (!FieldCodec<typename M::value_type>::Read(item, j, ctx)) return false;
+            (static_cast<Cls&>(o).*member).push_back(std::move(item));
+            return true;
+        };
+    }
     field.emptyRequired = [member](const Owner& o, bool required, const std::string& path,
                                    std::vector<std::string>& out) {
         RequiredRefs<M>::Collect(static_cast<const Cls&>(o).*member, required, path, out);

@@ -142,6 +142,19 @@ public:
     Result<std::vector<SceneObject*>> ReadObjects(
         const Json& objects, const std::string& file, SceneObject* parent, bool keepIds,
         const std::function<SceneObject*(std::int64_t)>& resolveOutside = nullptr);
+    /// One file's share of a scene read from several: its objects, and what it adds to lists
+    /// elsewhere in the scene (a part file's "append"; may be null).
+    struct ScenePart {
+        std::string file;
+        const Json* objects = nullptr;
+        const Json* append = nullptr;
+    };
+    /// Reads several files' objects as one array would be, in part order. Each part's ids are
+    /// its own: the first part's are kept when `keepIds`, the others' objects take fresh ones.
+    /// A reference {"path": "Root/Child"} names an object of any part by name from the top.
+    Result<std::vector<SceneObject*>> ReadParts(
+        const std::vector<ScenePart>& parts, SceneObject* parent, bool keepIds,
+        const std::function<SceneObject*(std::int64_t)>& resolveOutside = nullptr);
 
     // Frame loop, called by the engine in its phase order.
     /// Runs the first-frame set-up of queued components, by start order, then scene order.

@@ -55,6 +55,7 @@ std::string FindDefault() {
         if (HoldsBuildList(place)) return place;
     return places.back();
 }
+
 }  // namespace
 
 const std::string& Content::Directory() {
@@ -82,6 +83,10 @@ bool Content::IsPlainName(std::string_view name) {
         if (slash == std::string_view::npos) return true;
         name.remove_prefix(slash + 1);  // a trailing slash leaves an empty part
     }
+}
+
+std::string Content::FileOf(std::string_view name) {
+    return IsPlainName(name) ? PathOf(std::string(name) + ".json") : std::string();
 }
 
 bool Content::Found() {

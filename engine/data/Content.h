@@ -21,6 +21,10 @@ public:
     /// "/", none of them empty, "." or "..", and no "\\", ":" or control character. Every name
     /// a content file gives for another file (prefabs, sound clips, controllers) must be one.
     static bool IsPlainName(std::string_view name);
+    /// The JSON file a content name stands for ("levels/Level1": <dir>/levels/Level1.json);
+    /// empty when the name is not plain (an empty, "." or ".." part, a backslash, a colon, a
+    /// control character), so that a content file cannot name one outside the directory.
+    static std::string FileOf(std::string_view name);
     /// Whether the directory in use holds a build list.
     static bool Found();
     /// A message for when no content was found: where it was looked for and how to point at it.

@@ -1,5 +1,7 @@
 #include "engine/data/Prefab.h"
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -20,6 +22,7 @@ struct Library {
     // One scene holds every template; its activation stays held, so nothing on it comes alive.
     std::unique_ptr<Scene> templates;
     std::map<std::string, const SceneObject*, std::less<>> roots;
+    std::map<std::string, PrefabParameters, std::less<>> parameters;
     std::set<std::string, std::less<>> loading;  // prefabs being read, to catch one inside itself
 };
 
@@ -39,11 +42,86 @@ public:
 
 const bool kKeeperRegistered =
     RegisterEngineService([] { return std::make_unique<TemplateKeeper>(); });
+// Reads a prefab file's parameter declarations, checking each target against the template.
+bool ReadParameters(const Json& j, const SceneObject& root, ReadContext& ctx,
+                    PrefabParameters& out) {
+    ReadScope scope(ctx, "parameters");
+    if (!j.is_object()) return ctx.Fail("expected an object, got " + JsonTypeName(j));
+    static const char* const kTargetKeys[] = {"path", "type", "index", "field"};
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        ReadScope name(ctx, it.key());
+        if (!it.value().is_array() || it.value().empty())
+            return ctx.Fail("expected a list of {\"type\": ..., \"field\": ...}");
+        PrefabParameter& parameter = out[it.key()];
+        for (std::size_t k = 0; k < it.value().size(); ++k) {
+            ReadScope item(ctx, "[" + std::to_string(k) + "]");
+            const Json& t = it.value()[k];
+            if (!t.is_object() || !t.contains("type") || !t.contains("field"))
+                return ctx.Fail("expected {\"type\": ..., \"field\": ...}, got " + t.dump());
+            for (auto m = t.begin(); m != t.end(); ++m) {
+                if (std::find(std::begin(kTargetKeys), std::end(kTargetKeys), m.key()) ==
+                    std::end(kTargetKeys)) {
+                    ReadScope member(ctx, m.key());
+                    return ctx.Fail("unknown field");
+                }
+            }
+            PrefabParameter::Target target;
+            const struct {
+                const char* key;
+                std::function<bool(const Json&)> read;
+            } members[] = {
+                {"path",
+                 [&](const Json& v) { return FieldCodec<std::string>::Read(target.path, v, ctx); }},
+                {"type",
+                 [&](const Json& v) { return FieldCodec<std::string>::Read(target.type, v, ctx); }},
+                {"index",
+                 [&](const Json& v) {
+                     return FieldCodec<std::size_t>::Read(target.index, v, ctx);
+                 }},
+                {"field",
+                 [&](const Json& v) {
+                     return FieldCodec<std::string>::Read(target.field, v, ctx);
+                 }},
+            };
+            for (const auto& m : members) {
+                if (!t.contains(m.key)) continue;
+                ReadScope member(ctx, m.key);
+                if (!m.read(t[m.key])) return false;
+            }
+            std::string why;
+            if (!target.Find(root, why)) return ctx.Fail(why);
+            parameter.targets.push_back(std::move(target));
+        }
+    }
+    return true;
+}
 }  // namespace
 
+Component* PrefabParameter::Target::Find(const SceneObject& root, std::string& why) const {
+    SceneObject* object = path.empty() ? const_cast<SceneObject*>(&root) : root.FindChild(path);
+    if (!object) {
+        why = "no object \"" + path + "\" in the prefab";
+        return nullptr;
+    }
+    const TypeInfo* t = Registry::Find(type);
+    std::size_t seen = 0;
+    if (t)
+        for (const auto& c : object->Components()) {
+            if (!c->Type().IsA(*t)) continue;
+            if (seen++ < index) continue;
+            if (c->Type().FindField(field)) return c.get();
+            why = "no field \"" + field + "\" in \"" + type + "\"";
+            return nullptr;
+        }
+    why = "no \"" + type + "\" component" +
+          (index ? " number " + std::to_string(index) : std::string()) + " on \"" + object->Name() +
+          "\"";
+    return nullptr;
+}
+
 std::string Prefabs::PathOf(std::string_view name) {
-    if (!Content::IsPlainName(name)) return {};
-    return Content::PathOf("prefabs/" + std::string(name) + ".json");
+    if (name.empty()) return {};
+    return Content::FileOf("prefabs/" + std::string(name));
 }
 
 Result<const SceneObject*> Prefabs::Get(std::string_view name) {
@@ -69,7 +147,7 @@ Result<const SceneObject*> Prefabs::Get(std::string_view name) {
         return R::Failure(ctx.Error());
     }
     for (auto it = d.begin(); it != d.end(); ++it) {
-        if (it.key() != "name" && it.key() != "objects") {
+        if (it.key() != "name" && it.key() != "objects" && it.key() != "parameters") {
             ReadScope scope(ctx, it.key());
             ctx.Fail("unknown field");
             return R::Failure(ctx.Error());
@@ -105,13 +183,28 @@ Result<const SceneObject*> Prefabs::Get(std::string_view name) {
                  std::to_string(roots.size()));
         return R::Failure(ctx.Error());
     }
+    PrefabParameters parameters;
+    if (d.contains("parameters") &&
+        !ReadParameters(d["parameters"], *roots.front(), ctx, parameters)) {
+        lib.templates->Destroy(*roots.front());
+        lib.templates->FlushDestroyed();
+        return R::Failure(ctx.Error());
+    }
     lib.roots.emplace(std::string(name), roots.front());
+    lib.parameters.emplace(std::string(name), std::move(parameters));
     return R(roots.front());
+}
+
+const PrefabParameters* Prefabs::Parameters(std::string_view name) {
+    Library& lib = GetLibrary();
+    auto it = lib.parameters.find(name);
+    return it == lib.parameters.end() ? nullptr : &it->second;
 }
 
 void Prefabs::Clear() {
     Library& lib = GetLibrary();
     lib.roots.clear();
+    lib.parameters.clear();
     lib.loading.clear();
     lib.templates.reset();
 }

@@ -76,21 +76,67 @@ Result<Json> ParseSceneJson(std::string_view text, const std::string& file) {
     return ParseJsonText(text, file);
 }
 
-// Each empty reference a component type marks as required is one error line; the scene still
-// loads, and the code that relies on the reference copes with its absence.
-void ReportEmptyRequired(const std::vector<SceneObject*>& objects, const std::string& file) {
+// Each empty reference a component type marks as required is one error line, naming the file
+// and id the object was written with; the scene still loads, and the code that relies on the
+// reference copes with its absence.
+void ReportEmptyRequired(const std::vector<SceneObject*>& objects,
+                         const std::vector<Scene::ScenePart>& parts) {
     std::vector<std::string> empty;
-    for (const SceneObject* o : objects) {
-        for (const auto& c : o->Components()) {
-            empty.clear();
-            for (const ComponentField* f : c->Type().Fields())
-                if (f->emptyRequired) f->emptyRequired(*c, f->required, f->name, empty);
-            for (const std::string& path : empty)
-                Log::Error(file + ": object " + std::to_string(o->FileId()) + " \"" + o->Name() +
-                           "\", component \"" + c->Type().Name() + "\", field \"" + path +
-                           "\": required reference is empty");
+    std::size_t at = 0;
+    for (const Scene::ScenePart& part : parts) {
+        for (const Json& j : *part.objects) {
+            const SceneObject* o = objects[at++];
+            for (const auto& c : o->Components()) {
+                empty.clear();
+                for (const ComponentField* f : c->Type().Fields())
+                    if (f->emptyRequired) f->emptyRequired(*c, f->required, f->name, empty);
+                for (const std::string& path : empty)
+                    Log::Error(part.file + ": object " + j["id"].dump() + " \"" + o->Name() +
+                               "\", component \"" + c->Type().Name() + "\", field \"" + path +
+                               "\": required reference is empty");
+            }
         }
     }
+}
+
+// A part file: {"objects": [...], "append": [...]}, read whole before any object is made.
+Result<Json> ReadPartFile(const Json& entry, ReadContext& ctx, std::vector<std::string>& seen) {
+    using R = Result<Json>;
+    if (!entry.is_string()) {
+        ctx.Fail("expected a content name like \"levels/Level1\", got " + JsonTypeName(entry));
+        return R::Failure(ctx.Error());
+    }
+    const std::string name = entry.get<std::string>();
+    const std::string path = Content::FileOf(name);
+    if (path.empty()) ctx.Fail("\"" + name + "\" is not a plain name under the content directory");
+    if (std::find(seen.begin(), seen.end(), name) != seen.end())
+        ctx.Fail("\"" + name + "\" is listed twice");
+    if (ctx.Failed()) return R::Failure(ctx.Error());
+    seen.push_back(name);
+    auto text = ReadTextFile(path);
+    if (!text) return R::Failure("scene part " + text.Error());
+    auto doc = ParseJsonText(text.Value(), path);
+    if (!doc) return doc;
+    ReadContext part;
+    part.file = path;
+    if (!doc.Value().is_object()) {
+        part.Fail("expected {\"objects\": [...], \"append\": [...]}, got " +
+                  JsonTypeName(doc.Value()));
+        return R::Failure(part.Error());
+    }
+    for (auto it = doc.Value().begin(); it != doc.Value().end(); ++it) {
+        if (it.key() != "objects" && it.key() != "append") {
+            ReadScope scope(part, it.key());
+            part.Fail("unknown field");
+            return R::Failure(part.Error());
+        }
+    }
+    if (!doc.Value().contains("objects")) {
+        ReadScope scope(part, "objects");
+        part.Fail("missing");
+        return R::Failure(part.Error());
+    }
+    return doc;
 }
 
 SceneResult BuildScene(const Json& doc, const std::string& file) {
@@ -101,7 +147,7 @@ SceneResult BuildScene(const Json& doc, const std::string& file) {
         return SceneResult::Failure(ctx.Error());
     }
     for (auto it = doc.begin(); it != doc.end(); ++it) {
-        if (it.key() != "name" && it.key() != "objects") {
+        if (it.key() != "name" && it.key() != "objects" && it.key() != "parts") {
             ReadScope scope(ctx, it.key());
             ctx.Fail("unknown field");
             return SceneResult::Failure(ctx.Error());
@@ -118,13 +164,35 @@ SceneResult BuildScene(const Json& doc, const std::string& file) {
         ctx.Fail("missing");
         return SceneResult::Failure(ctx.Error());
     }
+    // The scene's own objects come first, then each part's in the listed order.
+    std::vector<Json> partDocs;
+    std::vector<Scene::ScenePart> parts = {{file, &doc["objects"], nullptr}};
+    if (doc.contains("parts")) {
+        ReadScope scope(ctx, "parts");
+        const Json& list = doc["parts"];
+        if (!list.is_array()) {
+            ctx.Fail("expected a list of content names, got " + JsonTypeName(list));
+            return SceneResult::Failure(ctx.Error());
+        }
+        std::vector<std::string> seen;
+        partDocs.reserve(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            ReadScope item(ctx, "[" + std::to_string(i) + "]");
+            auto part = ReadPartFile(list[i], ctx, seen);
+            if (!part) return SceneResult::Failure(part.Error());
+            partDocs.push_back(std::move(part.Value()));
+        }
+        for (std::size_t i = 0; i < partDocs.size(); ++i)
+            parts.push_back({Content::FileOf(list[i].get<std::string>()), &partDocs[i]["objects"],
+                             partDocs[i].contains("append") ? &partDocs[i]["append"] : nullptr});
+    }
     auto scene = std::make_unique<Scene>(name);
     scene->SetPath(file);
     // Held until the engine makes it active, so that no callback runs in a scene that is not.
     scene->HoldActivation();
-    auto objects = scene->ReadObjects(doc["objects"], file, nullptr, true);
+    auto objects = scene->ReadParts(parts, nullptr, true);
     if (!objects) return SceneResult::Failure(objects.Error());
-    ReportEmptyRequired(objects.Value(), file);
+    ReportEmptyRequired(objects.Value(), parts);
     return SceneResult(std::move(scene));
 }
 

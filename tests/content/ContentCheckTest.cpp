@@ -28,6 +28,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/data/Content.h"
+#include "engine/data/DataFiles.h"
 #include "engine/data/Prefab.h"
 #include "engine/data/SceneManager.h"
 #include "engine/navigation/NavMeshSettings.h"
@@ -469,6 +470,144 @@ std::size_t LevelCount() {
 
 constexpr float kAbove = 2.0f;  // metres a point may stand above the mesh
 constexpr float kAside = 1.0f;  // metres it may lie beside it (walls and edges are eroded)
+
+// ---- level files: what a prefab holds is placed, not written out again ---------------------
+
+// The components a prefab's root holds, and the fields its parameters feed there.
+struct PrefabBlock {
+    std::string name;
+    Json components;
+    std::set<std::pair<std::size_t, std::string>> fed;  // (component position, field)
+};
+
+PrefabBlock BlockOf(const std::string& name, const Json& prefab) {
+    PrefabBlock block{name, Json::array(), {}};
+    for (const Json& o : prefab["objects"])
+        if (!o.contains("parent")) block.components = o.value("components", Json::array());
+    const Json parameters = prefab.value("parameters", Json::object());
+    for (const auto& [parameter, targets] : parameters.items())
+        for (const Json& t : targets) {
+            if (!t.value("path", std::string()).empty()) continue;
+            std::size_t nth = t.value("index", std::size_t(0));
+            for (std::size_t k = 0; k < block.components.size(); ++k)
+                if (block.components[k]["type"] == t["type"] && nth-- == 0)
+                    block.fed.emplace(k, t["field"].get<std::string>());
+        }
+    return block;
+}
+
+std::vector<PrefabBlock> ShippedPrefabBlocks() {
+    std::vector<PrefabBlock> blocks;
+    for (const std::string& name : PrefabNames()) {
+        auto text = ReadTextFile(Prefabs::PathOf(name));
+        if (text) blocks.push_back(BlockOf(name, Json::parse(text.Value())));
+    }
+    return blocks;
+}
+
+// Numbers by value, so that 3 and 3.0 are the same word.
+bool SameValue(const Json& a, const Json& b) {
+    if (a.is_number() && b.is_number()) return a.get<double>() == b.get<double>();
+    if (a.type() != b.type() || a.size() != b.size()) return false;
+    if (a.is_array()) {
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!SameValue(a[i], b[i])) return false;
+        return true;
+    }
+    if (a.is_object()) {
+        for (const auto& [key, value] : a.items())
+            if (!b.contains(key) || !SameValue(value, b[key])) return false;
+        return true;
+    }
+    return a == b;
+}
+
+// The prefab an object written out in full repeats: the same component types in order and the
+// same value in every field its parameters do not feed; empty when it repeats none.
+std::string RepeatedPrefab(const Json& object, const std::vector<PrefabBlock>& prefabs) {
+    if (object.contains("prefab") || !object.contains("components")) return {};
+    const Json& mine = object["components"];
+    for (const PrefabBlock& p : prefabs) {
+        if (mine.empty() || mine.size() != p.components.size()) continue;
+        bool same = true;
+        for (std::size_t k = 0; same && k < mine.size(); ++k) {
+            const Json& a = mine[k];
+            const Json& b = p.components[k];
+            same = a["type"] == b["type"] && a.value("enabled", true) == b.value("enabled", true);
+            const Json none = Json::object();
+            const Json& af = a.contains("fields") ? a["fields"] : none;
+            const Json& bf = b.contains("fields") ? b["fields"] : none;
+            for (const Json* fields : {&af, &bf})
+                for (const auto& [field, unused] : fields->items()) {
+                    if (!same || p.fed.count({k, field})) continue;
+                    same =
+                        af.contains(field) && bf.contains(field) && SameValue(af[field], bf[field]);
+                }
+        }
+        if (same) return p.name;
+    }
+    return {};
+}
+
+TEST(ContentCheckLevels, AnObjectWrittenAsAPrefabHoldsItIsFound) {
+    const PrefabBlock post = BlockOf("Post", Json::parse(R"({"parameters": {
+        "size": [{"type": "BoxCollider", "field": "size"}, {"type": "Renderable", "field": "size"}]},
+      "objects": [{"id": 1, "components": [
+        {"type": "BoxCollider", "fields": {"size": [1, 1, 1]}},
+        {"type": "Renderable", "fields": {"size": [1, 1, 1], "color": [1, 0, 0, 1]}}]}]})"));
+    const struct {
+        const char* object;
+        std::string repeats;
+    } cases[] = {
+        {R"({"components": [{"type": "BoxCollider", "fields": {"size": [4, 2, 4]}},
+             {"type": "Renderable", "fields": {"size": [4, 2, 4], "color": [1.0, 0, 0, 1]}}]})",
+         "Post"},
+        {R"({"components": [{"type": "BoxCollider", "fields": {"size": [4, 2, 4]}},
+             {"type": "Renderable", "fields": {"size": [4, 2, 4], "color": [0, 1, 0, 1]}}]})",
+         ""},
+        {R"({"components": [{"type": "BoxCollider", "fields": {"size": [4, 2, 4]}},
+             {"type": "Renderable", "fields": {"size": [4, 2, 4]}}]})",
+         ""},
+        {R"({"components": [{"type": "Renderable", "fields": {"size": [4, 2, 4]}},
+             {"type": "BoxCollider", "fields": {"size": [4, 2, 4], "color": [1, 0, 0, 1]}}]})",
+         ""},
+        {R"({"prefab": "Post", "parameters": {"size": [4, 2, 4]}})", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.object);
+        EXPECT_EQ(RepeatedPrefab(Json::parse(c.object), {post}), c.repeats);
+    }
+}
+
+TEST(ContentCheckLevels, LevelFilesArePartsOfTheGameAndPlaceThePrefabsTheyRepeat) {
+    const fs::path dir = fs::path(Content::Directory()) / "levels";
+    std::set<std::string> listed;
+    for (const std::string& scene : SceneManager::BuildList()) {
+        auto text = ReadTextFile(SceneManager::ScenePath(scene));
+        ASSERT_TRUE(text) << text.Error();
+        const Json parts = Json::parse(text.Value()).value("parts", Json::array());
+        for (const Json& part : parts) listed.insert(part.get<std::string>());
+    }
+    const std::vector<PrefabBlock> prefabs = ShippedPrefabBlocks();
+    ASSERT_FALSE(prefabs.empty());
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = "levels/" + entry.path().stem().string();
+        SCOPED_TRACE(name);
+        ++files;
+        EXPECT_TRUE(listed.count(name)) << "no scene reads it, so no check sees it";
+        auto text = ReadTextFile(entry.path().string());
+        ASSERT_TRUE(text) << text.Error();
+        const Json level = Json::parse(text.Value());
+        for (const Json& object : level["objects"]) {
+            const std::string repeated = RepeatedPrefab(object, prefabs);
+            EXPECT_EQ(repeated, "")
+                << "object " << object["id"].dump() << " " << object.value("name", "")
+                << " is written out as the prefab " << repeated << " holds it; place the prefab";
+        }
+    }
+    EXPECT_EQ(files, LevelCount());
+}
 
 TEST_F(ContentCheck, EveryLevelStartsCleanlyWithItsPointsOnTheNavigationMesh) {
     const std::size_t levels = LevelCount();

@@ -280,4 +280,87 @@ TEST_F(Prefab, PrefabsNestAndCopyAtRunTime) {
                                        ": No such file or directory"});
 }
 
+// A post with two armour plates: one "health" sets both, "hand" reaches a scene object.
+constexpr const char* kPost = R"({"name": "Post",
+  "parameters": {
+    "health": [{"type": "PrefabArmour", "field": "health"},
+               {"type": "PrefabArmour", "index": 1, "field": "health"}],
+    "hand": [{"path": "Top", "type": "PrefabArmour", "field": "hand"}]},
+  "objects": [
+    {"id": 1, "name": "Post", "components": [
+      {"type": "PrefabArmour", "fields": {"health": 7, "label": "front"}},
+      {"type": "PrefabArmour", "fields": {"health": 8, "label": "back"}}]},
+    {"id": 2, "name": "Top", "parent": 1, "components": [{"type": "PrefabArmour"}]}
+  ]})";
+
+TEST_F(Prefab, ParametersFeedEveryFieldTheyNameAndUnsetOnesKeepThePrefabs) {
+    mDir.Write("prefabs/Post.json", kPost);
+    auto read = Read(R"([
+      {"id": 1, "name": "Anchor"},
+      {"id": 2, "prefab": "Post", "parameters": {"health": 40, "hand": 1}},
+      {"id": 3, "prefab": "Post", "name": "Plain"}])");
+    ASSERT_TRUE(read) << read.Error();
+    Scene& scene = *read.Value();
+    SceneObject* set = scene.FindIncludingInactive("Post");
+    std::vector<int> health;
+    for (const auto& c : set->Components()) health.push_back(static_cast<Armour&>(*c).health);
+    EXPECT_EQ(health, (std::vector<int>{40, 40}));
+    EXPECT_EQ(static_cast<Armour&>(*set->Components()[1]).label, "back") << "only what it names";
+    EXPECT_EQ(set->FindChild("Top")->GetComponent<Armour>()->hand.Get(), scene.FindByFileId(1));
+
+    SceneObject* plain = scene.FindIncludingInactive("Plain");
+    EXPECT_EQ(static_cast<Armour&>(*plain->Components()[0]).health, 7);
+    EXPECT_EQ(static_cast<Armour&>(*plain->Components()[1]).health, 8);
+    EXPECT_EQ(plain->FindChild("Top")->GetComponent<Armour>()->hand.Get(), nullptr);
+}
+
+TEST_F(Prefab, BadParametersNameTheFileTheObjectAndTheField) {
+    mDir.Write("prefabs/Post.json", kPost);
+    mDir.Write("prefabs/NoPlate.json", R"({"parameters": {"health": [
+      {"type": "PrefabArmour", "index": 1, "field": "health"}]},
+      "objects": [{"id": 1, "name": "Bare", "components": [{"type": "PrefabArmour"}]}]})");
+    mDir.Write("prefabs/NoField.json", R"({"parameters": {"size": [
+      {"type": "PrefabArmour", "field": "size"}]},
+      "objects": [{"id": 1, "components": [{"type": "PrefabArmour"}]}]})");
+    mDir.Write("prefabs/Odd.json", R"({"parameters": {"health": [
+      {"type": "PrefabArmour", "field": "health", "scale": 2}]},
+      "objects": [{"id": 1, "components": [{"type": "PrefabArmour"}]}]})");
+    const std::string file = mDir.PathOf("prefabs/");
+    const struct {
+        const char* objects;
+        std::string error;
+    } cases[] = {
+        {R"([{"id": 5, "prefab": "Post", "parameters": {"helth": 3}}])",
+         "level.json: object 5 (prefab \"Post\"), field \"parameters.helth\": prefab \"Post\" "
+         "has no such parameter (it has hand, health)"},
+        {R"([{"id": 5, "prefab": "Post", "parameters": {"health": "lots"}}])",
+         "level.json: object 5 (prefab \"Post\"), field \"parameters.health\": expected an "
+         "integer, got a text"},
+        {R"([{"id": 5, "prefab": "Post", "parameters": {"hand": 9}}])",
+         "level.json: object 5 (prefab \"Post\"), field \"parameters.hand\": reference to "
+         "missing object 9"},
+        {R"([{"id": 5, "prefab": "Robot", "parameters": {"health": 3}}])",
+         "level.json: object 5 (prefab \"Robot\"), field \"parameters.health\": prefab "
+         "\"Robot\" has no such parameter"},
+        {R"([{"id": 5, "components": [], "parameters": {}}])",
+         "level.json: object 5, field \"parameters\": unknown field"},
+        {R"([{"id": 5, "prefab": "NoPlate"}])",
+         "level.json: object 5 (prefab \"NoPlate\"), field \"prefab\": " + file +
+             "NoPlate.json: field \"parameters.health[0]\": no \"PrefabArmour\" component "
+             "number 1 on \"Bare\""},
+        {R"([{"id": 5, "prefab": "NoField"}])",
+         "level.json: object 5 (prefab \"NoField\"), field \"prefab\": " + file +
+             "NoField.json: field \"parameters.size[0]\": no field \"size\" in \"PrefabArmour\""},
+        {R"([{"id": 5, "prefab": "Odd"}])",
+         "level.json: object 5 (prefab \"Odd\"), field \"prefab\": " + file +
+             "Odd.json: field \"parameters.health[0].scale\": unknown field"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.objects);
+        auto read = Read(c.objects);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.Error(), c.error);
+    }
+}
+
 }  // namespace

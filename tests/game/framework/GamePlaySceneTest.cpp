@@ -67,8 +67,9 @@ public:
         std::filesystem::create_directories(content / "scenes");
         std::filesystem::copy_file(engine::SceneManager::ScenePath("GamePlay"),
                                    content / "scenes" / "GamePlay.json");
-        // The scene places prefabs; they name their animation controllers and layers.
-        for (const char* folder : {"prefabs", "animation"})
+        // The scene places prefabs and reads its levels; they name animation controllers and
+        // layers.
+        for (const char* folder : {"prefabs", "animation", "levels"})
             std::filesystem::copy(std::filesystem::path(mShippedContent) / folder, content / folder,
                                   std::filesystem::copy_options::recursive);
         std::filesystem::copy_file(std::filesystem::path(mShippedContent) / "layers.json",
@@ -93,6 +94,12 @@ public:
         EXPECT_TRUE(text.Ok());
         engine::Json doc = engine::Json::parse(text.Value());
         engine::Json& fields = doc["objects"][0]["components"][0]["fields"];
+        // The levels add their records from their own files; to empty a record's field, one of
+        // the scene's own stands in front of them.
+        for (const std::string& pointer : pointers)
+            if (pointer.rfind("/Levels/", 0) == 0)
+                fields["Levels"] = engine::Json::parse(
+                    R"([{"PrimaryPlayer": {"SpawnPoint": {"path": "Level1Spawn"}}}])");
         for (const std::string& pointer : pointers)
             fields[engine::Json::json_pointer(pointer)] = nullptr;
         const std::string path = (mDir / "Emptied.json").string();
