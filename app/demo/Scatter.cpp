@@ -7,6 +7,7 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/data/SceneSerializer.h"
 
 namespace demo {
 
@@ -32,7 +33,7 @@ void Scatter::OnStart() {
         const engine::Quat turn = engine::Euler(0, heading, 0);
         engine::SceneObject* copy = nullptr;
         if (!prefab.empty())
-            copy = GetScene().InstantiatePrefab(prefab, at, turn);
+            copy = engine::InstantiatePrefab(GetScene(), prefab, at, turn);
         else if (piece)
             copy = GetScene().Instantiate(*piece, at, turn);
         if (copy) copy->SetName(copy->Name() + " " + std::to_string(i + 1));

@@ -28,6 +28,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/data/DataFiles.h"
+#include "engine/data/SceneSerializer.h"
 #include "engine/navigation/NavMeshSettings.h"
 #include "engine/navigation/WaypointFollower.h"
 #include "engine/physics/PlaneCollider.h"
@@ -76,7 +77,7 @@ bench::SideRun Run(int count, bool sameDensity, int measuredFrames) {
     }
     for (int i = 0; i < count; ++i) {
         const Vec3 at = PointOf(i, extent);
-        SceneObject* o = scene.InstantiatePrefab("Monster", at, Quat(1, 0, 0, 0));
+        SceneObject* o = engine::InstantiatePrefab(scene, "Monster", at, Quat(1, 0, 0, 0));
         if (!o) std::exit(1);
         auto* route = o->GetComponent<WaypointFollower>();
         if (!route) continue;

@@ -41,6 +41,7 @@
 #include "engine/data/DataFiles.h"
 #include "engine/data/Prefab.h"
 #include "engine/data/SceneManager.h"
+#include "engine/data/SceneSerializer.h"
 #include "engine/navigation/WaypointFollower.h"
 #include "engine/pool/Pool.h"
 #include "engine/weapons/Projectile.h"
@@ -149,7 +150,7 @@ struct Load {
             const Vec3 at = GroundPoint(i, 1, player, kClearOfPlayer);
             const char* prefab = i % 4 == 3 ? "RangedMonster" : "Monster";
             engine::SceneObject* m =
-                scene.InstantiatePrefab(prefab, at, engine::Quat(1, 0, 0, 0), level);
+                engine::InstantiatePrefab(scene, prefab, at, engine::Quat(1, 0, 0, 0), level);
             if (!m) std::exit(1);
             auto* route = m->GetComponent<engine::WaypointFollower>();
             if (!route) continue;
@@ -166,8 +167,8 @@ struct Load {
         }
         for (int i = 0; i < kTrucks; ++i) {
             const Vec3 at = GroundPoint(i, 2, player, kTrucksClearOfPlayer);
-            engine::SceneObject* t =
-                scene.InstantiatePrefab("MonsterTruck", at, engine::Quat(1, 0, 0, 0), level);
+            engine::SceneObject* t = engine::InstantiatePrefab(scene, "MonsterTruck", at,
+                                                               engine::Quat(1, 0, 0, 0), level);
             if (!t) std::exit(1);
             if (i == 0) shooter = t;
         }

@@ -109,6 +109,7 @@ public:
 private:
     friend class SceneObject;
     friend class Scene;
+    friend class SceneSerializer;
     friend class TimerQueue;
 
     SceneObject* mObject = nullptr;

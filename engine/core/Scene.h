@@ -63,11 +63,6 @@ public:
     /// The same, placed at a world position and rotation.
     SceneObject* Instantiate(const SceneObject& original, const Vec3& position,
                              const Quat& rotation, SceneObject* parent = nullptr);
-    /// Places a copy of the prefab `name` (see Prefabs); null, with an error line, when the
-    /// prefab cannot be read.
-    SceneObject* InstantiatePrefab(std::string_view name, const Vec3& position,
-                                   const Quat& rotation, SceneObject* parent = nullptr);
-
     // Lookups.
     /// Every live object, in scene order.
     std::vector<SceneObject*> Objects() const;
@@ -130,32 +125,6 @@ public:
     /// Whether some hold is in place.
     bool ActivationHeld() const { return mActivationHold > 0; }
 
-    // Serialisation of objects (scene files and template copies share it).
-    /// The objects given and their subtrees as a JSON array; references to objects outside them
-    /// are written with `outside` (null JSON drops them).
-    Json WriteObjects(const std::vector<const SceneObject*>& roots,
-                      const std::function<Json(const SceneObject&)>& outside) const;
-    /// Creates objects from such an array. `resolveOutside` maps ids that are not in the array
-    /// (null: they are errors). New ids are taken from the array when `keepIds`, else fresh.
-    /// Roots go under `parent`. On error nothing is left behind and the message names the
-    /// file, the object and the field.
-    Result<std::vector<SceneObject*>> ReadObjects(
-        const Json& objects, const std::string& file, SceneObject* parent, bool keepIds,
-        const std::function<SceneObject*(std::int64_t)>& resolveOutside = nullptr);
-    /// One file's share of a scene read from several: its objects, and what it adds to lists
-    /// elsewhere in the scene (a part file's "append"; may be null).
-    struct ScenePart {
-        std::string file;
-        const Json* objects = nullptr;
-        const Json* append = nullptr;
-    };
-    /// Reads several files' objects as one array would be, in part order. Each part's ids are
-    /// its own: the first part's are kept when `keepIds`, the others' objects take fresh ones.
-    /// A reference {"path": "Root/Child"} names an object of any part by name from the top.
-    Result<std::vector<SceneObject*>> ReadParts(
-        const std::vector<ScenePart>& parts, SceneObject* parent, bool keepIds,
-        const std::function<SceneObject*(std::int64_t)>& resolveOutside = nullptr);
-
     // Frame loop, called by the engine in its phase order.
     /// Runs the first-frame set-up of queued components, by start order, then scene order.
     void RunStarts();
@@ -196,9 +165,9 @@ public:
 private:
     friend class SceneObject;
     friend class Component;
+    friend class SceneSerializer;  // scene files read ids and fields the way copies do
 
     SceneObject* CopyObjects(const SceneObject& original, SceneObject* parent);
-    bool ReadOverrides(SceneObject& root, const Json& overrides, ReadContext& ctx);
     void Register(SceneObject& object);
     void IndexTag(SceneObject& object, bool add);
     void IndexName(SceneObject& object, bool add);

@@ -188,6 +188,7 @@ public:
 
 private:
     friend class Scene;
+    friend class SceneSerializer;
     SceneObject(Scene& scene, std::string name, std::uint64_t sequence, std::int64_t fileId);
     void AttachComponent(std::unique_ptr<Component> component, const TypeInfo& type);
     void RefreshActive(bool parentActive);

@@ -1,4 +1,5 @@
 #include "engine/data/Prefab.h"
+#include "engine/data/SceneSerializer.h"
 
 #include <algorithm>
 #include <functional>
@@ -168,7 +169,7 @@ Result<const SceneObject*> Prefabs::Get(std::string_view name) {
         lib.templates->HoldActivation();
     }
     lib.loading.insert(std::string(name));
-    auto objects = lib.templates->ReadObjects(d["objects"], path, nullptr, false);
+    auto objects = SceneSerializer::ReadObjects(*lib.templates, d["objects"], path, nullptr, false);
     lib.loading.erase(lib.loading.find(name));
     if (!objects) return R::Failure(objects.Error());
 

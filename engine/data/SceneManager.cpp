@@ -1,4 +1,5 @@
 #include "engine/data/SceneManager.h"
+#include "engine/data/SceneSerializer.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -80,10 +81,10 @@ Result<Json> ParseSceneJson(std::string_view text, const std::string& file) {
 // and id the object was written with; the scene still loads, and the code that relies on the
 // reference copes with its absence.
 void ReportEmptyRequired(const std::vector<SceneObject*>& objects,
-                         const std::vector<Scene::ScenePart>& parts) {
+                         const std::vector<SceneSerializer::Part>& parts) {
     std::vector<std::string> empty;
     std::size_t at = 0;
-    for (const Scene::ScenePart& part : parts) {
+    for (const SceneSerializer::Part& part : parts) {
         for (const Json& j : *part.objects) {
             const SceneObject* o = objects[at++];
             for (const auto& c : o->Components()) {
@@ -166,7 +167,7 @@ SceneResult BuildScene(const Json& doc, const std::string& file) {
     }
     // The scene's own objects come first, then each part's in the listed order.
     std::vector<Json> partDocs;
-    std::vector<Scene::ScenePart> parts = {{file, &doc["objects"], nullptr}};
+    std::vector<SceneSerializer::Part> parts = {{file, &doc["objects"], nullptr}};
     if (doc.contains("parts")) {
         ReadScope scope(ctx, "parts");
         const Json& list = doc["parts"];
@@ -190,7 +191,7 @@ SceneResult BuildScene(const Json& doc, const std::string& file) {
     scene->SetPath(file);
     // Held until the engine makes it active, so that no callback runs in a scene that is not.
     scene->HoldActivation();
-    auto objects = scene->ReadParts(parts, nullptr, true);
+    auto objects = SceneSerializer::ReadParts(*scene, parts, nullptr, true);
     if (!objects) return SceneResult::Failure(objects.Error());
     ReportEmptyRequired(objects.Value(), parts);
     return SceneResult(std::move(scene));
@@ -410,7 +411,7 @@ std::string SceneManager::WriteSceneText(const Scene& scene) {
     Json doc = Json::object();
     doc["name"] = scene.Name();
     const std::vector<SceneObject*> roots = scene.RootObjects();
-    doc["objects"] = scene.WriteObjects({roots.begin(), roots.end()}, nullptr);
+    doc["objects"] = SceneSerializer::WriteObjects(scene, {roots.begin(), roots.end()}, nullptr);
     return doc.dump(2) + "\n";
 }
 

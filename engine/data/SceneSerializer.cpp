@@ -3,6 +3,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/data/SceneSerializer.h"
+
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
@@ -137,8 +139,8 @@ bool ReadAppends(const Json& list, const std::vector<SceneObject*>& tops, ReadCo
 }
 }  // namespace
 
-Json Scene::WriteObjects(const std::vector<const SceneObject*>& roots,
-                         const std::function<Json(const SceneObject&)>& outside) const {
+Json SceneSerializer::WriteObjects(const Scene&, const std::vector<const SceneObject*>& roots,
+                                   const std::function<Json(const SceneObject&)>& outside) {
     std::vector<const SceneObject*> all;
     for (const SceneObject* r : roots) CollectPreOrder(*r, all);
     std::unordered_set<const SceneObject*> inside(all.begin(), all.end());
@@ -176,18 +178,18 @@ Json Scene::WriteObjects(const std::vector<const SceneObject*>& roots,
     return out;
 }
 
-Result<std::vector<SceneObject*>> Scene::ReadObjects(
-    const Json& objects, const std::string& file, SceneObject* parent, bool keepIds,
+Result<std::vector<SceneObject*>> SceneSerializer::ReadObjects(
+    Scene& scene, const Json& objects, const std::string& file, SceneObject* parent, bool keepIds,
     const std::function<SceneObject*(std::int64_t)>& resolveOutside) {
-    return ReadParts({ScenePart{file, &objects, nullptr}}, parent, keepIds, resolveOutside);
+    return ReadParts(scene, {Part{file, &objects, nullptr}}, parent, keepIds, resolveOutside);
 }
 
-Result<std::vector<SceneObject*>> Scene::ReadParts(
-    const std::vector<ScenePart>& parts, SceneObject* parent, bool keepIds,
+Result<std::vector<SceneObject*>> SceneSerializer::ReadParts(
+    Scene& scene, const std::vector<Part>& parts, SceneObject* parent, bool keepIds,
     const std::function<SceneObject*(std::int64_t)>& resolveOutside) {
     using R = Result<std::vector<SceneObject*>>;
     ReadContext ctx;
-    for (const ScenePart& part : parts) {
+    for (const Part& part : parts) {
         if (!part.objects->is_array()) {
             ctx.file = part.file;
             ctx.Fail("expected a list of objects, got " + JsonTypeName(*part.objects));
@@ -195,7 +197,7 @@ Result<std::vector<SceneObject*>> Scene::ReadParts(
         }
     }
 
-    ActivationGuard guard(*this);
+    Scene::ActivationGuard guard(scene);
     std::vector<SceneObject*> created;
     // Each part's ids are its own; `first[p]` is where its objects start in `created`.
     std::vector<std::unordered_map<std::int64_t, SceneObject*>> byId(parts.size());
@@ -207,7 +209,7 @@ Result<std::vector<SceneObject*>> Scene::ReadParts(
             if (!o->Parent() ||
                 std::find(created.begin(), created.end(), o->Parent()) == created.end())
                 roots.push_back(o);
-        if (!roots.empty()) DestroyNow(roots);
+        if (!roots.empty()) scene.DestroyNow(roots);
         return R::Failure(ctx.Error());
     };
     auto describe = [](const Json& j, std::size_t index) {
@@ -239,7 +241,7 @@ Result<std::vector<SceneObject*>> Scene::ReadParts(
         for (const Json& j : *parts.front().objects)
             if (j.is_object() && j.contains("id") && j["id"].is_number_integer() &&
                 j["id"].get<std::int64_t>() <= kMaxFileId)
-                mMaxFileId = std::max(mMaxFileId, j["id"].get<std::int64_t>());
+                scene.mMaxFileId = std::max(scene.mMaxFileId, j["id"].get<std::int64_t>());
 
     // Pass 1: objects and their own members.
     for (std::size_t p = 0, n = 0; p < parts.size(); n += parts[p++].objects->size())
@@ -274,7 +276,7 @@ Result<std::vector<SceneObject*>> Scene::ReadParts(
                 if (id > kMaxFileId) return ctx.Fail("id " + std::to_string(id) + " is too large");
                 if (byId[p].count(id))
                     return ctx.Fail("id " + std::to_string(id) + " is used twice");
-                if (keep && FindByFileId(id))
+                if (keep && scene.FindByFileId(id))
                     return ctx.Fail("id " + std::to_string(id) + " is already in the scene");
             }
             std::string name = prefab ? prefab->Name() : std::string();
@@ -282,15 +284,16 @@ Result<std::vector<SceneObject*>> Scene::ReadParts(
                 ReadScope scope(ctx, "name");
                 if (!FieldCodec<std::string>::Read(name, j["name"], ctx)) return false;
             }
-            SceneObject& o = prefab ? *CopyObjects(*prefab, nullptr) : CreateObject(name);
+            SceneObject& o =
+                prefab ? *scene.CopyObjects(*prefab, nullptr) : scene.CreateObject(name);
             if (prefab) o.SetName(name);
             created.push_back(&o);
             byId[p][id] = &o;
             if (keep) {
-                mByFileId.erase(o.mFileId);
+                scene.mByFileId.erase(o.mFileId);
                 o.mFileId = id;
-                mByFileId[id] = &o;
-                mMaxFileId = std::max(mMaxFileId, id);
+                scene.mByFileId[id] = &o;
+                scene.mMaxFileId = std::max(scene.mMaxFileId, id);
             }
             // An instance starts from its prefab root's values.
             std::string tag = o.mTag;
@@ -418,7 +421,7 @@ Result<std::vector<SceneObject*>> Scene::ReadParts(
     return created;
 }
 
-bool Scene::ReadOverrides(SceneObject& root, const Json& overrides, ReadContext& ctx) {
+bool SceneSerializer::ReadOverrides(SceneObject& root, const Json& overrides, ReadContext& ctx) {
     ReadScope scope(ctx, "overrides");
     if (!overrides.is_array()) return ctx.Fail("expected a list, got " + JsonTypeName(overrides));
     for (std::size_t k = 0; k < overrides.size(); ++k) {
@@ -476,14 +479,14 @@ bool Scene::ReadOverrides(SceneObject& root, const Json& overrides, ReadContext&
     return true;
 }
 
-SceneObject* Scene::InstantiatePrefab(std::string_view name, const Vec3& position,
-                                      const Quat& rotation, SceneObject* parent) {
+SceneObject* InstantiatePrefab(Scene& scene, std::string_view name, const Vec3& position,
+                               const Quat& rotation, SceneObject* parent) {
     auto prefab = Prefabs::Get(name);
     if (!prefab) {
         Log::Error(prefab.Error());
         return nullptr;
     }
-    return Instantiate(*prefab.Value(), position, rotation, parent);
+    return scene.Instantiate(*prefab.Value(), position, rotation, parent);
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/data/Content.h"
 #include "engine/data/Prefab.h"
 #include "engine/data/SceneManager.h"
+#include "engine/data/SceneSerializer.h"
 #include "tests/engine/core/TempDir.h"
 #include "tests/engine/core/WalkedTransform.h"
 
@@ -258,7 +259,7 @@ TEST_F(Prefab, PrefabsNestAndCopyAtRunTime) {
     ]})");
     Scene& scene = mEngine.ActiveScene();
     Armour::created = 0;
-    SceneObject* squad = scene.InstantiatePrefab("Squad", {0, 0, 10}, Quat(1, 0, 0, 0));
+    SceneObject* squad = engine::InstantiatePrefab(scene, "Squad", {0, 0, 10}, Quat(1, 0, 0, 0));
     ASSERT_NE(squad, nullptr);
     EXPECT_EQ(Armour::created, 2) << "the copy came alive, the template did not";
     ASSERT_EQ(squad->Children().size(), 2u);
@@ -269,12 +270,12 @@ TEST_F(Prefab, PrefabsNestAndCopyAtRunTime) {
     EXPECT_NEAR(Distance(squad->FindChild("Robot")->Position(), {2, 0, 10}), 0.0f, 1e-5f);
 
     // Every copy comes from the template read once.
-    SceneObject* again = scene.InstantiatePrefab("Squad", {0, 0, 0}, Quat(1, 0, 0, 0));
+    SceneObject* again = engine::InstantiatePrefab(scene, "Squad", {0, 0, 0}, Quat(1, 0, 0, 0));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(Prefabs::Get("Squad").Value(), Prefabs::Get("Squad").Value());
     EXPECT_NE(again->FindChild("Leader"), squad->FindChild("Leader"));
 
-    EXPECT_EQ(scene.InstantiatePrefab("Missing", {}, Quat(1, 0, 0, 0)), nullptr);
+    EXPECT_EQ(engine::InstantiatePrefab(scene, "Missing", {}, Quat(1, 0, 0, 0)), nullptr);
     EXPECT_EQ(mLog.Texts(LogLevel::Error),
               std::vector<std::string>{"prefab cannot open " + mDir.PathOf("prefabs/Missing.json") +
                                        ": No such file or directory"});

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "engine/data/SceneManager.h"
+#include "engine/data/SceneSerializer.h"
 #include "tests/engine/core/TempDir.h"
 
 using namespace engine;
@@ -174,8 +175,9 @@ TEST_F(SceneFile, CopyHoldsWhatAWrittenAndReadCopyWould) {
 
     Scene direct("Copy"), viaJson("Copy");
     ASSERT_NE(direct.Instantiate(holder), nullptr);
-    auto read =
-        viaJson.ReadObjects(original->WriteObjects({&holder}, nullptr), "copy", nullptr, false);
+    auto read = engine::SceneSerializer::ReadObjects(
+        viaJson, engine::SceneSerializer::WriteObjects(*original, {&holder}, nullptr), "copy",
+        nullptr, false);
     ASSERT_TRUE(read) << read.Error();
     EXPECT_EQ(SceneManager::WriteSceneText(direct), SceneManager::WriteSceneText(viaJson));
     auto* link = direct.FindIncludingInactive("Other")->GetComponent<FileLink>();

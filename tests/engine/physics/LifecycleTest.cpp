@@ -1,6 +1,7 @@
 #include "PhysicsFixture.h"
 
 #include "engine/core/Registry.h"
+#include "engine/data/SceneSerializer.h"
 
 namespace physics_test {
 
@@ -143,7 +144,8 @@ TEST_F(PhysicsTest, SceneFileCarriesPhysicsComponents) {
             {"type": "Rigidbody", "fields": {"mass": 4, "constraints": "FreezeRotation"}}
         ]}
     ])");
-    auto read = GetScene().ReadObjects(objects, "test.json", nullptr, true);
+    auto read =
+        engine::SceneSerializer::ReadObjects(GetScene(), objects, "test.json", nullptr, true);
     ASSERT_TRUE(read.Ok()) << read.Error();
     SceneObject* crate = GetScene().Find("Crate");
     ASSERT_NE(crate, nullptr);

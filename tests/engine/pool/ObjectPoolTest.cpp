@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Time.h"
+#include "engine/data/SceneSerializer.h"
 #include "engine/pool/ObjectPool.h"
 #include "engine/pool/Pool.h"
 #include "engine/pool/PoolListener.h"
@@ -332,7 +333,7 @@ TEST_F(ObjectPoolTest, PoolFromASceneFileFindsItsTemplate) {
                          "fields": {"poolName": "FromFile", "templateObject": 1,
                                     "preloadCount": 3}}]}
     ])");
-    auto loaded = scene->ReadObjects(file, "pools.json", nullptr, false);
+    auto loaded = engine::SceneSerializer::ReadObjects(*scene, file, "pools.json", nullptr, false);
     ASSERT_TRUE(loaded) << loaded.Error();
     ObjectPool* fromFile = ObjectPool::Find("FromFile");
     ASSERT_NE(fromFile, nullptr);

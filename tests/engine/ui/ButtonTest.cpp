@@ -4,6 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
+#include "engine/data/SceneSerializer.h"
 #include "engine/ui/Widgets.h"
 
 using namespace engine;
@@ -193,13 +194,14 @@ TEST_F(ButtonTest, PressListsRoundTripThroughSceneFiles) {
     PressAction a = ToProbe("AddInt", PressArg::Int);
     a.intArg = 3;
     button.onClick = {a};
-    const Json written = scene.WriteObjects({&canvas, &probe.Object()}, nullptr);
+    const Json written =
+        engine::SceneSerializer::WriteObjects(scene, {&canvas, &probe.Object()}, nullptr);
     const Json& entry = written[1]["components"][0]["fields"]["onClick"][0];
     EXPECT_EQ(entry["argKind"], "Int");
     EXPECT_EQ(entry["operation"], "AddInt");
 
     Scene& copy = engine.NewScene("Copy");
-    auto read = copy.ReadObjects(written, "ui.json", nullptr, false);
+    auto read = engine::SceneSerializer::ReadObjects(copy, written, "ui.json", nullptr, false);
     ASSERT_TRUE(read.Ok()) << read.Error();
     engine.Step(1.0f / 60);
     auto* probeCopy = copy.Find("Probe")->GetComponent<PressProbe>();
@@ -209,7 +211,7 @@ TEST_F(ButtonTest, PressListsRoundTripThroughSceneFiles) {
     Json bad = written;
     bad[1]["components"][0]["fields"]["onClick"][0]["argKind"] = "Color";
     Scene& third = engine.NewScene("Third");
-    auto failed = third.ReadObjects(bad, "ui.json", nullptr, false);
+    auto failed = engine::SceneSerializer::ReadObjects(third, bad, "ui.json", nullptr, false);
     ASSERT_FALSE(failed.Ok());
     EXPECT_NE(failed.Error().find("unknown value \"Color\""), std::string::npos) << failed.Error();
 }
@@ -274,7 +276,8 @@ TEST(UiSceneFile, AHandWrittenPressListLoadsAndRuns) {
             ]}}]},
         {"id": 3, "name": "Probe", "components": [{"type": "PressProbe"}]}
     ])");
-    auto read = engine.ActiveScene().ReadObjects(objects, "store.json", nullptr, true);
+    auto read = engine::SceneSerializer::ReadObjects(engine.ActiveScene(), objects, "store.json",
+                                                     nullptr, true);
     ASSERT_TRUE(read.Ok()) << read.Error();
     engine.Step(1.0f / 60);
     EXPECT_EQ(engine.ActiveScene().Find("Canvas")->GetComponent<Canvas>()->sortOrder, 1);

@@ -10,6 +10,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Time.h"
 #include "engine/data/PersistentStore.h"
+#include "engine/data/SceneSerializer.h"
 #include "engine/ui/PanelGroup.h"
 #include "engine/weapons/DamagePackage.h"
 #include "engine/weapons/WeaponLauncher.h"
@@ -530,7 +531,8 @@ TEST_F(PlayerForms, ShippedFlyingTruckLosesTheLevelBeforeItsTask) {
     SceneObject& hud = Scene().CreateObject("HealthManager");
     hud.AddComponent<HealthManager>().startHealth = 1000;
     Begin(2);
-    SceneObject* truck = Scene().InstantiatePrefab("FlyingTruck", Vec3(0, 30, 0), Quat(1, 0, 0, 0));
+    SceneObject* truck =
+        engine::InstantiatePrefab(Scene(), "FlyingTruck", Vec3(0, 30, 0), Quat(1, 0, 0, 0));
     ASSERT_NE(truck, nullptr);
     mLog.Clear();
     truck->SendMessage("RecieveDamage", 40.0f);
