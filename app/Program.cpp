@@ -13,6 +13,7 @@
 
 #include "app/CommandLine.h"
 #include "app/ConsoleLog.h"
+#include "app/CrashHandler.h"
 #include "app/HeadlessRunner.h"
 #include "app/RunRecorder.h"
 #include "app/RunSummary.h"
@@ -204,6 +205,7 @@ ScenarioHooks GameScenarioHooks() {
 }
 
 int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
+    InstallCrashHandler();
     CommandLine options;
     auto parser = MakeCommandLineParser(options);
     try {
@@ -213,6 +215,10 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "robotruck: %s\nRun robotruck --help for the options.\n",
                      UsageMessage(e).c_str());
+        return kExitUsage;
+    }
+    if (!options.crash.empty() && !options.developer) {
+        std::fprintf(stderr, "robotruck: --crash is for developers: it needs --developer\n");
         return kExitUsage;
     }
 
@@ -232,6 +238,9 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
         }
         attachFile.emplace(*file);
     }
+    // A crash's report lands after the log's last line, in the same file.
+    std::optional<CrashReportFile> crashReport;
+    if (file) crashReport.emplace(options.logFile);
 
     // A new run of the program starts with a fresh session, as the game would on a device.
     Orvan::GameManager::Reset();
@@ -307,6 +316,13 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     // Set before the first scene starts, so that a gameplay scene starts that level directly.
     ApplySessionChoices(options);
     engine.SetActiveScene(std::move(scene.Value()));
+
+    if (!options.crash.empty()) {
+        Log::Info("robotruck: crashing on purpose (" + options.crash + ")");
+        CrashOnPurpose(options.crash == "abort"      ? CrashKind::Abort
+                       : options.crash == "segfault" ? CrashKind::Segfault
+                                                     : CrashKind::DoubleFree);
+    }
 
     RunOptions run;
     run.frames = options.frames;
