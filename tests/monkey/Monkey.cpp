@@ -10,6 +10,7 @@
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -324,9 +325,20 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(4));
         }
         if (!exited) {
-            // The crash handler writes where it was stuck.
-            kill(child, SIGABRT);
-            waitpid(child, &status, 0);
+            // The crash handler writes where it was stuck; a program that cannot even die of
+            // that is killed.
+            // The main thread's id is the process's: the trace is of the frame loop.
+            syscall(SYS_tgkill, child, child, SIGABRT);
+            kill(child, SIGCONT);
+            const auto asked = Clock::now();
+            while (waitpid(child, &status, WNOHANG) != child) {
+                if (since(asked) > 10) {
+                    kill(child, SIGKILL);
+                    waitpid(child, &status, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
         } else if (WIFSIGNALED(status)) {
             problems.push_back(std::string("crash: killed by signal ") +
                                std::to_string(WTERMSIG(status)) + " (" +
