@@ -97,6 +97,11 @@ std::unique_ptr<CLI::App> MakeCommandLineParser(CommandLine& o) {
         ->type_name("FILE");
     app->add_flag("--developer", o.developer,
                   "Show the scenes' automation buttons (task done, lose, pause timer, ...)");
+    // Hidden, and only with --developer: a way to see what a crash leaves on the console and in
+    // the log.
+    app->add_option("--crash", o.crash, "Crash on purpose: abort, segfault or double-free")
+        ->group("")
+        ->check(OneOf({"abort", "segfault", "double-free"}));
     app->add_option("--frames", o.frames, "Stop after N frames")
         ->type_name("N")
         ->check(WholeNumber(0, "a whole number ≥ 0"));

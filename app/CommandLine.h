@@ -34,6 +34,7 @@ struct CommandLine {
     std::optional<std::uint64_t> seed;  ///< the run's random seed; empty: the fixed default
     std::string record;  ///< file the run's input is recorded to, as a scenario; empty: none
     bool frameTimeGiven = false;  ///< --frame-time was on the command line
+    std::string crash;  ///< hidden, with --developer: crash this way to show the crash report
 };
 
 /// The program's version, as `--version` prints it.

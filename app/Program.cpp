@@ -13,6 +13,7 @@
 
 #include "app/CommandLine.h"
 #include "app/ConsoleLog.h"
+#include "app/CrashHandler.h"
 #include "app/HeadlessRunner.h"
 #include "app/RunRecorder.h"
 #include "app/RunSummary.h"
@@ -209,6 +210,7 @@ ScenarioHooks GameScenarioHooks() {
 }
 
 int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
+    InstallCrashHandler();
     CommandLine options;
     auto parser = MakeCommandLineParser(options);
     try {
@@ -218,6 +220,10 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "robotruck: %s\nRun robotruck --help for the options.\n",
                      engine::EscapeControls(UsageMessage(e)).c_str());
+        return kExitUsage;
+    }
+    if (!options.crash.empty() && !options.developer) {
+        std::fprintf(stderr, "robotruck: --crash is for developers: it needs --developer\n");
         return kExitUsage;
     }
 
@@ -239,6 +245,9 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
         }
         attachFile.emplace(*file);
     }
+    // A crash's report lands after the log's last line, in the same file.
+    std::optional<CrashReportFile> crashReport;
+    if (file) crashReport.emplace(options.logFile);
 
     // The engine comes first: every setting below lands in the state it makes fresh, so a run
     // starts with a fresh session, as the game would on a device.
@@ -325,6 +334,13 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     // Set before the first scene starts, so that a gameplay scene starts that level directly.
     ApplySessionChoices(options);
     engine.SetActiveScene(std::move(scene.Value()));
+
+    if (!options.crash.empty()) {
+        Log::Info("robotruck: crashing on purpose (" + options.crash + ")");
+        CrashOnPurpose(options.crash == "abort"      ? CrashKind::Abort
+                       : options.crash == "segfault" ? CrashKind::Segfault
+                                                     : CrashKind::DoubleFree);
+    }
 
     RunOptions run;
     run.frames = options.frames;

@@ -85,9 +85,12 @@ public:
     template <class Ask>
     bool Answer(std::size_t slot, Ask&& ask) const {
         if (slot >= mCastAnswers.size()) mCastAnswers.resize(slot + 1, kUnknown);
-        std::uint8_t& known = mCastAnswers[slot];
-        if (known == kUnknown) known = ask() ? kYes : kNo;
-        return known == kYes;
+        if (mCastAnswers[slot] != kUnknown) return mCastAnswers[slot] == kYes;
+        // Indexed again after asking: the question may ask others of this type, which can
+        // grow the answers and move them.
+        const bool yes = ask();
+        mCastAnswers[slot] = yes ? kYes : kNo;
+        return yes;
     }
     /// A fresh slot for Answer.
     static std::size_t NewCastSlot();

@@ -5,9 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -125,8 +128,10 @@ RunOutput Robotruck(const std::string& args, bool headless = false, const std::s
                     const std::string& alongside = "") {
     // Under the sanitizers, leak reports would come from the system's GL driver and D-Bus, which
     // the program cannot free; memory errors still fail the run.
-    std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + env + " " +
-                          (headless ? "" : "DISPLAY=" + XServer::display + " ") +
+    // SDL's dummy sound driver runs the audio callback thread as a sound card would (ALSA finds
+    // no card here, and the game would stay silent without that thread ever running).
+    std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy ") + env +
+                          " " + (headless ? "" : "DISPLAY=" + XServer::display + " ") +
                           "ROBOTRUCK_CONTENT=" ROBOTRUCK_CONTENT " " ROBOTRUCK_PROGRAM " " + args +
                           (headless ? " --headless" : "");
     // Standard error goes to a file of its own, kept out of the log the tests compare.
@@ -472,6 +477,27 @@ TEST_F(WindowTest, AScreenshotThatCannotBeWrittenFailsTheRun) {
         EXPECT_EQ(run.log.find("info: screenshot: wrote"), std::string::npos) << run.log;
     }
     EXPECT_TRUE(std::filesystem::is_directory(mDir.PathOf("folder.png")));
+}
+
+// The sound the game plays is mixed on SDL's audio thread: its disk driver writes what the
+// callback mixed to a file, as 32-bit float stereo.
+TEST_F(WindowTest, TheAudioThreadMixesTheGamesSound) {
+    const std::string mixed = mDir.PathOf("mixed.raw");
+    const RunOutput run =
+        Robotruck("--scenario " ROBOTRUCK_CONTENT "/demo/play.json --seconds 10" + Data(), false,
+                  "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + mixed);
+    ASSERT_EQ(run.code, 0) << run.log << run.errors;
+    EXPECT_NE(run.log.find("info: audio: playing through the sound device"), std::string::npos)
+        << run.log;
+    const std::string bytes = TempDir::Read(mixed);
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    ASSERT_GT(samples.size(), 48000u) << "the callback mixed less than a quarter second";
+    const auto loud =
+        std::count_if(samples.begin(), samples.end(), [](float v) { return std::fabs(v) > 1e-3f; });
+    EXPECT_GT(loud, 4800) << "the mix is silent";
+    EXPECT_TRUE(std::all_of(samples.begin(), samples.end(),
+                            [](float v) { return std::isfinite(v) && std::fabs(v) <= 1; }));
 }
 
 TEST_F(WindowTest, DemoSceneIsDrawn) {

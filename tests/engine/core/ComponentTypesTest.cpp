@@ -31,12 +31,15 @@ public:
     int volume = 3;
 };
 class LoudTruck : public Truck, public Honks {};
+// Asked nothing elsewhere, so its kept answers start small.
+class Siren : public Component {};
 
 const bool kRegistered =
     Registry::Component<Vehicle>("TypesVehicle").Field("speed", &Vehicle::speed) &&
     Registry::Component<Truck>("TypesTruck").Base<Vehicle>().Field("wheels", &Truck::wheels) &&
     Registry::Component<MonsterTruck>("TypesMonsterTruck").Base<Truck>() &&
-    Registry::Component<Plain>("TypesPlain") && Registry::Component<Horn>("TypesHorn");
+    Registry::Component<Plain>("TypesPlain") && Registry::Component<Horn>("TypesHorn") &&
+    Registry::Component<Siren>("TypesSiren");
 
 class ComponentTypes : public enginetest::EngineTest {};
 
@@ -106,6 +109,27 @@ TEST_F(ComponentTypes, KeptLookupAnswersServeEveryComponentOfTheirType) {
         EXPECT_EQ(a.GetComponents<Vehicle>(), (std::vector<Vehicle*>{&truck, &loudA}));
         EXPECT_EQ(b.GetComponent<Plain>(), nullptr);
     }
+}
+
+// A question may ask another of the same type on its way, growing the kept answers past their
+// room; the first answer must land in the answers as they are after it, not in the old room.
+TEST_F(ComponentTypes, AQuestionThatGrowsTheAnswersKeepsItsOwnAnswer) {
+    const TypeInfo& type = Registry::TypeOf<Siren>();
+    const std::size_t outer = TypeInfo::NewCastSlot();
+    std::size_t inner = outer;
+    for (int i = 0; i < 64; ++i) inner = TypeInfo::NewCastSlot();
+    int asked = 0, innerAsked = 0;
+    const auto ask = [&] {
+        ++asked;
+        EXPECT_FALSE(type.Answer(inner, [&] { return ++innerAsked, false; }));
+        return true;
+    };
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_TRUE(type.Answer(outer, ask));
+        EXPECT_FALSE(type.Answer(inner, [&] { return ++innerAsked, true; }));
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(innerAsked, 1);
 }
 
 TEST_F(ComponentTypes, ASubclassRegisteredWithoutItsBaseIsAnError) {
