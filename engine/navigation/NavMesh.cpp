@@ -47,8 +47,16 @@ T ReadAt(std::string_view bytes, std::size_t at) {
     return value;
 }
 
-bool AllFinite(const float* v, int n) {
-    return std::all_of(v, v + n, [](float f) { return std::isfinite(f); });
+// Coordinates no level reaches; squared distances between them stay far below the float
+// range, which Detour's nearest-edge searches rely on to find any edge at all.
+constexpr float kFarthest = 1e9f;  // metres
+constexpr const char* kFarthestText = "within 1000000 km of the origin";
+// Queries visit every tile-sized cell their box covers: a tile far narrower than any level
+// would make each search of a few hundred metres walk millions of cells.
+constexpr float kNarrowest = 1;  // metre
+
+bool WithinReach(const float* v, int n) {
+    return std::all_of(v, v + n, [](float f) { return std::abs(f) <= kFarthest; });
 }
 
 std::string N(long long n) {
@@ -111,11 +119,16 @@ std::string HeaderProblem(const dtMeshHeader& h, std::size_t size) {
           {"walkableClimb", h.walkableClimb}})
         if (!std::isfinite(value)) return std::string(name) + " is not finite";
     // The tile's width divides every position that looks it up.
-    if (!AllFinite(h.bmin, 3) || !AllFinite(h.bmax, 3) || !(h.bmin[0] < h.bmax[0]) ||
+    if (!WithinReach(h.bmin, 3) || !WithinReach(h.bmax, 3) || !(h.bmin[0] < h.bmax[0]) ||
         !(h.bmin[1] <= h.bmax[1]) || !(h.bmin[2] < h.bmax[2]))
-        return "the tile's bounds are empty or not finite";
-    if (!std::isfinite(h.bvQuantFactor) || !(h.bvQuantFactor > 0))
-        return "bvQuantFactor is not a positive number";
+        return std::string("the tile's bounds are empty or not ") + kFarthestText;
+    if (h.bmax[0] - h.bmin[0] < kNarrowest || h.bmax[2] - h.bmin[2] < kNarrowest)
+        return "the tile is narrower than a metre";
+    // Queries turn positions in the tile into 16-bit steps of this size.
+    for (int axis = 0; axis < 3; ++axis)
+        if (!(h.bvQuantFactor > 0) || !(h.bvQuantFactor * (h.bmax[axis] - h.bmin[axis]) <= 65534))
+            return "bvQuantFactor " + std::to_string(h.bvQuantFactor) +
+                   " does not step across the tile's bounds in 16 bits";
     if (static_cast<long long>(h.offMeshBase) + h.offMeshConCount != h.polyCount)
         return "offMeshBase " + N(h.offMeshBase) + " and offMeshConCount " + N(h.offMeshConCount) +
                " do not add up to polyCount " + N(h.polyCount);
@@ -168,6 +181,10 @@ std::string PolygonProblem(std::string_view bytes, const dtMeshHeader& h, const 
         return "detail mesh " + N(i) + ": triangles " + N(detail.triBase) + " to " +
                N(static_cast<long long>(detail.triBase) + detail.triCount - 1) + " are past the " +
                N(h.detailTriCount) + " detail triangles";
+    // The nearest point of a polygon is looked for along the edges of its triangles that lie
+    // on its outline, and Detour takes one is found.
+    if (detail.triCount == 0) return "detail mesh " + N(i) + " has no triangles";
+    bool outline = false;
     // A corner below the polygon's count is one of its own vertices, the rest its detail ones.
     const int corners = poly.vertCount + detail.vertCount;
     for (int t = 0; t < detail.triCount; ++t) {
@@ -180,7 +197,11 @@ std::string PolygonProblem(std::string_view bytes, const dtMeshHeader& h, const 
                        ": corner " + N(k) + " is " + N(corner) + ", past the polygon's " +
                        N(poly.vertCount) + " + " + N(detail.vertCount) + " vertices";
         }
+        const auto edges = ReadAt<unsigned char>(bytes, at.detailTris + tri * 4 + 3);
+        for (int k = 0; k < 3; ++k)
+            outline = outline || (dtGetDetailTriEdgeFlags(edges, k) & DT_DETAIL_EDGE_BOUNDARY);
     }
+    if (!outline) return "detail mesh " + N(i) + " has no triangle edge on the polygon's outline";
     return {};
 }
 
@@ -195,7 +216,7 @@ std::string TileProblem(std::string_view bytes, const dtMeshHeader& h) {
         for (int i = 0; i < count; ++i) {
             const auto v = ReadAt<std::array<float, 3>>(
                 bytes, start + sizeof(float) * 3 * static_cast<std::size_t>(i));
-            if (!AllFinite(v.data(), 3)) return kind + N(i) + " is not a finite point";
+            if (!WithinReach(v.data(), 3)) return kind + N(i) + " is not " + kFarthestText;
         }
     for (int i = 0; i < h.polyCount; ++i)
         if (std::string problem = PolygonProblem(bytes, h, at, i); !problem.empty()) return problem;
@@ -213,8 +234,10 @@ std::string TileProblem(std::string_view bytes, const dtMeshHeader& h) {
     for (int i = 0; i < h.offMeshConCount; ++i) {
         const auto con = ReadAt<dtOffMeshConnection>(
             bytes, at.offMeshCons + sizeof(dtOffMeshConnection) * static_cast<std::size_t>(i));
-        if (!AllFinite(con.pos, 6) || !std::isfinite(con.rad))
-            return "off-mesh connection " + N(i) + " is not finite";
+        if (!WithinReach(con.pos, 6))
+            return "off-mesh connection " + N(i) + " is not " + kFarthestText;
+        if (!std::isfinite(con.rad))
+            return "off-mesh connection " + N(i) + ": radius is not finite";
         if (con.poly != h.offMeshBase + i)
             return "off-mesh connection " + N(i) + ": polygon " + N(con.poly) + " is not polygon " +
                    N(h.offMeshBase + i) + ", its own";

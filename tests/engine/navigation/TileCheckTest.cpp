@@ -105,18 +105,31 @@ const Damage kDamages[] = {
          return t.Join();
      },
      "bounds"},
+    {"NarrowerThanAMetre", false,
+     [](TileBytes& t) {
+         t.SetHeader(kBoundsMax, t.Header<float>(kBoundsMin) + 0.001f);
+         t.SetHeader(kBoundsMax + 8, t.Header<float>(kBoundsMin + 8) + 0.001f);
+         return t.Join();
+     },
+     "narrower than a metre"},
     {"QuantisationNotANumber", false,
      [](TileBytes& t) {
          t.SetHeader(kQuantFactor, kNaN);
          return t.Join();
      },
-     "bvQuantFactor"},
+     "bvQuantFactor nan does not step across"},
     {"VertexNotANumber", false,
      [](TileBytes& t) {
          t.Set(kVerts, 3, 0, kNaN);
          return t.Join();
      },
-     "vertex 3 is not"},
+     "vertex 3 is not within"},
+    {"VertexFarAway", false,
+     [](TileBytes& t) {
+         t.Set(kVerts, 3, 0, 1e30f);
+         return t.Join();
+     },
+     "vertex 3 is not within"},
     {"PolygonOfUnknownType", false,
      [](TileBytes& t) {
          t.Set(kPolys, 0, kPolyAreaAndType, std::uint8_t{2 << 6});
@@ -164,6 +177,20 @@ const Damage kDamages[] = {
          return t.Join();
      },
      "detail mesh 0: triangles 268435456 to"},
+    {"DetailMeshWithoutTriangles", false,
+     [](TileBytes& t) {
+         t.Set(kDetailMeshes, 1, kDetailTriCount, std::uint8_t{0});
+         return t.Join();
+     },
+     "detail mesh 1 has no triangles"},
+    {"DetailTrianglesOffTheOutline", false,
+     [](TileBytes& t) {
+         const auto first = t.Get<unsigned>(kDetailMeshes, 1, kDetailTriBase);
+         for (int i = 0; i < t.Get<std::uint8_t>(kDetailMeshes, 1, kDetailTriCount); ++i)
+             t.Set(kDetailTris, static_cast<int>(first) + i, 3, std::uint8_t{0});
+         return t.Join();
+     },
+     "detail mesh 1 has no triangle edge on the polygon's outline"},
     {"DetailTriangleCornerPastTheVertices", false,
      [](TileBytes& t) {
          const auto first = t.Get<unsigned>(kDetailMeshes, 2, kDetailTriBase);
@@ -206,7 +233,7 @@ const Damage kDamages[] = {
          t.Set(kOffMesh, 0, kOffMeshRadius, kNaN);
          return t.Join();
      },
-     "off-mesh connection 0 is not finite"},
+     "off-mesh connection 0: radius is not finite"},
 };
 
 class DamagedTileTest : public ::testing::TestWithParam<Damage> {};
