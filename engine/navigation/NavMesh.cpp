@@ -118,11 +118,10 @@ std::string HeaderProblem(const dtMeshHeader& h, std::size_t size) {
           {"walkableRadius", h.walkableRadius},
           {"walkableClimb", h.walkableClimb}})
         if (!std::isfinite(value)) return std::string(name) + " is not finite";
-    // The tile's width divides every position that looks it up.
-    if (!WithinReach(h.bmin, 3) || !WithinReach(h.bmax, 3) || !(h.bmin[0] < h.bmax[0]) ||
-        !(h.bmin[1] <= h.bmax[1]) || !(h.bmin[2] < h.bmax[2]))
-        return std::string("the tile's bounds are empty or not ") + kFarthestText;
-    if (h.bmax[0] - h.bmin[0] < kNarrowest || h.bmax[2] - h.bmin[2] < kNarrowest)
+    if (!WithinReach(h.bmin, 3) || !WithinReach(h.bmax, 3) || !(h.bmin[1] <= h.bmax[1]))
+        return std::string("the tile's bounds are upside down or not ") + kFarthestText;
+    // Every position that looks the tile up is divided by its width.
+    if (!(h.bmax[0] - h.bmin[0] >= kNarrowest) || !(h.bmax[2] - h.bmin[2] >= kNarrowest))
         return "the tile is narrower than a metre";
     // Queries turn positions in the tile into 16-bit steps of this size.
     for (int axis = 0; axis < 3; ++axis)

@@ -99,12 +99,12 @@ const Damage kDamages[] = {
          return t.Join();
      },
      "grid cell 1, 0, 0"},
-    {"FlatBounds", false,
+    {"BoundsFarAway", false,
      [](TileBytes& t) {
-         t.SetHeader(kBoundsMax, t.Header<float>(kBoundsMin));
+         t.SetHeader(kBoundsMin, -1e30f);
          return t.Join();
      },
-     "bounds"},
+     "the tile's bounds are upside down or not within"},
     {"NarrowerThanAMetre", false,
      [](TileBytes& t) {
          t.SetHeader(kBoundsMax, t.Header<float>(kBoundsMin) + 0.001f);
