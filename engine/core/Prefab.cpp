@@ -21,10 +21,9 @@ struct Library {
 };
 
 Library& GetLibrary() {
-    // The handle table and the registry outlive the library: they are made before it.
-    HandleTable::Resolve(Handle{});
-    Registry::Find(std::string_view());
-    static Library library;
+    // Never destroyed: at exit its template scene would release handles and leave physics
+    // and other class-wide tables already gone.
+    static Library& library = *new Library;
     return library;
 }
 
