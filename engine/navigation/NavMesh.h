@@ -52,7 +52,9 @@ public:
     /// Voxelises the geometry with Recast and makes the Detour tile; fails when nothing is
     /// walkable or a step of the build fails.
     static Result<NavMesh> Build(const NavGeometry& geometry, const NavMeshBuildSettings& settings);
-    /// A mesh from the bytes Data() returned; fails on bytes Detour does not accept.
+    /// A mesh from the bytes Data() returned. Every count, index and coordinate is checked
+    /// first (Detour trusts them all); bytes that are not a whole, consistent tile fail with
+    /// what is wrong.
     static Result<NavMesh> FromData(std::string_view bytes);
 
     /// Whether the mesh holds a tile.

@@ -1,8 +1,12 @@
 #include <filesystem>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 #include "engine/data/Content.h"
 #include "engine/physics/Rigidbody.h"
 #include "tests/engine/navigation/NavFixture.h"
+#include "tests/engine/navigation/TileBytes.h"
 
 namespace navigation_test {
 namespace {
@@ -70,27 +74,54 @@ TEST_F(MeshCacheTest, GeometryThatKeepsMovingAndBodiesDoNotRemakeTheMesh) {
     EXPECT_EQ(Nav().MeshKey(), key);
 }
 
+// A file damaged on the disk fails its checksum; one written with a checksum of bytes that
+// were already wrong passes it, and the tile itself has to be refused before Detour reads it.
 TEST_F(MeshCacheTest, ADamagedCacheFileIsMadeAgainAndReplaced) {
-    Level();
-    Steps(1);
-    const std::string path = NavigationSystem::CachePath(Nav().MeshKey());
-    std::string text = testing_support::TempDir::Read(path);
-    ASSERT_GT(text.size(), 400u);
-    text[text.size() - 100] ^= 0x5a;
-    data.Write(std::filesystem::relative(path, data.Path()).string(), text);
+    const std::size_t tileAt = std::string_view("robotruck-navmesh 1\n").size() + 65 + 65;
+    const struct {
+        const char* name;
+        std::function<std::string(std::string)> damage;
+        const char* reason;  // its start
+    } cases[] = {
+        {"a byte flipped on the disk",
+         [](std::string text) {
+             text[text.size() - 100] ^= 0x5a;
+             return text;
+         },
+         "damaged)"},
+        {"a bad tile under its own checksum",
+         [&](std::string text) {
+             TileBytes tile = TileBytes::Split(text.substr(tileAt));
+             tile.Set(kPolys, 0, kPolyVert + 2, std::uint16_t{0xfffe});
+             const std::string bytes = tile.Join();
+             return text.substr(0, tileAt - 65) + Sha256Hex(bytes) + "\n" + bytes;
+         },
+         "damaged tile: polygon 0, corner 1: vertex 65534 is past the"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Level();
+        Steps(1);
+        const std::string path = NavigationSystem::CachePath(Nav().MeshKey());
+        const std::string text = c.damage(testing_support::TempDir::Read(path));
+        data.Write(std::filesystem::relative(path, data.Path()).string(), text);
 
-    log.Clear();
-    Level();
-    Steps(1);
-    ASSERT_NE(Nav().Mesh(), nullptr);
-    EXPECT_EQ(Nav().BuildCount(), 1);
-    EXPECT_EQ(Nav().CacheLoadCount(), 0);
-    EXPECT_EQ(log.Texts(LogLevel::Warning),
-              std::vector<std::string>{"navigation mesh of scene \"Level\": cached file " + path +
-                                       " is not usable (damaged); building it again"});
-    Level();
-    Steps(1);
-    EXPECT_EQ(Nav().CacheLoadCount(), 1);  // the rewritten file is good
+        log.Clear();
+        Level();
+        Steps(1);
+        ASSERT_NE(Nav().Mesh(), nullptr);
+        EXPECT_EQ(Nav().BuildCount(), 1);
+        EXPECT_EQ(Nav().CacheLoadCount(), 0);
+        const std::vector<std::string> warnings = log.Texts(LogLevel::Warning);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_TRUE(warnings[0].starts_with("navigation mesh of scene \"Level\": cached file " +
+                                            path + " is not usable (" + c.reason))
+            << warnings[0];
+        EXPECT_TRUE(warnings[0].ends_with("); building it again")) << warnings[0];
+        Level();
+        Steps(1);
+        EXPECT_EQ(Nav().CacheLoadCount(), 1);  // the rewritten file is good
+    }
 }
 
 TEST_F(MeshCacheTest, ABakeShippedWithTheContentIsUsedBeforeTheDataDirectory) {
