@@ -31,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/window/XServer.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -170,40 +172,6 @@ struct Options {
     double watchdog = 20;  // seconds without an answer to the ping
     double rssRiseMb = 256;
     bool printPlan = false;
-};
-
-// A fresh X server on a display number it picks itself.
-struct XServer {
-    pid_t pid = -1;
-    std::string display;
-    bool Start(std::string& why) {
-        int fds[2];
-        if (pipe(fds) != 0) return why = "no pipe", false;
-        pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the monkey
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDERR_FILENO);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buffer[32] = {};
-        const ssize_t n = pid > 0 ? read(fds[0], buffer, sizeof buffer - 1) : -1;
-        close(fds[0]);
-        if (n <= 0) return why = "Xvfb could not start (scripts/install-deps installs it)", false;
-        display = ":" + std::to_string(std::atoi(buffer));
-        return true;
-    }
-    ~XServer() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
 };
 
 long ResidentKb(pid_t pid) {
@@ -555,7 +523,7 @@ int main(int argc, char** argv) {
     }
     fs::permissions(work / "bin" / "xdg-open", fs::perms::owner_all);
 
-    XServer server;
+    window_testing::XServer server;
     std::string displayName = o.display;
     if (displayName.empty()) {
         std::string why;
@@ -563,7 +531,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "robotruck_monkey: %s\n", why.c_str());
             return 1;
         }
-        displayName = server.display;
+        displayName = server.Display();
     }
     // Windows come and go between a look-up and the next request; such errors are expected.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });

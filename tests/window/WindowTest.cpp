@@ -24,6 +24,7 @@
 #include "engine/render/UiDrawList.h"
 #include "engine/ui/LayoutRect.h"
 #include "tests/engine/core/TempDir.h"
+#include "tests/window/XServer.h"
 
 namespace {
 
@@ -41,39 +42,12 @@ public:
             display = d;
             return;
         }
-        int fds[2];
-        if (pipe(fds) != 0) {
-            why = "no pipe";
-            return;
-        }
-        mPid = fork();
-        if (mPid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            std::freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buffer[32] = {};
-        const ssize_t n = mPid > 0 ? read(fds[0], buffer, sizeof buffer - 1) : -1;
-        close(fds[0]);
-        if (n <= 0) {
-            why = "Xvfb could not start (install the xvfb package)";
-            return;
-        }
-        display = ":" + std::to_string(std::atoi(buffer));
+        if (mServer.Start(why)) display = mServer.Display();
     }
-    void TearDown() override {
-        if (mPid > 0) {
-            kill(mPid, SIGTERM);
-            waitpid(mPid, nullptr, 0);
-        }
-    }
+    void TearDown() override { mServer.Stop(); }
 
 private:
-    pid_t mPid = -1;
+    window_testing::XServer mServer;
 };
 
 const auto* const kServer = ::testing::AddGlobalTestEnvironment(new XServer);
