@@ -33,10 +33,7 @@ std::string RepositoryContent() {
 class LayerNames : public ::testing::Test {
 protected:
     LayerNames() { Content::SetDirectory(RepositoryContent()); }
-    ~LayerNames() override {
-        Content::SetDirectory("");
-        Layers::Reload();
-    }
+    ~LayerNames() override { Content::SetDirectory(""); }
 
     Engine mEngine;
     CaptureSink mLog;

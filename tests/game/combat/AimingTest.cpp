@@ -72,7 +72,6 @@ class AimingTest : public gametest::GameStateTest {
 protected:
     void SetUp() override {
         GameStateTest::SetUp();
-        engine::PersistentStore::Reload();
         engine::PersistentStore::DeleteAll();
         Build();
     }

@@ -37,13 +37,11 @@ protected:
             "developerName": "Test+Maker", "privacyPolicyUrl": "https://maker.test/privacy",
             "termsUrl": "https://maker.test/terms", "applicationId": "com.test.game"})");
         engine::Content::SetDirectory(mContent.Path());
-        engine::PersistentStore::Reload();
         mEngine = std::make_unique<engine::Engine>();
     }
     void TearDown() override {
         mEngine.reset();
         engine::Content::SetDirectory(mSavedContent);
-        engine::PersistentStore::Reload();
         GameStateTest::TearDown();
     }
 
@@ -53,7 +51,6 @@ protected:
         mEngine.reset();
         mEngine = std::make_unique<engine::Engine>();
         mEngine->SetActiveScene(std::make_unique<engine::Scene>(scene));
-        engine::PersistentStore::Reload();
         engine::AdvertisingService::SetInstance(std::make_unique<engine::LocalAdvertising>());
     }
     void Step(int frames = 1) { mEngine->StepFrames(frames, kFrame); }
