@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/data/DataFiles.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/data/DataFiles.h"
 
 namespace app {
 

@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "engine/core/Application.h"
-#include "engine/data/DataFiles.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Input.h"
 #include "engine/core/JsonText.h"

@@ -7,11 +7,10 @@
 
 #include "engine/animation/StateBehaviour.h"
 #include "engine/core/Context.h"
-#include "engine/data/Content.h"
-#include "engine/data/DataFiles.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/core/JsonText.h"
 #include "engine/data/Content.h"
+#include "engine/data/DataFiles.h"
 
 namespace engine {
 

@@ -13,7 +13,7 @@ class PhysicsWorld;
 namespace physics_detail {
 struct BodyState;
 struct ContactBook;
-}
+}  // namespace physics_detail
 
 /// How a force or torque is applied.
 enum class ForceMode {

@@ -13,9 +13,9 @@
 
 #include "engine/cameras/FollowCamera.h"
 #include "engine/core/Camera.h"
-#include "engine/data/DataFiles.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/data/DataFiles.h"
 #include "engine/data/Resources.h"
 #include "engine/input/TouchControl.h"
 #include "engine/minimap/MinimapMarker.h"

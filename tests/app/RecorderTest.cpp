@@ -4,7 +4,6 @@
 #include "app/ScenarioPlayer.h"
 #include "app/window/InputMapping.h"
 #include "engine/core/Context.h"
-#include "engine/data/DataFiles.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
