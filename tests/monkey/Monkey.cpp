@@ -535,7 +535,13 @@ int main(int argc, char** argv) {
     }
     // Windows come and go between a look-up and the next request; such errors are expected.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    Display* x = XOpenDisplay(displayName.c_str());
+    // With many servers starting and stopping beside it (the window tests), a display number
+    // just given up can still answer for a moment on the old server's socket: try again.
+    Display* x = nullptr;
+    for (int attempt = 0; attempt < 50 && !x; ++attempt) {
+        x = XOpenDisplay(displayName.c_str());
+        if (!x) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     int eventBase, errorBase, major, minor;
     if (!x || !XTestQueryExtension(x, &eventBase, &errorBase, &major, &minor)) {
         std::fprintf(stderr, "robotruck_monkey: no X display %s with the XTEST extension\n",
