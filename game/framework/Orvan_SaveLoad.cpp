@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine/core/Assert.h"
+#include "engine/core/Context.h"
 #include "engine/core/Json.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
@@ -18,9 +19,12 @@ constexpr const char* kResetSuffix = ".reset";
 
 // The save file that was there at the last load but could not be read: it may hold the player's
 // real progress, so it is neither written over nor deleted in this run.
+struct HeldSave {
+    std::string path;
+};
+
 std::string& HeldPath() {
-    static std::string path;
-    return path;
+    return engine::ContextState<HeldSave>().path;
 }
 
 bool Held(const std::string& path) {
