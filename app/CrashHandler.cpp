@@ -24,7 +24,7 @@ constexpr bool kSanitizerReportsFaults = false;
 
 // A signal handler can reach nothing but statics, so the crash handler keeps its few here: the
 // report file's descriptor, whether it is installed, the program's path for the hint, and the
-// stack it runs on when the main stack has overflowed. Nothing else of the program is static.
+// stack it runs on when the main stack has overflowed. No other state of a run is static.
 constinit std::atomic<int> gReportFd{-1};
 constinit bool gInstalled = false;
 constinit char gProgram[512] = {};

@@ -355,8 +355,9 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     const RunResult result = window ? window->Run(engine, run, scenario ? &*scenario : nullptr,
                                                   recorder ? &*recorder : nullptr)
                                     : RunHeadless(engine, run, scenario ? &*scenario : nullptr);
-    // A run that could not write what it was asked to write did not do what was asked.
-    bool outputsWritten = !result.screenshotFailed;
+    // A run that could not write what it was asked to write, or press what it was asked to
+    // press, did not do what was asked.
+    bool didAllAsked = !result.screenshotFailed;
     if (recorder) {
         // Not a line of the engine log: a replay's log is then the recorded run's, line for line.
         std::string error;
@@ -366,7 +367,7 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
                          engine::EscapeControls(recorder->Path()).c_str());
         } else {
             Log::Error(error);
-            outputsWritten = false;
+            didAllAsked = false;
         }
     }
     if (!result.error.empty()) {
@@ -379,10 +380,10 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     for (const std::string& line : levels.Lines(result.seconds)) Log::Info(line);
     Log::Info(Describe(result, window != nullptr));
     Log::Info(Summary(engine));
-    if (file && file->WriteFailed()) outputsWritten = false;
+    if (file && file->WriteFailed()) didAllAsked = false;
     // Each refused click said why as it happened; the run did not do all it was asked.
-    if (scenario && scenario->RefusedClicks() > 0) outputsWritten = false;
-    return outputsWritten ? kExitOk : kExitFailure;
+    if (scenario && scenario->RefusedClicks() > 0) didAllAsked = false;
+    return didAllAsked ? kExitOk : kExitFailure;
 }
 
 }  // namespace app

@@ -19,11 +19,6 @@ public:
 
     operator T&() const { return Value(); }
     template <class U>
-    const ContextValue& operator=(U&& value) const {
-        Value() = std::forward<U>(value);
-        return *this;
-    }
-    template <class U>
     ContextValue& operator=(U&& value) {
         Value() = std::forward<U>(value);
         return *this;

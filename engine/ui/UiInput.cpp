@@ -65,10 +65,8 @@ Button* UiInput::ButtonAt(const Scene& scene, const Vec2& point, const Vec2& scr
 
 bool UiInput::ClickAt(const Vec2& point, const Vec2& screenSize) {
     if (!Engine::Exists()) return false;
-    const Scene& scene = Engine::Get().ActiveScene();
-    UiTaps taps;
-    taps.Down(0, scene, point, screenSize);
-    Button* button = taps.Up(0, scene, point, screenSize);
+    // Down and up at one point: the tap completes on the button under it.
+    Button* button = ButtonAt(Engine::Get().ActiveScene(), point, screenSize);
     return button && button->Press();
 }
 
@@ -124,11 +122,9 @@ ClickResult ClickButtonAt(std::string_view path, const Vec2& screenSize) {
         Log::Error("click \"" + std::string(path) + "\": not pressed, " + why);
         return ClickResult::Refused;
     }
-    const Vec2 at = Centre(LayoutRect::OnScreen(*object, screenSize));
-    UiTaps taps;
-    taps.Down(0, scene, at, screenSize);
-    Button* tapped = taps.Up(0, scene, at, screenSize);
-    return tapped && tapped->Press() ? ClickResult::Pressed : ClickResult::Refused;
+    return UiInput::ClickAt(Centre(LayoutRect::OnScreen(*object, screenSize)), screenSize)
+               ? ClickResult::Pressed
+               : ClickResult::Refused;
 }
 
 }  // namespace engine
