@@ -523,29 +523,38 @@ int main(int argc, char** argv) {
     }
     fs::permissions(work / "bin" / "xdg-open", fs::perms::owner_all);
 
-    window_testing::XServer server;
-    std::string displayName = o.display;
-    if (displayName.empty()) {
-        std::string why;
-        if (!server.Start(why)) {
-            std::fprintf(stderr, "robotruck_monkey: %s\n", why.c_str());
-            return 1;
-        }
-        displayName = server.Display();
-    }
     // Windows come and go between a look-up and the next request; such errors are expected.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    // With many servers starting and stopping beside it (the window tests), a display number
-    // just given up can still answer for a moment on the old server's socket: try again.
+    // A server of our own can die in its first moments, with many starting beside it (the window
+    // tests): one that does not answer is started again, and what each said is kept.
+    window_testing::XServer server;
+    const fs::path serverLog = work / "xvfb.log";
+    std::string displayName = o.display;
     Display* x = nullptr;
-    for (int attempt = 0; attempt < 50 && !x; ++attempt) {
-        x = XOpenDisplay(displayName.c_str());
-        if (!x) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int start = 0; start < 3 && !x; ++start) {
+        if (o.display.empty()) {
+            server.Stop();
+            std::string why;
+            if (!server.Start(why, serverLog.string())) {
+                std::fprintf(stderr, "robotruck_monkey: %s\n", why.c_str());
+                return 1;
+            }
+            displayName = server.Display();
+        }
+        for (int attempt = 0; attempt < 20 && !x; ++attempt) {
+            x = XOpenDisplay(displayName.c_str());
+            if (!x) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
     int eventBase, errorBase, major, minor;
     if (!x || !XTestQueryExtension(x, &eventBase, &errorBase, &major, &minor)) {
-        std::fprintf(stderr, "robotruck_monkey: no X display %s with the XTEST extension\n",
-                     displayName.c_str());
+        std::ifstream said(serverLog);
+        const std::string text((std::istreambuf_iterator<char>(said)),
+                               std::istreambuf_iterator<char>());
+        std::fprintf(stderr,
+                     "robotruck_monkey: no X display %s with the XTEST extension; the server "
+                     "said:\n%s\n",
+                     displayName.c_str(), text.c_str());
         return 1;
     }
     std::printf("monkey: seed %llu, %.0f s of input in %zu sessions on display %s\n",

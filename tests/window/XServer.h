@@ -18,8 +18,9 @@ public:
     XServer& operator=(const XServer&) = delete;
     ~XServer() { Stop(); }
 
-    /// Starts the server; false with `why` set when it cannot.
-    bool Start(std::string& why) {
+    /// Starts the server; false with `why` set when it cannot. What the server says goes to
+    /// `log` (appended) when one is given.
+    bool Start(std::string& why, const std::string& log = "") {
         int fds[2];
         if (pipe(fds) != 0) return why = "no pipe", false;
         mPid = fork();
@@ -27,8 +28,9 @@ public:
             prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test that started it
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDERR_FILENO);
+            const int out = log.empty() ? open("/dev/null", O_WRONLY)
+                                        : open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            dup2(out, STDERR_FILENO);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24",
                    "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
