@@ -525,27 +525,19 @@ int main(int argc, char** argv) {
 
     // Windows come and go between a look-up and the next request; such errors are expected.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    // A server of our own can die in its first moments, with many starting beside it (the window
-    // tests): one that does not answer is started again, and what each said is kept.
+    // What our own server says is kept, for the message when it does not answer.
     window_testing::XServer server;
     const fs::path serverLog = work / "xvfb.log";
     std::string displayName = o.display;
-    Display* x = nullptr;
-    for (int start = 0; start < 3 && !x; ++start) {
-        if (o.display.empty()) {
-            server.Stop();
-            std::string why;
-            if (!server.Start(why, serverLog.string())) {
-                std::fprintf(stderr, "robotruck_monkey: %s\n", why.c_str());
-                return 1;
-            }
-            displayName = server.Display();
+    if (displayName.empty()) {
+        std::string why;
+        if (!server.Start(why, serverLog.string())) {
+            std::fprintf(stderr, "robotruck_monkey: %s\n", why.c_str());
+            return 1;
         }
-        for (int attempt = 0; attempt < 20 && !x; ++attempt) {
-            x = XOpenDisplay(displayName.c_str());
-            if (!x) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        displayName = server.Display();
     }
+    Display* x = XOpenDisplay(displayName.c_str());
     int eventBase, errorBase, major, minor;
     if (!x || !XTestQueryExtension(x, &eventBase, &errorBase, &major, &minor)) {
         std::ifstream said(serverLog);

@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cerrno>
 #include <string>
 
 namespace window_testing {
@@ -36,11 +36,20 @@ public:
             _exit(127);
         }
         close(fds[1]);
-        char buffer[32] = {};
-        const ssize_t n = mPid > 0 ? read(fds[0], buffer, sizeof buffer - 1) : -1;
+        // The server writes its number and then a newline, and dies if the pipe is closed in
+        // between: read up to the newline.
+        std::string number;
+        char c = 0;
+        while (mPid > 0 && number.size() < 16) {
+            const ssize_t n = read(fds[0], &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || c == '\n') break;
+            number += c;
+        }
         close(fds[0]);
-        if (n <= 0) return why = "Xvfb could not start (scripts/install-deps installs it)", false;
-        mDisplay = ":" + std::to_string(std::atoi(buffer));
+        if (c != '\n' || number.empty())
+            return why = "Xvfb could not start (scripts/install-deps installs it)", false;
+        mDisplay = ":" + number;
         return true;
     }
     void Stop() {
