@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kShadowSize = 1024;
 
-const char* kShapeVertex = R"(#version 330 core
+const char* kShapeVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in mat4 aModel;
@@ -49,7 +49,7 @@ void main() {
 }
 )";
 
-const char* kShapeFragment = R"(#version 330 core
+const char* kShapeFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
@@ -87,18 +87,18 @@ void main() {
 }
 )";
 
-const char* kDepthVertex = R"(#version 330 core
+const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 2) in mat4 aModel;
 uniform mat4 uViewProjection;
 void main() { gl_Position = uViewProjection * aModel * vec4(aPosition, 1.0); }
 )";
 
-const char* kDepthFragment = R"(#version 330 core
+const char* kDepthFragment = R"(
 void main() {}
 )";
 
-const char* kSkyVertex = R"(#version 330 core
+const char* kSkyVertex = R"(
 uniform mat4 uInverseViewProjection;
 out vec3 vDirection;
 void main() {
@@ -110,7 +110,7 @@ void main() {
 }
 )";
 
-const char* kSkyFragment = R"(#version 330 core
+const char* kSkyFragment = R"(
 in vec3 vDirection;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
@@ -127,7 +127,7 @@ void main() {
 }
 )";
 
-const char* kParticleVertex = R"(#version 330 core
+const char* kParticleVertex = R"(
 layout(location = 0) in vec2 aCorner;
 layout(location = 1) in vec4 aCenterSize;
 layout(location = 2) in vec4 aColor;
@@ -144,7 +144,7 @@ void main() {
 }
 )";
 
-const char* kParticleFragment = R"(#version 330 core
+const char* kParticleFragment = R"(
 in vec2 vCorner;
 in vec4 vColor;
 out vec4 oColor;
@@ -155,9 +155,19 @@ void main() {
 }
 )";
 
+// Shaders are written in the subset shared by desktop GL 3.3 core and GLES 3.0 / WebGL 2; only
+// the version line and the default precision differ between the two.
+#ifdef __EMSCRIPTEN__
+constexpr const char* kGlslPrelude =
+    "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n";
+#else
+constexpr const char* kGlslPrelude = "#version 330 core\n";
+#endif
+
 GLuint Compile(GLenum kind, const char* source) {
     const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char* parts[] = {kGlslPrelude, source};
+    glShaderSource(shader, 2, parts, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
