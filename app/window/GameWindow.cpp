@@ -296,8 +296,7 @@ void GameWindow::State::HandleEvent(const SDL_Event& e, engine::Engine& engine, 
 bool GameWindow::State::AdvertisingClosable() const {
     const engine::LocalAdvertising* ads = engine::LocalAdvertising::Current();
     if (!ads || !ads->FullScreenOpen()) return false;
-    const bool rewarded = !ads->Requests().empty() &&
-                          ads->Requests().back().kind == engine::AdRequestKind::RewardedVideo;
+    const bool rewarded = ads->RewardedOpen();
     return !rewarded || (rewardedOpenedAt >= 0 && WallSeconds() - rewardedOpenedAt >= 5.0);
 }
 
@@ -306,8 +305,9 @@ void GameWindow::State::DrawAdvertising() {
     if (!ads) return;
     const Vec2 size = WindowSize();
     ImDrawList* list = ImGui::GetForegroundDrawList();
-    if (ads->BannerShown()) {
-        const float h = 50 * engine::render::UiScale(size);
+    // A full-screen advertisement covers the banner too.
+    if (ads->BannerShown() && !ads->FullScreenOpen()) {
+        const float h = engine::kBannerStripHeight * engine::render::UiScale(size);
         list->AddRectFilled(ImVec2(0, size.y - h), ImVec2(size.x, size.y),
                             IM_COL32(40, 40, 40, 230));
         list->AddText(ImVec2(12, size.y - h * 0.5f - 7), IM_COL32(230, 230, 230, 255),
@@ -317,8 +317,7 @@ void GameWindow::State::DrawAdvertising() {
         rewardedOpenedAt = -1;
         return;
     }
-    const bool rewarded = !ads->Requests().empty() &&
-                          ads->Requests().back().kind == engine::AdRequestKind::RewardedVideo;
+    const bool rewarded = ads->RewardedOpen();
     if (rewardedOpenedAt < 0) rewardedOpenedAt = WallSeconds();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(size.x, size.y));

@@ -49,3 +49,8 @@ void Orvan_AdsManager::HideBanner() {
 void Orvan_AdsManager::Initialize(bool userConsent) {
     if (engine::AdvertisingService* service = Service()) service->Initialize(userConsent);
 }
+
+void Orvan_AdsManager::HoldInterstitials(bool held) {
+    if (engine::AdvertisingService* service = engine::AdvertisingService::Instance())
+        service->HoldInterstitials(held);
+}

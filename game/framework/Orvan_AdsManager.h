@@ -16,4 +16,7 @@ public:
     static void HideBanner();
     /// Starts the service with the player's consent (the consent screen).
     static void Initialize(bool userConsent);
+    /// Keeps interstitials off a screen that must stay in view (a level's briefing), or lets
+    /// them through again. Quiet without a service: there is nothing to hold.
+    static void HoldInterstitials(bool held);
 };

@@ -235,10 +235,28 @@ TEST_F(WindowTest, ScriptedClicksAreTapsWhereDrawnAndPlayAsHeadless) {
     EXPECT_EQ(GameLines(window.log), GameLines(headless.log));
     EXPECT_NE(window.log.find("click \"GameCanvas/Demo/TaskComplete\""), std::string::npos)
         << window.log;
-    // The win asked for an interstitial: its placeholder covers the screen until it is closed.
+    // The win asked for an interstitial, but a run that skips the consent screen never starts
+    // the advertising service: nothing covers the end panel.
     const Picture won = Load(Shot("won.png"));
     ASSERT_EQ(won.width, 1280);
-    EXPECT_GT(ShareWithColour(won, {{0, 0}, {1280, 720}}, kAdvertisement), 0.9);
+    EXPECT_LT(ShareWithColour(won, {{0, 0}, {1280, 720}}, kAdvertisement), 0.5);
+}
+
+TEST_F(WindowTest, AnInterstitialTheServiceLetsThroughCoversTheScreen) {
+    // A player past a new player's first minutes: the main menu's interstitial is shown.
+    std::filesystem::create_directories(mDir.PathOf("data"));
+    std::ofstream(mDir.PathOf("data/PersistentStore.json")) << R"({"Ads.NewPlayerSeconds": 120})";
+    const std::string consent = mDir.Write(
+        "consent.json",
+        R"([{"at": 0.5, "step": "click", "path": "ConsentCanvas/Consent/Dialog/YesButton"}])");
+    const RunOutput run = Robotruck("--seconds 4 --frame-time 0.1 --scenario " + consent +
+                                    " --screenshot " + Shot("ad.png") + Data());
+    ASSERT_EQ(run.code, 0) << run.log << run.errors;
+    EXPECT_NE(run.log.find("Advertising: interstitial, sequence 0: shown"), std::string::npos)
+        << run.log;
+    const Picture ad = Load(Shot("ad.png"));
+    ASSERT_EQ(ad.width, 1280);
+    EXPECT_GT(ShareWithColour(ad, {{0, 0}, {1280, 720}}, kAdvertisement), 0.9);
 }
 
 TEST_F(WindowTest, ARecordedWindowRunReplaysHeadless) {

@@ -17,12 +17,28 @@ protected:
 };
 
 TEST_F(AdsManager, InterstitialLogsOneLineAndRequests) {
+    engine::AdvertisingService::SetInstance(
+        std::make_unique<engine::LocalAdvertising>(engine::AdFrequencyCaps::None()));
+    Orvan_AdsManager::Initialize(true);
+    mLog.Clear();
     Orvan_AdsManager::ShowInterstitial(3, "Main Menu");
-    EXPECT_EQ(mLog.Texts(LogLevel::Info).front(),
-              "Show Ad Called ----------> Sequence ID : 3 | Scene : Main Menu");
+    EXPECT_EQ(
+        mLog.Texts(LogLevel::Info),
+        (std::vector<std::string>{"Show Ad Called ----------> Sequence ID : 3 | Scene : Main Menu",
+                                  "Advertising: interstitial, sequence 3: shown"}));
     EXPECT_EQ(Local().Requests(),
-              (std::vector<AdRequest>{{AdRequestKind::Interstitial, 3, false}}));
+              (std::vector<AdRequest>{{AdRequestKind::Initialize, 0, true},
+                                      {AdRequestKind::Interstitial, 3, false}}));
     EXPECT_TRUE(Local().FullScreenOpen());
+}
+
+TEST_F(AdsManager, HoldingNeedsNoServiceAndSaysNothingWithoutOne) {
+    Orvan_AdsManager::HoldInterstitials(true);
+    EXPECT_TRUE(Local().InterstitialsHeld());
+    engine::AdvertisingService::SetInstance(nullptr);
+    mLog.Clear();
+    Orvan_AdsManager::HoldInterstitials(false);
+    EXPECT_TRUE(mLog.Entries().empty());
 }
 
 TEST_F(AdsManager, EachRequestHasItsLine) {

@@ -168,9 +168,9 @@ TEST_F(MainMenu, RequestsItsAdvertisementsWhenCreatedBeforeItsFirstFrame) {
     EXPECT_EQ(mLog.Texts(),
               (std::vector<std::string>{
                   "Show Ad Called ----------> Sequence ID : 3 | Scene : Main Menu",
-                  "Advertising: interstitial, sequence 3",
+                  "Advertising: interstitial, sequence 3: declined, the service is not started",
                   "Show Banner Called ----------> Sequence ID : 3 | Scene : Main Menu",
-                  "Advertising: banner, sequence 3"}));
+                  "Advertising: banner, sequence 3: declined, the service is not started"}));
     EXPECT_EQ(Ads(), (std::vector<AdRequest>{{AdRequestKind::Interstitial, 3, false},
                                              {AdRequestKind::Banner, 3, false}}));
     engine::Time::SetScale(0);

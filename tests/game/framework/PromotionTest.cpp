@@ -195,10 +195,11 @@ TEST_F(OfferWall, HidesItsPanelAndRequestsARewardedVideo) {
     EXPECT_FALSE(wall.OfferWall->ActiveSelf());
     mLog.Clear();
     wall.ShowRewardedVideo();
-    EXPECT_EQ(mLog.Texts(),
-              (std::vector<std::string>{
-                  "Show Ad Called ----------> Sequence ID : 8 | Scene : Rewarded Video",
-                  "Advertising: rewarded video, sequence 8"}));
+    EXPECT_EQ(
+        mLog.Texts(),
+        (std::vector<std::string>{
+            "Show Ad Called ----------> Sequence ID : 8 | Scene : Rewarded Video",
+            "Advertising: rewarded video, sequence 8: declined, the service is not started"}));
     EXPECT_EQ(Ads(), (std::vector<AdRequest>{{AdRequestKind::RewardedVideo, 8, false}}));
 }
 

@@ -95,7 +95,7 @@ TEST_F(PlayerSelection, OpensOnTheFirstCharacterWithItsBarsAndAnInterstitial) {
     EXPECT_EQ(mLog.Texts(),
               (std::vector<std::string>{
                   "Show Ad Called ----------> Sequence ID : 4 | Scene : Player Selection",
-                  "Advertising: interstitial, sequence 4"}));
+                  "Advertising: interstitial, sequence 4: declined, the service is not started"}));
 }
 
 TEST_F(PlayerSelection, NavigationShowsOneCharacterAndTheButtonsThatLeadSomewhere) {
@@ -244,7 +244,7 @@ TEST_F(LevelSelection, LockStatesFollowTheProgressOrThePlayableCount) {
     EXPECT_EQ(mLog.Texts(),
               (std::vector<std::string>{
                   "Show Ad Called ----------> Sequence ID : 2 | Scene : Level Selection",
-                  "Advertising: interstitial, sequence 2"}));
+                  "Advertising: interstitial, sequence 2: declined, the service is not started"}));
 }
 
 TEST_F(LevelSelection, AButtonOnAnInactiveObjectIsSkippedAndShiftsTheRest) {
@@ -285,7 +285,7 @@ TEST_F(LevelSelection, TheLoadingAdvertisementComesFirstAndTheLoadThreeSecondsLa
     EXPECT_EQ(mLog.Texts(LogLevel::Info),
               (std::vector<std::string>{
                   "Show Ad Called ----------> Sequence ID : 9 | Scene : Loading Screen",
-                  "Advertising: interstitial, sequence 9"}));
+                  "Advertising: interstitial, sequence 9: declined, the service is not started"}));
     StepSeconds(2.9);
     EXPECT_FALSE(l->async);
     StepSeconds(0.2);
