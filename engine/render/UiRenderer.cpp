@@ -19,6 +19,8 @@
 #include "engine/data/Resources.h"
 #include "engine/input/TouchControl.h"
 #include "engine/minimap/MinimapMarker.h"
+#include "engine/minimap/ObjectiveMarker.h"
+#include "engine/render/ObjectiveGuideDraw.h"
 #include "engine/render/UiDrawList.h"
 
 namespace engine::render {
@@ -137,27 +139,25 @@ void UiRenderer::Draw(const Scene& scene, const Vec2& windowSize, const SceneObj
 void UiRenderer::DrawMinimap(const Vec2& windowSize) {
     const auto& markers = MinimapMarker::Visible();
     const Camera* camera = Camera::Current();
-    if (markers.empty() || !camera) return;
+    const SceneObject* objective = ObjectiveMarker::Target();
+    if ((markers.empty() && !objective) || !camera) return;
     const float scale = UiScale(windowSize);
-    const float side = 200 * scale, margin = 16 * scale;
-    // Below the corner where the shipped layouts keep their pause button.
-    const ImVec2 center(windowSize.x - margin - side * 0.5f, 92 * scale + side * 0.5f);
-    const float metresToPixels = side / 200.0f;  // 100 m from the centre to the edge
     const Ref<SceneObject> target = FollowCamera::Target();
-    const Vec3 origin = target ? target->Position() : camera->Object().Position();
     // Up on the minimap is where the camera looks.
-    const Vec3 forward = camera->Object().Forward();
-    const float yaw = std::atan2(forward.x, forward.z);
-    const float c = std::cos(yaw), s = std::sin(yaw);
+    const MinimapView view = MinimapView::For(
+        windowSize, scale, target ? target->Position() : camera->Object().Position(),
+        camera->Object().Forward());
+    const float side = view.side;
+    const ImVec2 center(view.center.x, view.center.y);
     ImDrawList* list = ImGui::GetBackgroundDrawList();
+    DrawObjectiveGuide(list, windowSize, scale, view.origin);
     const ImVec2 lo(center.x - side * 0.5f, center.y - side * 0.5f);
     const ImVec2 hi(center.x + side * 0.5f, center.y + side * 0.5f);
     list->AddRectFilled(lo, hi, IM_COL32(20, 30, 25, 170), 8.0f);
     list->PushClipRect(lo, hi, true);
     for (const MinimapMarker* m : markers) {
-        const Vec3 d = m->Object().Position() - origin;
-        const float right = d.x * c - d.z * s, ahead = d.x * s + d.z * c;
-        const ImVec2 p(center.x + right * metresToPixels, center.y - ahead * metresToPixels);
+        const Vec2 at = view.ToWindow(m->Object().Position());
+        const ImVec2 p(at.x, at.y);
         const float radius = 5 * scale;
         if (const GLuint texture = mImpl->Picture(m->icon))
             list->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)),
@@ -169,6 +169,7 @@ void UiRenderer::DrawMinimap(const Vec2& windowSize) {
     }
     list->PopClipRect();
     list->AddRect(lo, hi, IM_COL32(230, 230, 230, 200), 8.0f, 0, 2.0f);
+    if (objective) DrawObjectiveOnMinimap(list, view, objective->Position(), scale);
 }
 
 bool WriteScreenshot(const std::string& path, int width, int height) {

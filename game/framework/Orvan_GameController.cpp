@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/audio/Audio.h"
+#include "engine/cameras/FollowCamera.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/core/Log.h"
@@ -11,8 +12,10 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/data/SceneManager.h"
+#include "engine/minimap/ObjectiveMarker.h"
 #include "game/framework/AnalyticsHook.h"
 #include "game/framework/GameManager.h"
+#include "game/framework/ObjectiveGuide.h"
 #include "game/framework/Orvan_AdsManager.h"
 #include "game/framework/Orvan_SaveLoad.h"
 #include "game/framework/SaveData.h"
@@ -145,6 +148,9 @@ void Orvan_GameController::OnStart() {
 
     SetActive(descriptionPanel, true);
     SetText(descriptionText, TrimEnd(level->description));
+    // The briefing is what the player needs to read before the clock runs: no advertisement
+    // goes over it.
+    if (descriptionPanel) Orvan_AdsManager::HoldInterstitials(true);
     // No briefing means no control to close it: the level plays at once (the scene's load
     // reported the missing panel).
     if (!descriptionPanel) CloseObjective();
@@ -174,10 +180,20 @@ void Orvan_GameController::OnUpdate() {
         engine::Time::SetScale(0);
         Log::Info("Time is ZERO");
     }
+    const engine::Ref<SceneObject> body = engine::FollowCamera::Target();
+    const SceneObject* from = body ? body.Get() : PlayerMain.Get();
+    engine::ObjectiveMarker::SetTarget(
+        ObjectiveGuideTarget(*this, from ? from->Position() : engine::Vec3(0)));
+}
+
+void Orvan_GameController::OnDestroy() {
+    engine::ObjectiveMarker::SetTarget(nullptr);
+    if (!objectiveClosed) Orvan_AdsManager::HoldInterstitials(false);
 }
 
 void Orvan_GameController::CloseObjective() {
     objectiveClosed = true;
+    Orvan_AdsManager::HoldInterstitials(false);
     engine::Time::SetScale(1);
 }
 

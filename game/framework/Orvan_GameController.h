@@ -61,6 +61,8 @@ public:
 
     void OnStart() override;
     void OnUpdate() override;
+    /// Lets advertisements through again if the scene goes with the briefing still up.
+    void OnDestroy() override;
 
     /// Ends the briefing: game time runs again.
     void CloseObjective();

@@ -6,13 +6,17 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/data/DataFiles.h"
+#include "engine/minimap/MinimapMarker.h"
+#include "engine/minimap/ObjectiveMarker.h"
 #include "engine/ui/PanelGroup.h"
 #include "engine/ui/Widgets.h"
 #include "game/framework/AnalyticsHook.h"
 #include "game/framework/GameManager.h"
+#include "game/framework/ObjectiveGuide.h"
 #include "game/framework/OrvanDemo.h"
 #include "game/framework/Orvan_GameController.h"
 #include "game/framework/Orvan_SaveLoad.h"
@@ -221,7 +225,8 @@ TEST_F(GameController, TransformManagerRobotStartComesAfterTheControllerSetUp) {
     AddLevel(1);
     Play(1);
     EXPECT_TRUE(mTransform->isCurrentPlayerIsRobot);
-    const std::vector<std::string> info = mLog.Texts(LogLevel::Info);
+    std::vector<std::string> info = mLog.Texts(LogLevel::Info);
+    std::erase_if(info, [](const std::string& t) { return t.rfind("Advertising: ", 0) == 0; });
     // The controller's frame logs "Time is ZERO" after every set-up; the robot start is logged
     // in the set-up phase, after the save load of the controller's set-up.
     ASSERT_GE(info.size(), 3u);
@@ -455,6 +460,34 @@ TEST_F(GameController, PauseRequestsAnAdAndResumeRestoresTheCurrentFormsControls
     EXPECT_TRUE(Hidden(c->Orvan_Canvas.Get()));
     c->ManageCanvas("Other");
     EXPECT_TRUE(Shown(c->Tarvo_Canvas.Get()));
+}
+
+TEST_F(GameController, NoInterstitialOpensOverTheBriefing) {
+    engine::AdvertisingService::SetInstance(
+        std::make_unique<engine::LocalAdvertising>(engine::AdFrequencyCaps::None()));
+    engine::LocalAdvertising& ads = *engine::LocalAdvertising::Current();
+    ads.Initialize(true);
+    AddLevel(1);
+    Play(1);
+    EXPECT_TRUE(ads.InterstitialsHeld());
+    c->PauseGame();
+    EXPECT_FALSE(ads.FullScreenOpen());
+    EXPECT_TRUE(
+        mLog.Contains(LogLevel::Info, "Advertising: interstitial, sequence 5: declined, held"));
+    c->ResumeGame();
+    CloseBriefing();
+    EXPECT_FALSE(ads.InterstitialsHeld());
+    c->PauseGame();
+    EXPECT_TRUE(ads.FullScreenOpen());
+}
+
+TEST_F(GameController, ASceneLeftWithItsBriefingUpHoldsNothingBehindIt) {
+    AddLevel(1);
+    Play(1);
+    EXPECT_TRUE(engine::LocalAdvertising::Current()->InterstitialsHeld());
+    Scene().Destroy(c->Object());
+    mEngine->Step(kFrame);
+    EXPECT_FALSE(engine::LocalAdvertising::Current()->InterstitialsHeld());
 }
 
 TEST_F(GameController, TimerCountsDownWarnsAtFifteenAndLosesAtZero) {
@@ -713,6 +746,56 @@ TEST_F(GameController, SwitchPlayerKeepsOrDeactivatesThePrevious) {
               (std::vector<std::string>{"Player at index-> 3 does not exist !",
                                         "Player at index-> -1 does not exist !"}));
     EXPECT_EQ(c->currentPlayer, 2);
+}
+
+// A monster's body after its death: still in the scene, its task done.
+struct Fallen : engine::Component {
+    bool isDead = true;
+};
+const bool kFallenRegistered =
+    engine::Registry::Component<Fallen>("TestFallen").Field("isDead", &Fallen::isDead);
+
+TEST_F(GameController, TheGuidePointsAtTheCurrentObjectiveOrItsNearestOpenTarget) {
+    Level_Data& level = AddLevel(3);
+    level.Objectives[1].FinishPoint = nullptr;
+    SceneObject& root = *level.LevelObject.Get();
+    const auto object = [&](const char* name, float x, const char* tag) -> SceneObject& {
+        SceneObject& o = Scene().CreateObject(name, &root);
+        o.SetPosition(Vec3(x, 0, 0));
+        if (tag) o.SetTag(tag);
+        return o;
+    };
+    // The player starts at x = 10; only "Open" and "Further" are still to be dealt with.
+    object("Done", 11, "Enemy").AddComponent<engine::MinimapMarker>().hidden = true;
+    object("Fallen", 12, "Enemy").AddComponent<Fallen>();
+    object("Away", 13, "Enemy").SetActive(false);
+    object("House", 14, nullptr).AddComponent<engine::MinimapMarker>();
+    SceneObject& open = object("Open", 40, "Enemy");
+    SceneObject& further = object("Further", 80, "Enemy");
+    further.AddComponent<engine::MinimapMarker>();
+    Play(1);
+    EXPECT_EQ(engine::ObjectiveMarker::Target(), &Obj("L1FP0"));
+    CloseBriefing();
+    Orvan::GameManager::Instance().TaskComplete();
+    mEngine->Step(kFrame);
+    EXPECT_EQ(engine::ObjectiveMarker::Target(), &open);
+    EXPECT_EQ(ObjectiveGuideTarget(*c, Vec3(70, 0, 0)), &further);
+    Orvan::GameManager::Instance().TaskComplete();
+    mEngine->Step(kFrame);
+    EXPECT_EQ(engine::ObjectiveMarker::Target(), &Obj("L1FP2"));
+    Orvan::GameManager::Instance().TaskComplete();
+    mEngine->Step(kFrame);
+    EXPECT_EQ(engine::ObjectiveMarker::Target(), nullptr);
+}
+
+TEST_F(GameController, TheGuidePointsNowhereOnceTheLevelIsLost) {
+    AddLevel(1);
+    Play(1);
+    CloseBriefing();
+    EXPECT_NE(engine::ObjectiveMarker::Target(), nullptr);
+    Orvan::GameManager::Instance().GameLoose(0);
+    mEngine->Step(kFrame);
+    EXPECT_EQ(engine::ObjectiveMarker::Target(), nullptr);
 }
 
 TEST_F(GameController, ItemsAreMovedToTheirSpawnPoints) {

@@ -1,0 +1,73 @@
+#include "engine/render/ObjectiveGuideDraw.h"
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+#include "engine/core/Camera.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+
+namespace engine::render {
+
+namespace {
+const ImU32 kGuide = IM_COL32(255, 196, 40, 255);
+const ImU32 kOutline = IM_COL32(30, 20, 0, 220);
+
+// The marker floats this far over the objective's origin, which is on the ground.
+constexpr float kMarkerLift = 3.0f;
+
+std::string Metres(float d) {
+    return std::to_string(static_cast<int>(std::lround(d))) + " m";
+}
+
+void Label(ImDrawList* list, const ImVec2& centre, float size, const std::string& text) {
+    ImFont* font = ImGui::GetFont();
+    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
+    const ImVec2 at(std::floor(centre.x - extent.x * 0.5f), std::floor(centre.y - extent.y * 0.5f));
+    list->AddText(font, size, ImVec2(at.x + 1, at.y + 1), kOutline, text.c_str());
+    list->AddText(font, size, at, kGuide, text.c_str());
+}
+}  // namespace
+
+void DrawObjectiveGuide(ImDrawList* list, const Vec2& windowSize, float uiScale, const Vec3& from) {
+    const SceneObject* objective = ObjectiveMarker::Target();
+    const Camera* camera = Camera::Current();
+    if (!objective || !camera || Time::Scale() <= 0) return;
+    const Vec3 point = objective->Position() + Vec3(0, kMarkerLift, 0);
+    const float s = uiScale;
+    const ObjectiveGuidePlacement g = ObjectiveMarker::Place(*camera, windowSize, point, 48 * s);
+    const std::string distance = Metres(glm::length(objective->Position() - from));
+    if (g.inView) {
+        // A pin pointing down at the objective.
+        const ImVec2 tip(g.at.x, g.at.y);
+        const ImVec2 a(tip.x - 12 * s, tip.y - 22 * s), b(tip.x + 12 * s, tip.y - 22 * s);
+        list->AddTriangleFilled(a, b, tip, kGuide);
+        list->AddTriangle(a, b, tip, kOutline, 2 * s);
+        Label(list, ImVec2(tip.x, tip.y - 36 * s), 18 * s, distance);
+        return;
+    }
+    const Vec2 dir(std::cos(g.angle), std::sin(g.angle));
+    const Vec2 across(-dir.y, dir.x);
+    const Vec2 tip = g.at + dir * (20 * s);
+    const Vec2 a = g.at - dir * (8 * s) + across * (16 * s);
+    const Vec2 b = g.at - dir * (8 * s) - across * (16 * s);
+    list->AddTriangleFilled(ImVec2(a.x, a.y), ImVec2(tip.x, tip.y), ImVec2(b.x, b.y), kGuide);
+    list->AddTriangle(ImVec2(a.x, a.y), ImVec2(tip.x, tip.y), ImVec2(b.x, b.y), kOutline, 2 * s);
+    const Vec2 label = g.at - dir * (34 * s);
+    Label(list, ImVec2(label.x, label.y), 18 * s, distance);
+}
+
+void DrawObjectiveOnMinimap(ImDrawList* list, const MinimapView& view, const Vec3& objective,
+                            float uiScale) {
+    bool onEdge = false;
+    const Vec2 at = view.ToWindow(objective, true, &onEdge);
+    const float r = (onEdge ? 6 : 8) * uiScale;
+    // A diamond, unlike the round marks of everything else.
+    const ImVec2 top(at.x, at.y - r), right(at.x + r, at.y), bottom(at.x, at.y + r),
+        left(at.x - r, at.y);
+    list->AddQuadFilled(top, right, bottom, left, kGuide);
+    list->AddQuad(top, right, bottom, left, kOutline, 2 * uiScale);
+}
+
+}  // namespace engine::render
