@@ -13,6 +13,7 @@ namespace engine::render {
 namespace {
 const ImU32 kGuide = IM_COL32(255, 196, 40, 255);
 const ImU32 kOutline = IM_COL32(30, 20, 0, 220);
+const ImU32 kTag = IM_COL32(20, 20, 24, 170);
 
 // The marker floats this far over the objective's origin, which is on the ground.
 constexpr float kMarkerLift = 3.0f;
@@ -21,16 +22,20 @@ std::string Metres(float d) {
     return std::to_string(static_cast<int>(std::lround(d))) + " m";
 }
 
-void Label(ImDrawList* list, const ImVec2& centre, float size, const std::string& text) {
-    ImFont* font = ImGui::GetFont();
+// The distance on a dark tag, readable over sky and ground alike.
+void Label(ImDrawList* list, ImFont* font, const ImVec2& centre, float size,
+           const std::string& text) {
     const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
     const ImVec2 at(std::floor(centre.x - extent.x * 0.5f), std::floor(centre.y - extent.y * 0.5f));
-    list->AddText(font, size, ImVec2(at.x + 1, at.y + 1), kOutline, text.c_str());
+    const float pad = size * 0.25f;
+    list->AddRectFilled(ImVec2(at.x - pad, at.y - pad * 0.5f),
+                        ImVec2(at.x + extent.x + pad, at.y + extent.y + pad * 0.5f), kTag, pad);
     list->AddText(font, size, at, kGuide, text.c_str());
 }
 }  // namespace
 
-void DrawObjectiveGuide(ImDrawList* list, const Vec2& windowSize, float uiScale, const Vec3& from) {
+void DrawObjectiveGuide(ImDrawList* list, ImFont* font, const Vec2& windowSize, float uiScale,
+                        const Vec3& from) {
     const SceneObject* objective = ObjectiveMarker::Target();
     const Camera* camera = Camera::Current();
     if (!objective || !camera || Time::Scale() <= 0) return;
@@ -41,21 +46,26 @@ void DrawObjectiveGuide(ImDrawList* list, const Vec2& windowSize, float uiScale,
     if (g.inView) {
         // A pin pointing down at the objective.
         const ImVec2 tip(g.at.x, g.at.y);
-        const ImVec2 a(tip.x - 12 * s, tip.y - 22 * s), b(tip.x + 12 * s, tip.y - 22 * s);
+        const ImVec2 a(tip.x - 16 * s, tip.y - 28 * s), b(tip.x + 16 * s, tip.y - 28 * s);
         list->AddTriangleFilled(a, b, tip, kGuide);
         list->AddTriangle(a, b, tip, kOutline, 2 * s);
-        Label(list, ImVec2(tip.x, tip.y - 36 * s), 18 * s, distance);
+        Label(list, font, ImVec2(tip.x, tip.y - 46 * s), 20 * s, distance);
         return;
     }
     const Vec2 dir(std::cos(g.angle), std::sin(g.angle));
     const Vec2 across(-dir.y, dir.x);
-    const Vec2 tip = g.at + dir * (20 * s);
-    const Vec2 a = g.at - dir * (8 * s) + across * (16 * s);
-    const Vec2 b = g.at - dir * (8 * s) - across * (16 * s);
-    list->AddTriangleFilled(ImVec2(a.x, a.y), ImVec2(tip.x, tip.y), ImVec2(b.x, b.y), kGuide);
-    list->AddTriangle(ImVec2(a.x, a.y), ImVec2(tip.x, tip.y), ImVec2(b.x, b.y), kOutline, 2 * s);
-    const Vec2 label = g.at - dir * (34 * s);
-    Label(list, ImVec2(label.x, label.y), 18 * s, distance);
+    // Long and notched at the back, so that it reads as an arrow whatever its direction.
+    const Vec2 tip = g.at + dir * (30 * s);
+    const Vec2 a = g.at - dir * (14 * s) + across * (16 * s);
+    const Vec2 b = g.at - dir * (14 * s) - across * (16 * s);
+    const Vec2 notch = g.at - dir * (4 * s);
+    const ImVec2 shape[] = {ImVec2(tip.x, tip.y), ImVec2(a.x, a.y), ImVec2(notch.x, notch.y),
+                            ImVec2(b.x, b.y)};
+    list->AddTriangleFilled(shape[0], shape[1], shape[2], kGuide);
+    list->AddTriangleFilled(shape[0], shape[2], shape[3], kGuide);
+    list->AddPolyline(shape, 4, kOutline, ImDrawFlags_Closed, 2 * s);
+    const Vec2 label = g.at - dir * (44 * s);
+    Label(list, font, ImVec2(label.x, label.y), 20 * s, distance);
 }
 
 void DrawObjectiveOnMinimap(ImDrawList* list, const MinimapView& view, const Vec3& objective,

@@ -10,7 +10,8 @@ namespace engine::render {
 /// Draws the guide to the current objective over the 3D view: a marker over it when it is on
 /// screen, else an arrow at the edge pointing its way, each with the distance from `from`.
 /// Nothing while game time stands (briefing, pause, level end: a panel has the screen).
-void DrawObjectiveGuide(ImDrawList* list, const Vec2& windowSize, float uiScale, const Vec3& from);
+void DrawObjectiveGuide(ImDrawList* list, ImFont* font, const Vec2& windowSize, float uiScale,
+                        const Vec3& from);
 /// Marks the objective on the minimap `view`, held on its edge when it is out of range.
 void DrawObjectiveOnMinimap(ImDrawList* list, const MinimapView& view, const Vec3& objective,
                             float uiScale);

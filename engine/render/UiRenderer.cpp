@@ -92,6 +92,12 @@ void UiRenderer::Draw(const Scene& scene, const Vec2& windowSize, const SceneObj
     const float scale = UiScale(windowSize);
     const Vec2 layout = LayoutScreen(windowSize);
     ImDrawList* list = ImGui::GetBackgroundDrawList();
+    // The guide belongs to the world: the interface's panels go over it.
+    if (const Camera* camera = Camera::Current()) {
+        const Ref<SceneObject> body = FollowCamera::Target();
+        DrawObjectiveGuide(list, mImpl->font, windowSize, scale,
+                           body ? body->Position() : camera->Object().Position());
+    }
     // Layout pixels, origin bottom-left, to window pixels, origin top-left.
     const auto toWindow = [&](const ScreenRect& r) {
         return std::pair<ImVec2, ImVec2>{ImVec2(r.min.x * scale, (layout.y - r.max.y) * scale),
@@ -150,7 +156,6 @@ void UiRenderer::DrawMinimap(const Vec2& windowSize) {
     const float side = view.side;
     const ImVec2 center(view.center.x, view.center.y);
     ImDrawList* list = ImGui::GetBackgroundDrawList();
-    DrawObjectiveGuide(list, windowSize, scale, view.origin);
     const ImVec2 lo(center.x - side * 0.5f, center.y - side * 0.5f);
     const ImVec2 hi(center.x + side * 0.5f, center.y + side * 0.5f);
     list->AddRectFilled(lo, hi, IM_COL32(20, 30, 25, 170), 8.0f);

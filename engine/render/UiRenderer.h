@@ -24,10 +24,11 @@ public:
     UiRenderer& operator=(const UiRenderer&) = delete;
 
     /// Draws the scene's UI for a window of `windowSize` pixels into ImGui's background list,
-    /// with an outline round `focused` (the control the keyboard would press), if any.
+    /// with an outline round `focused` (the control the keyboard would press), if any; under
+    /// it, the guide to the current objective (a marker over it or an arrow at the edge).
     void Draw(const Scene& scene, const Vec2& windowSize, const SceneObject* focused);
-    /// Draws the minimap in the top-right corner when markers are shown, and the guide to the
-    /// current objective (on the minimap, and as a marker or an edge arrow over the view).
+    /// Draws the minimap in the top-right corner when markers are shown or an objective is
+    /// guided to, which it marks.
     void DrawMinimap(const Vec2& windowSize);
     /// Number of pictures loaded so far (failed ones included, which draw plain).
     std::size_t PictureCount() const;
