@@ -242,6 +242,32 @@ TEST_F(WindowTest, ScriptedClicksAreTapsWhereDrawnAndPlayAsHeadless) {
     EXPECT_LT(ShareWithColour(won, {{0, 0}, {1280, 720}}, kAdvertisement), 0.5);
 }
 
+// Pixels of the guide's colour in a window rectangle (top-left origin).
+int GuidePixels(const Picture& p, int x0, int y0, int x1, int y1) {
+    static constexpr float kGuide[3] = {255 / 255.0f, 196 / 255.0f, 40 / 255.0f};
+    int hits = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) hits += Near(p.At(x, y), kGuide, 10);
+    return hits;
+}
+
+TEST_F(WindowTest, TheObjectiveIsMarkedInTheViewAndOnTheMinimap) {
+    const std::string close = mDir.Write(
+        "close.json",
+        R"([{"at": 0.5, "step": "click", "path": "GameCanvas/Description/CloseButton"}])");
+    const RunOutput run = Robotruck(
+        "--scene GamePlay --level 2 --seconds 2 --frame-time 0.05"
+        " --scenario " +
+        close + " --screenshot " + Shot("guide.png") + Data());
+    ASSERT_EQ(run.code, 0) << run.log << run.errors;
+    const Picture p = Load(Shot("guide.png"));
+    ASSERT_EQ(p.width, 1280);
+    // The minimap's square is the top-right 200 px below the pause button.
+    const int minimap = GuidePixels(p, 1064, 92, 1264, 292);
+    EXPECT_GT(minimap, 40) << "no diamond on the minimap";
+    EXPECT_GT(GuidePixels(p, 0, 0, 1280, 720) - minimap, 200) << "no marker or arrow in the view";
+}
+
 TEST_F(WindowTest, AnInterstitialTheServiceLetsThroughCoversTheScreen) {
     // A player past a new player's first minutes: the main menu's interstitial is shown.
     std::filesystem::create_directories(mDir.PathOf("data"));
@@ -389,6 +415,11 @@ const std::vector<Screenshot>& Screenshots() {
                R"({"at": 2.5, "step": "click", "path": "GameCanvas/Tarvo/ShootButton"})"});
     static const std::string fly =
         Steps({kClose, R"({"at": 1.0, "step": "hold", "button": "Fly Up"})"});
+    // Turned away from the tower: the guide's arrow at the screen edge points back to it.
+    static const std::string turn = Steps(
+        {kClose, R"({"at": 1.0, "step": "click", "path": "GameCanvas/Orvan/ToMonsterTruckButton"})",
+         R"({"at": 4.0, "step": "hold", "button": "Accelerate"})",
+         R"({"at": 4.0, "step": "hold", "button": "Steer Left"})"});
     static const std::vector<Screenshot> shots = {
         {"menu-consent.png", "--seconds 0.5", "", false},
         {"menu-splash.png", "--scene SplashScreen --seconds 0.5", "", false},
@@ -401,6 +432,7 @@ const std::vector<Screenshot>& Screenshots() {
         {"level4-monsters-car.png", "--scene GamePlay --level 4 --seconds 6.3", drive.c_str(),
          true},
         {"level6-flying.png", "--scene GamePlay --level 6 --seconds 4", fly.c_str(), true},
+        {"level2-guide-arrow.png", "--scene GamePlay --level 2 --seconds 7", turn.c_str(), true},
     };
     return shots;
 }
