@@ -109,6 +109,50 @@ TEST_F(MenuScenario, FromTheConsentScreenIntoLevelOneAndBackToTheMainMenu) {
         << log.back();
 }
 
+TEST_F(MenuScenario, ANewPlayerMeetsAtMostOneInterstitialOnTheWayToLevelOne) {
+    const struct {
+        const char* pace;
+        double play, select, level, seconds;
+        int shown;  // interstitials shown before level 1 starts
+    } paces[] = {
+        // Straight through, as the demo plays.
+        {"quick", 3.0, 5.0, 7.0, 9, 0},
+        // Past a new player's first two minutes in the main menu: the next screen's one is
+        // shown, and the level selection's comes too soon after it.
+        {"slow", 125, 127, 200, 202, 1},
+    };
+    for (const auto& p : paces) {
+        SCOPED_TRACE(p.pace);
+        fs::remove_all(mDir / "data");
+        fs::create_directories(mDir / "data");
+        const std::string scenario = "[" + Click(0.5, "ConsentCanvas/Consent/Dialog/YesButton") +
+                                     ", " + Click(p.play, "MenuCanvas/PlayButton") + ", " +
+                                     "{\"at\": " + std::to_string(p.play + 1) +
+                                     ", \"step\": \"close-ad\"}, " +
+                                     Click(p.select, "SelectionCanvas/PlayButton") + ", " +
+                                     Click(p.level, "LevelCanvas/Levels/Level1") + "]";
+        const std::vector<std::string> log = Run(scenario, p.seconds, "--frame-time 0.05");
+        ASSERT_EQ(mExit, 0) << log.back();
+        const auto start = std::find(log.begin(), log.end(), "info: Done Robot Active");
+        ASSERT_NE(start, log.end());
+        int shown = 0, requests = 0;
+        for (auto it = log.begin(); it != start; ++it) {
+            if (it->rfind("info: Advertising: interstitial, ", 0) == 0 &&
+                it->find(": shown") != std::string::npos)
+                ++shown;
+            // Every request the game makes has the service's decision on the next line.
+            if (it->rfind("info: Show Ad Called ", 0) == 0 ||
+                it->rfind("info: Show Banner Called ", 0) == 0) {
+                ++requests;
+                ASSERT_NE(it + 1, log.end());
+                EXPECT_EQ((it + 1)->rfind("info: Advertising: ", 0), 0u) << *it;
+            }
+        }
+        EXPECT_EQ(shown, p.shown);
+        EXPECT_EQ(requests, 4) << "main menu interstitial and banner, player and level selection";
+    }
+}
+
 TEST_F(MenuScenario, AgreedOnceTheNextStartGoesStraightToTheMenus) {
     Run("[" + Click(0.5, "ConsentCanvas/Consent/Dialog/YesButton") + "]", 1);
     const std::vector<std::string> log = Run("[]", 2.5);
