@@ -1,5 +1,6 @@
 #include "game/framework/ObjectiveGuide.h"
 
+#include <algorithm>
 #include <limits>
 #include <string_view>
 #include <typeinfo>
@@ -7,6 +8,7 @@
 #include "engine/core/Registry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/minimap/MinimapMarker.h"
+#include "game/framework/GameTutorial.h"
 #include "game/framework/Orvan_GameController.h"
 
 namespace {
@@ -72,6 +74,11 @@ SceneObject* ObjectiveGuideTarget(const Orvan_GameController& controller,
         return point;
     SceneObject* root = level->LevelObject.Get();
     if (!root) return nullptr;
+    // A training's steps are the objective: its own messages show the way.
+    for (const GameTutorial* tutorial : root->GetComponentsInChildren<GameTutorial>())
+        if (tutorial->IsActiveAndEnabled() &&
+            static_cast<std::size_t>(std::max(tutorial->x, 0)) <= tutorial->Instruction.size())
+            return nullptr;
     SceneObject* best = nullptr;
     float bestD = std::numeric_limits<float>::infinity();
     Nearest(*root, from, best, bestD);

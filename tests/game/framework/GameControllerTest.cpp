@@ -16,6 +16,7 @@
 #include "engine/ui/Widgets.h"
 #include "game/framework/AnalyticsHook.h"
 #include "game/framework/GameManager.h"
+#include "game/framework/GameTutorial.h"
 #include "game/framework/ObjectiveGuide.h"
 #include "game/framework/OrvanDemo.h"
 #include "game/framework/Orvan_GameController.h"
@@ -786,6 +787,23 @@ TEST_F(GameController, TheGuidePointsAtTheCurrentObjectiveOrItsNearestOpenTarget
     Orvan::GameManager::Instance().TaskComplete();
     mEngine->Step(kFrame);
     EXPECT_EQ(engine::ObjectiveMarker::Target(), nullptr);
+}
+
+TEST_F(GameController, TheGuideLeavesATrainingToItsOwnMessages) {
+    Level_Data& level = AddLevel(1);
+    level.Objectives[0].FinishPoint = nullptr;
+    SceneObject& root = *level.LevelObject.Get();
+    SceneObject& monster = Scene().CreateObject("Monster", &root);
+    monster.SetTag("Enemy");
+    auto& tutorial = Scene().CreateObject("Tutorial", &root).AddComponent<GameTutorial>();
+    tutorial.Instruction.push_back(&Scene().CreateObject("Step1", &root));
+    Play(1);
+    CloseBriefing();
+    EXPECT_EQ(engine::ObjectiveMarker::Target(), nullptr);
+    // Its last step done, what is left is a target.
+    tutorial.x = 2;
+    mEngine->Step(kFrame);
+    EXPECT_EQ(engine::ObjectiveMarker::Target(), &monster);
 }
 
 TEST_F(GameController, TheGuidePointsNowhereOnceTheLevelIsLost) {
