@@ -2,14 +2,19 @@
 
 #include <algorithm>
 
+#include "engine/core/Context.h"
 #include "engine/core/Registry.h"
 
 namespace engine {
 
 namespace {
+// The engine's, like the rest of its state: a second engine starts with an empty minimap.
+struct MarkerList {
+    std::vector<MinimapMarker*> list;
+};
+
 std::vector<MinimapMarker*>& List() {
-    static std::vector<MinimapMarker*> list;
-    return list;
+    return ContextState<MarkerList>().list;
 }
 
 const bool kRegistered = Registry::Component<MinimapMarker>("MinimapMarker")

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/minimap/MinimapMarker.h"
 
@@ -79,6 +80,17 @@ TEST(MinimapMarkerScene, ListEmptiesWithTheScene) {
         EXPECT_TRUE(MinimapMarker::Visible().empty());
     }
     EXPECT_TRUE(MinimapMarker::Visible().empty());
+}
+
+TEST(MinimapMarkerScene, EachEngineKeepsItsOwnMarkers) {
+    Engine engine;
+    engine.ActiveScene().CreateObject("A").AddComponent<MinimapMarker>();
+    ASSERT_EQ(MinimapMarker::Visible().size(), 1u);
+    {
+        Context fresh;
+        EXPECT_TRUE(MinimapMarker::Visible().empty());
+    }
+    EXPECT_EQ(MinimapMarker::Visible().size(), 1u);
 }
 
 }  // namespace
