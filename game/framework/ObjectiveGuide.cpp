@@ -60,6 +60,18 @@ void Nearest(SceneObject& object, const engine::Vec3& from, SceneObject*& best, 
     for (SceneObject* child : object.Children()) Nearest(*child, from, best, bestD);
 }
 
+// Walked by hand, as Nearest is: the guide runs every frame and allocates nothing.
+bool TrainingRuns(const SceneObject& object) {
+    if (!object.ActiveInHierarchy()) return false;
+    if (const GameTutorial* tutorial = object.GetComponent<GameTutorial>();
+        tutorial && tutorial->IsActiveAndEnabled() &&
+        static_cast<std::size_t>(std::max(tutorial->x, 0)) <= tutorial->Instruction.size())
+        return true;
+    for (const SceneObject* child : object.Children())
+        if (TrainingRuns(*child)) return true;
+    return false;
+}
+
 }  // namespace
 
 SceneObject* ObjectiveGuideTarget(const Orvan_GameController& controller,
@@ -75,10 +87,7 @@ SceneObject* ObjectiveGuideTarget(const Orvan_GameController& controller,
     SceneObject* root = level->LevelObject.Get();
     if (!root) return nullptr;
     // A training's steps are the objective: its own messages show the way.
-    for (const GameTutorial* tutorial : root->GetComponentsInChildren<GameTutorial>())
-        if (tutorial->IsActiveAndEnabled() &&
-            static_cast<std::size_t>(std::max(tutorial->x, 0)) <= tutorial->Instruction.size())
-            return nullptr;
+    if (TrainingRuns(*root)) return nullptr;
     SceneObject* best = nullptr;
     float bestD = std::numeric_limits<float>::infinity();
     Nearest(*root, from, best, bestD);
