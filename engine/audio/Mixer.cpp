@@ -175,9 +175,10 @@ void Mixer::Render(float* out, std::size_t frames) {
         // keeps every sample at or under the ceiling without pumping between samples.
         mEnvelope = std::max(std::max(std::fabs(left), std::fabs(right)), mEnvelope * release);
         if (mEnvelope > kCeiling) {
+            // Held to the ceiling as well: the division can round a hair above it.
             const float gain = kCeiling / mEnvelope;
-            left *= gain;
-            right *= gain;
+            left = std::clamp(left * gain, -kCeiling, kCeiling);
+            right = std::clamp(right * gain, -kCeiling, kCeiling);
         }
     }
 }
