@@ -60,6 +60,9 @@ std::shared_ptr<const AudioClipData> AudioService::Clip(const AudioClipRef& clip
     return data;
 }
 
+// Half a second: a scene change is over in a frame or two, a deliberate stop lasts longer.
+constexpr double kCarrySeconds = 0.5;
+
 void AudioService::PlayMain(AudioSource& source) {
     StopSource(source, false);
     std::shared_ptr<const AudioClipData> data = Clip(source.clip);
@@ -70,7 +73,22 @@ void AudioService::PlayMain(AudioSource& source) {
     v.name = source.clip.name;
     v.clip = std::move(data);
     v.source = Ref<AudioSource>(source);
+    v.bus = source.bus;
+    if (source.bus == AudioBus::Music && mCarried.at >= 0 &&
+        mClock - mCarried.at <= kCarrySeconds && mCarried.clip == v.name &&
+        mCarried.source != source.GetHandle()) {
+        v.position = mCarried.position;
+        mCarried.at = -1;
+    }
     mVoices.push_back(std::move(v));
+}
+
+void AudioService::Carry(const Voice& v) {
+    if (v.kind != VoiceKind::Main || v.bus != AudioBus::Music) return;
+    mCarried.clip = v.name;
+    mCarried.position = v.position;
+    mCarried.at = mClock;
+    mCarried.source = v.source.GetHandle();
 }
 
 void AudioService::PlayOneShot(AudioSource& source, const AudioClipRef& clip, float volumeScale) {
@@ -105,6 +123,7 @@ void AudioService::StopSource(const AudioSource& source, bool oneShots) {
     const Handle h = source.GetHandle();
     std::erase_if(mVoices, [&](const Voice& v) {
         if (v.kind == VoiceKind::AtPoint || v.source.GetHandle() != h) return false;
+        if (v.kind == VoiceKind::Main) Carry(v);
         return v.kind == VoiceKind::Main || oneShots;
     });
 }
@@ -204,7 +223,10 @@ void AudioService::Advance(double seconds) {
     if (seconds <= 0) return;
     std::erase_if(mVoices, [&](Voice& v) {
         // A source that went away takes its sounds with it.
-        if (v.kind != VoiceKind::AtPoint && !v.source) return true;
+        if (v.kind != VoiceKind::AtPoint && !v.source) {
+            Carry(v);
+            return true;
+        }
         if (mPaused && BusOf(v) != AudioBus::Interface) return false;
         const double length = v.clip->Seconds();
         v.position += seconds * PitchOf(v);
@@ -219,6 +241,7 @@ void AudioService::Advance(double seconds) {
 
 void AudioService::SampleInput() {
     ReadSettings();
+    if (Time::UnscaledDelta() > 0) mClock += Time::UnscaledDelta();
     Advance(Time::UnscaledDelta());
 }
 

@@ -42,7 +42,9 @@ struct AudioVoiceInfo {
 /// The engine-wide audio service: the state of every source, one-shot and clip played at a
 /// point. It advances on unscaled time at the start of each frame, holds everything but the
 /// interface bus while paused, and hands the audible voices to its output at the end of the
-/// frame. The music bus follows the stored "Settings.MusicVolume", the effects and interface
+/// frame. Music carries over a change of scene: a music-bus source that starts the clip another
+/// one was playing when it went away, in the same half second, goes on from where that was.
+/// The music bus follows the stored "Settings.MusicVolume", the effects and interface
 /// buses "Settings.EffectsVolume" (0 to 1, 1 when unset), read again whenever the store changes.
 class AudioService final : public FrameHooks {
 public:
@@ -122,6 +124,7 @@ private:
     void Audible(std::vector<const Voice*>& order) const;
     AudioBus BusOf(const Voice& v) const;
     void ReadSettings();
+    void Carry(const Voice& v);
 
     std::vector<Voice> mVoices;
     std::unordered_map<std::string, std::shared_ptr<const AudioClipData>> mClips;
@@ -132,6 +135,15 @@ private:
     bool mPaused = false;
     float mBus[kAudioBusCount] = {1, 1, 1};
     std::uint64_t mSettingsRevision = ~std::uint64_t{0};
+    // The music that went away last, for the next scene's music to go on from.
+    struct Carried {
+        std::string clip;
+        double position = 0;
+        double at = -1;  // mClock when it stopped; negative for none
+        Handle source;
+    };
+    Carried mCarried;
+    double mClock = 0;  // unscaled seconds the service has run
 };
 
 }  // namespace engine

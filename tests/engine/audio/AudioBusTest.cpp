@@ -105,6 +105,39 @@ TEST_F(AudioBusTest, TheInterfacePlaysThroughThePause) {
     EXPECT_EQ(log.Texts(LogLevel::Error), std::vector<std::string>{"Audio.PlayInterface: no clip"});
 }
 
+// Menus that follow one another play one piece of music on: the next scene's music source goes
+// on from where the last one's stopped, when it starts the same clip right after. A restart of
+// the same source, other music or a start later on begins at the top.
+TEST_F(AudioBusTest, MusicCarriesOverAChangeOfScene) {
+    const auto startMusic = [&](const std::string& name, const std::string& clip) -> AudioSource& {
+        AudioSource& s = scene.CreateObject(name).AddComponent<AudioSource>();
+        s.clip = {clip};
+        s.bus = AudioBus::Music;
+        s.loop = true;
+        s.Play();
+        return s;
+    };
+    AudioSource& menu = startMusic("MainMenu", "tone:330:20");
+    engine.StepFrames(60, kFrame);
+    scene.Destroy(menu.Object());
+    engine.StepFrames(1, kFrame);
+    AudioSource& next = startMusic("PlayerSelection", "tone:330:20");
+    EXPECT_NEAR(next.PlaybackTime(), 61 * kFrame, 1e-6);
+
+    next.Play();
+    EXPECT_DOUBLE_EQ(next.PlaybackTime(), 0) << "a restart of the same source";
+    engine.StepFrames(30, kFrame);
+    next.Object().SetActive(false);
+    EXPECT_DOUBLE_EQ(startMusic("GamePlay", "tone:440:20").PlaybackTime(), 0) << "other music";
+    AudioSource& effects = scene.CreateObject("Effects").AddComponent<AudioSource>();
+    effects.clip = {"tone:330:20"};
+    effects.Play();
+    EXPECT_DOUBLE_EQ(effects.PlaybackTime(), 0) << "not on the music bus";
+    engine.StepFrames(60, kFrame);
+    EXPECT_DOUBLE_EQ(startMusic("Later", "tone:330:20").PlaybackTime(), 0) << "a second later";
+    EXPECT_TRUE(log.Entries().empty());
+}
+
 // Every button of the scene, shown or hidden at the start, clicks on the interface bus.
 TEST_F(AudioBusTest, ButtonClicksGivesEveryButtonOfTheSceneAClick) {
     Button& shown = scene.CreateObject("Play").AddComponent<Button>();
