@@ -11,6 +11,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/data/SceneManager.h"
 #include "engine/input/TouchInput.h"
+#include "engine/vehicles/CarController.h"
 #include "game/combat/TPUserControl.h"
 #include "game/framework/GameManager.h"
 #include "game/framework/Orvan_GameController.h"
@@ -86,6 +87,27 @@ TEST_F(ShippedSound, WalkingStepsOnBothFeet) {
     engine::TouchInput::SetAxis("Joystick Move Y", 0);
     EXPECT_EQ(heard.count("audio/steps/left"), 1u);
     EXPECT_EQ(heard.count("audio/steps/right"), 1u);
+}
+
+// The monster truck of a level that starts in it runs its engine, louder and higher as it
+// gathers speed.
+TEST_F(ShippedSound, TheTrucksEngineFollowsItsSpeed) {
+    Start(3);
+    engine::CarController* truck = nullptr;
+    for (engine::CarController* c : mEngine->ActiveScene().FindComponents<engine::CarController>())
+        if (c->Object().ActiveInHierarchy() && c->engineSound.Get()) truck = c;
+    ASSERT_NE(truck, nullptr) << "no truck with an engine sound in level 3";
+    engine::AudioSource* sound = truck->engineSound.Get()->GetComponent<engine::AudioSource>();
+    ASSERT_NE(sound, nullptr);
+    ASSERT_TRUE(sound->IsPlaying());
+    EXPECT_EQ(sound->clip.name, "audio/kits/engine");
+    const float idlePitch = sound->pitch, idleVolume = sound->volume;
+    engine::TouchInput::SetAxis(truck->throttleAxis, 1);
+    mEngine->StepSeconds(2.0, kFrame);
+    engine::TouchInput::SetAxis(truck->throttleAxis, 0);
+    EXPECT_GT(std::abs(truck->ForwardSpeed()), 5);
+    EXPECT_GT(sound->pitch, idlePitch + 0.2f);
+    EXPECT_GT(sound->volume, idleVolume + 0.1f);
 }
 
 }  // namespace
