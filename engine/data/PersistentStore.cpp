@@ -1,5 +1,6 @@
 #include "engine/data/PersistentStore.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -98,8 +99,19 @@ void PersistentStore::SetInt(std::string_view key, int value) {
 
 float PersistentStore::GetFloat(std::string_view key, float fallback) {
     const Json* v = Lookup(key);
-    if (!v || !v->is_number()) return fallback;
-    const double d = v->get<double>();
+    if (!v) return fallback;
+    double d = 0;
+    if (v->is_number()) {
+        d = v->get<double>();
+    } else if (v->is_string()) {
+        // A number kept as text reads as the number: a writer without SetFloat stays heard.
+        const std::string& text = v->get_ref<const std::string&>();
+        const char* end = text.data() + text.size();
+        auto [ptr, ec] = std::from_chars(text.data(), end, d);
+        if (text.empty() || ec != std::errc() || ptr != end) return fallback;
+    } else {
+        return fallback;
+    }
     if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return fallback;
     return static_cast<float>(d);
 }

@@ -16,8 +16,8 @@ public:
     static int GetInt(std::string_view key, int fallback = 0);
     /// Stores an integer under `key`, replacing what was there, and writes the file.
     static void SetInt(std::string_view key, int value);
-    /// The number under `key` (an integer reads as its value), or `fallback` when there is none,
-    /// it holds a text or it is not finite.
+    /// The number under `key` (an integer reads as its value, and so does a text that is a
+    /// number), or `fallback` when there is none, it holds anything else or it is not finite.
     static float GetFloat(std::string_view key, float fallback = 0);
     /// Stores a number under `key` and writes the file; a value that is not finite is refused
     /// with an error line, leaving the store as it was.

@@ -273,13 +273,14 @@ TEST_F(PersistentData, ChangingTheDirectoryReloadsTheStore) {
 namespace {
 
 TEST_F(PersistentData, StoreKeepsNumbersAndCountsItsChanges) {
-    mDir.Write("PersistentStore.json",
-               R"({"Whole": 3, "Half": 0.5, "Text": "0.5", "Huge": 1e300, "Flag": true})");
+    mDir.Write(
+        "PersistentStore.json",
+        R"({"Whole": 3, "Half": 0.5, "Text": "0.75", "Word": "0.5 loud", "Huge": 1e300, "Flag": true})");
     PersistentStore::Reload();
     const struct {
         const char* key;
         float read;
-    } cases[] = {{"Whole", 3}, {"Half", 0.5f}, {"Text", -1},
+    } cases[] = {{"Whole", 3}, {"Half", 0.5f}, {"Text", 0.75f}, {"Word", -1},
                  {"Huge", -1}, {"Flag", -1},   {"Missing", -1}};
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(PersistentStore::GetFloat(c.key, -1), c.read) << c.key;
