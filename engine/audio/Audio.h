@@ -12,12 +12,16 @@ namespace engine {
 /// Every call needs a running engine (otherwise an error line and nothing happens).
 class Audio {
 public:
-    /// Holds (true) or resumes (false) every source and one-shot; a new engine starts resumed.
+    /// Holds (true) or resumes (false) every source and one-shot but those on the interface bus;
+    /// a new engine starts resumed.
     static void SetPaused(bool paused);
     /// Whether sound is held by the global pause; false, without an error line, with no engine.
     static bool Paused();
     /// Plays a clip once at a world point, on a voice of its own (priority 128).
     static void PlayClipAtPoint(const AudioClipRef& clip, const Vec3& point, float volume = 1);
+    /// Plays a clip once on the interface bus (a button's click): it sounds through the global
+    /// pause.
+    static void PlayInterface(const AudioClipRef& clip, float volume = 1);
     /// Length of a clip in seconds, loading it if needed; negative when it cannot be loaded.
     static double ClipLength(const AudioClipRef& clip);
     /// Sends the sound to the audio device (the window calls this once it is open); false,

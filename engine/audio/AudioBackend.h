@@ -20,6 +20,8 @@ struct MixVoice {
     bool loop = false;
     /// Playback speed, 1 normal.
     float pitch = 1;
+    /// The bus it plays on: its volume is in `volume`; the pause holds all but the interface.
+    AudioBus bus = AudioBus::Effects;
 };
 
 /// Where the audio state goes each frame: the device, or nowhere.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "engine/audio/VorbisStream.h"
 #include "engine/data/Content.h"
 #include "engine/data/DataFiles.h"
 
@@ -166,11 +167,42 @@ Result<AudioClipData> MakeTone(std::string_view name) {
     return clip;
 }
 
+Result<AudioClipData> OpenVorbis(std::vector<unsigned char> bytes) {
+    using R = Result<AudioClipData>;
+    std::string error;
+    const std::unique_ptr<VorbisStream> stream =
+        VorbisStream::Open(bytes.data(), bytes.size(), error);
+    if (!stream) return R::Failure(error);
+    if (stream->Channels() < 1 || stream->Channels() > 8)
+        return R::Failure(std::to_string(stream->Channels()) + " channels (1 to 8 play)");
+    if (stream->SampleRate() <= 0 || stream->Frames() == 0) return R::Failure("holds no sound");
+    if (static_cast<double>(stream->Frames()) / stream->SampleRate() > kMaxClipSeconds)
+        return R::Failure("longer than " + std::to_string(static_cast<int>(kMaxClipSeconds)) +
+                          " seconds");
+    // A file cut short decodes to its end only; finding that out now, not as it plays.
+    float first[16];
+    if (stream->Read(first, 1) != 1) return R::Failure("its first frame cannot be decoded");
+    AudioClipData clip;
+    clip.sampleRate = stream->SampleRate();
+    clip.channels = stream->Channels();
+    clip.streamFrames = stream->Frames();
+    clip.encoded = std::move(bytes);
+    return clip;
+}
+
 Result<AudioClipData> LoadClip(const AudioClipRef& clip) {
     using R = Result<AudioClipData>;
     if (clip.Empty()) return R::Failure("no clip");
     if (IsToneName(clip.name)) return MakeTone(clip.name);
     if (!Content::IsPlainName(clip.name)) return R::Failure(NotPlainText(clip.name));
+    if (const std::string ogg = Content::PathOf(clip.name + ".ogg"); PathExists(ogg)) {
+        const Result<std::string> bytes = ReadTextFile(ogg, kMaxSoundFileBytes);
+        if (!bytes) return R::Failure(bytes.Error());
+        Result<AudioClipData> opened =
+            OpenVorbis(std::vector<unsigned char>(bytes.Value().begin(), bytes.Value().end()));
+        if (!opened) return R::Failure(ogg + ": " + opened.Error());
+        return opened;
+    }
     const std::string path = Content::PathOf(clip.name + ".wav");
     const Result<std::string> bytes = ReadTextFile(path, kMaxSoundFileBytes);
     if (!bytes) return R::Failure(bytes.Error());

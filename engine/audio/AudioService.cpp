@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/data/PersistentStore.h"
 
 namespace engine {
 
@@ -59,6 +60,9 @@ std::shared_ptr<const AudioClipData> AudioService::Clip(const AudioClipRef& clip
     return data;
 }
 
+// Half a second: a scene change is over in a frame or two, a deliberate stop lasts longer.
+constexpr double kCarrySeconds = 0.5;
+
 void AudioService::PlayMain(AudioSource& source) {
     StopSource(source, false);
     std::shared_ptr<const AudioClipData> data = Clip(source.clip);
@@ -69,7 +73,22 @@ void AudioService::PlayMain(AudioSource& source) {
     v.name = source.clip.name;
     v.clip = std::move(data);
     v.source = Ref<AudioSource>(source);
+    v.bus = source.bus;
+    if (source.bus == AudioBus::Music && mCarried.at >= 0 &&
+        mClock - mCarried.at <= kCarrySeconds && mCarried.clip == v.name &&
+        mCarried.source != source.GetHandle()) {
+        v.position = mCarried.position;
+        mCarried.at = -1;
+    }
     mVoices.push_back(std::move(v));
+}
+
+void AudioService::Carry(const Voice& v) {
+    if (v.kind != VoiceKind::Main || v.bus != AudioBus::Music) return;
+    mCarried.clip = v.name;
+    mCarried.position = v.position;
+    mCarried.at = mClock;
+    mCarried.source = v.source.GetHandle();
 }
 
 void AudioService::PlayOneShot(AudioSource& source, const AudioClipRef& clip, float volumeScale) {
@@ -85,7 +104,8 @@ void AudioService::PlayOneShot(AudioSource& source, const AudioClipRef& clip, fl
     mVoices.push_back(std::move(v));
 }
 
-void AudioService::PlayAtPoint(const AudioClipRef& clip, const Vec3& point, float volume) {
+void AudioService::PlayAtPoint(const AudioClipRef& clip, const Vec3& point, float volume,
+                               AudioBus bus) {
     std::shared_ptr<const AudioClipData> data = Clip(clip);
     if (!data) return;
     Voice v;
@@ -95,6 +115,7 @@ void AudioService::PlayAtPoint(const AudioClipRef& clip, const Vec3& point, floa
     v.clip = std::move(data);
     v.volume = volume;
     v.point = point;
+    v.bus = bus;
     mVoices.push_back(std::move(v));
 }
 
@@ -102,6 +123,7 @@ void AudioService::StopSource(const AudioSource& source, bool oneShots) {
     const Handle h = source.GetHandle();
     std::erase_if(mVoices, [&](const Voice& v) {
         if (v.kind == VoiceKind::AtPoint || v.source.GetHandle() != h) return false;
+        if (v.kind == VoiceKind::Main) Carry(v);
         return v.kind == VoiceKind::Main || oneShots;
     });
 }
@@ -119,6 +141,13 @@ double AudioService::PlaybackTime(const AudioSource& source) const {
     return 0;
 }
 
+AudioBus AudioService::BusOf(const Voice& v) const {
+    const AudioSource* s = v.source.Get();
+    const AudioBus bus = s ? s->bus : v.bus;
+    const int i = static_cast<int>(bus);
+    return i >= 0 && i < kAudioBusCount ? bus : AudioBus::Effects;
+}
+
 void AudioService::Mix(const Voice& v, float& volume, bool& loop) const {
     if (const AudioSource* s = v.source.Get()) {
         loop = v.kind == VoiceKind::Main && s->loop;
@@ -127,6 +156,18 @@ void AudioService::Mix(const Voice& v, float& volume, bool& loop) const {
         loop = false;
         volume = Volume01(v.volume);
     }
+    volume *= BusVolume(BusOf(v));
+}
+
+void AudioService::ReadSettings() {
+    const std::uint64_t revision = PersistentStore::Revision();
+    if (revision == mSettingsRevision) return;
+    mSettingsRevision = revision;
+    const float music = Volume01(PersistentStore::GetFloat(kMusicVolumeKey, 1));
+    const float effects = Volume01(PersistentStore::GetFloat(kEffectsVolumeKey, 1));
+    mBus[static_cast<int>(AudioBus::Music)] = music;
+    mBus[static_cast<int>(AudioBus::Effects)] = effects;
+    mBus[static_cast<int>(AudioBus::Interface)] = effects;
 }
 
 AudioVoiceInfo AudioService::Describe(const Voice& v) const {
@@ -137,6 +178,7 @@ AudioVoiceInfo AudioService::Describe(const Voice& v) const {
     info.position = v.position;
     info.length = v.clip->Seconds();
     info.point = v.point;
+    info.bus = BusOf(v);
     if (const AudioSource* s = v.source.Get()) {
         info.source = s->GetHandle();
         info.priority = Clamp(s->priority, 0, 256);
@@ -178,10 +220,14 @@ std::vector<AudioVoiceInfo> AudioService::AudibleVoices() const {
 }
 
 void AudioService::Advance(double seconds) {
-    if (mPaused || seconds <= 0) return;
+    if (seconds <= 0) return;
     std::erase_if(mVoices, [&](Voice& v) {
         // A source that went away takes its sounds with it.
-        if (v.kind != VoiceKind::AtPoint && !v.source) return true;
+        if (v.kind != VoiceKind::AtPoint && !v.source) {
+            Carry(v);
+            return true;
+        }
+        if (mPaused && BusOf(v) != AudioBus::Interface) return false;
         const double length = v.clip->Seconds();
         v.position += seconds * PitchOf(v);
         if (v.position + kEndTolerance < length) return false;
@@ -194,17 +240,21 @@ void AudioService::Advance(double seconds) {
 }
 
 void AudioService::SampleInput() {
+    ReadSettings();
+    if (Time::UnscaledDelta() > 0) mClock += Time::UnscaledDelta();
     Advance(Time::UnscaledDelta());
 }
 
 void AudioService::EndOfFrame() {
+    // A volume set during the frame (a settings slider) is heard with this frame's sound.
+    ReadSettings();
     mSubmit.clear();
     Audible(mAudible);
     for (const Voice* v : mAudible) {
         float volume = 1;
         bool loop = false;
         Mix(*v, volume, loop);
-        mSubmit.push_back({v->id, v->clip, v->position, volume, loop, PitchOf(*v)});
+        mSubmit.push_back({v->id, v->clip, v->position, volume, loop, PitchOf(*v), BusOf(*v)});
     }
     mBackend->Submit(mSubmit, mPaused);
 }
@@ -237,6 +287,15 @@ void Audio::PlayClipAtPoint(const AudioClipRef& clip, const Vec3& point, float v
         return;
     }
     if (AudioService* s = ServiceOrError("PlayClipAtPoint")) s->PlayAtPoint(clip, point, volume);
+}
+
+void Audio::PlayInterface(const AudioClipRef& clip, float volume) {
+    if (clip.Empty()) {
+        Log::Error("Audio.PlayInterface: no clip");
+        return;
+    }
+    if (AudioService* s = ServiceOrError("PlayInterface"))
+        s->PlayAtPoint(clip, Vec3{0}, volume, AudioBus::Interface);
 }
 
 double Audio::ClipLength(const AudioClipRef& clip) {

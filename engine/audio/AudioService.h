@@ -33,13 +33,19 @@ struct AudioVoiceInfo {
     int priority = 128;
     /// Whether it starts over at its end.
     bool loop = false;
+    /// The bus it plays on.
+    AudioBus bus = AudioBus::Effects;
     Handle source;  ///< the AudioSource of a Main or OneShot voice
     Vec3 point{0};  ///< where an AtPoint voice plays
 };
 
 /// The engine-wide audio service: the state of every source, one-shot and clip played at a
-/// point. It advances on unscaled time at the start of each frame, holds everything while
-/// paused, and hands the audible voices to its output at the end of the frame.
+/// point. It advances on unscaled time at the start of each frame, holds everything but the
+/// interface bus while paused, and hands the audible voices to its output at the end of the
+/// frame. Music carries over a change of scene: a music-bus source that starts the clip another
+/// one was playing when it went away, in the same half second, goes on from where that was.
+/// The music bus follows the stored "Settings.MusicVolume", the effects and interface
+/// buses "Settings.EffectsVolume" (0 to 1, 1 when unset), read again whenever the store changes.
 class AudioService final : public FrameHooks {
 public:
     /// Voices mixed at once; the least important (highest priority value, then the newest) go
@@ -54,7 +60,12 @@ public:
     /// The service of the running engine, or null.
     static AudioService* Get();
 
-    /// Holds (true) or resumes (false) every voice.
+    /// The stored setting for the music bus's volume.
+    static constexpr const char* kMusicVolumeKey = "Settings.MusicVolume";
+    /// The stored setting for the effects and interface buses' volume.
+    static constexpr const char* kEffectsVolumeKey = "Settings.EffectsVolume";
+
+    /// Holds (true) or resumes (false) every voice but the interface's.
     void SetPaused(bool paused) { mPaused = paused; }
     /// Whether every voice is held.
     bool Paused() const { return mPaused; }
@@ -66,8 +77,11 @@ public:
     void PlayMain(AudioSource& source);
     /// Adds a one-shot of `clip` to the source.
     void PlayOneShot(AudioSource& source, const AudioClipRef& clip, float volumeScale);
-    /// Plays `clip` once on a voice of its own.
-    void PlayAtPoint(const AudioClipRef& clip, const Vec3& point, float volume);
+    /// Plays `clip` once on a voice of its own, on `bus`.
+    void PlayAtPoint(const AudioClipRef& clip, const Vec3& point, float volume,
+                     AudioBus bus = AudioBus::Effects);
+    /// A bus's volume, 0 to 1, as the settings have it.
+    float BusVolume(AudioBus bus) const { return mBus[static_cast<int>(bus)]; }
     /// Stops the source's main clip, and its one-shots too when `oneShots`.
     void StopSource(const AudioSource& source, bool oneShots);
     /// Whether the source's main clip is playing (or held by the pause).
@@ -102,11 +116,15 @@ private:
         Ref<AudioSource> source;
         float volume = 1;  // AtPoint: the volume; OneShot: the scale of the source's volume
         Vec3 point{0};
+        AudioBus bus = AudioBus::Effects;  // an AtPoint voice's; a source's voices take its own
     };
     AudioVoiceInfo Describe(const Voice& v) const;
     void Mix(const Voice& v, float& volume, bool& loop) const;
     void Advance(double seconds);
     void Audible(std::vector<const Voice*>& order) const;
+    AudioBus BusOf(const Voice& v) const;
+    void ReadSettings();
+    void Carry(const Voice& v);
 
     std::vector<Voice> mVoices;
     std::unordered_map<std::string, std::shared_ptr<const AudioClipData>> mClips;
@@ -115,6 +133,17 @@ private:
     std::vector<const Voice*> mAudible;  // this frame's, kept so that a frame allocates nothing
     std::uint64_t mNextId = 1;
     bool mPaused = false;
+    float mBus[kAudioBusCount] = {1, 1, 1};
+    std::uint64_t mSettingsRevision = ~std::uint64_t{0};
+    // The music that went away last, for the next scene's music to go on from.
+    struct Carried {
+        std::string clip;
+        double position = 0;
+        double at = -1;  // mClock when it stopped; negative for none
+        Handle source;
+    };
+    Carried mCarried;
+    double mClock = 0;  // unscaled seconds the service has run
 };
 
 }  // namespace engine

@@ -8,6 +8,9 @@
 namespace engine {
 
 namespace {
+const bool kBuses = Registry::Enum<AudioBus>({{"Music", AudioBus::Music},
+                                              {"Effects", AudioBus::Effects},
+                                              {"Interface", AudioBus::Interface}});
 const bool kRegistered = Registry::Component<AudioSource>("AudioSource")
                              .Field("clip", &AudioSource::clip)
                              .Field("volume", &AudioSource::volume)
@@ -15,6 +18,7 @@ const bool kRegistered = Registry::Component<AudioSource>("AudioSource")
                              .Field("loop", &AudioSource::loop)
                              .Field("playOnAwake", &AudioSource::playOnAwake)
                              .Field("pitch", &AudioSource::pitch)
+                             .Field("bus", &AudioSource::bus)
                              .Operation("Play", &AudioSource::Play)
                              .Operation("Stop", &AudioSource::Stop);
 

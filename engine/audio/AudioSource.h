@@ -17,6 +17,8 @@ public:
     /// Playback speed of its sounds, 1 normal, 0.1 to 4 (higher is faster and higher in
     /// pitch); read while playing.
     float pitch = 1;
+    /// The mixer bus its sounds play on (music, effects or interface); read while playing.
+    AudioBus bus = AudioBus::Effects;
 
     /// Plays the main clip from its start (restarting it if it plays). A clip that cannot be
     /// loaded is an error line, once per clip name.

@@ -1,5 +1,7 @@
 #include "engine/data/PersistentStore.h"
 
+#include <charconv>
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -20,6 +22,7 @@ struct StoreState {
     // The file is there but could not be read: its keys are unknown, so it is never written
     // over; changes live in memory until the next load.
     bool held = false;
+    std::uint64_t revision = 0;
 };
 
 StoreState& State() {
@@ -55,6 +58,7 @@ Json& Values() {
 }
 
 bool Save() {
+    ++State().revision;
     const std::string text = Values().dump(2) + "\n";
     if (State().held) {
         Log::Error("persistent store: not saved, " + State().path +
@@ -93,6 +97,35 @@ void PersistentStore::SetInt(std::string_view key, int value) {
     Save();
 }
 
+float PersistentStore::GetFloat(std::string_view key, float fallback) {
+    const Json* v = Lookup(key);
+    if (!v) return fallback;
+    double d = 0;
+    if (v->is_number()) {
+        d = v->get<double>();
+    } else if (v->is_string()) {
+        // A number kept as text reads as the number: a writer without SetFloat stays heard.
+        const std::string& text = v->get_ref<const std::string&>();
+        const char* end = text.data() + text.size();
+        auto [ptr, ec] = std::from_chars(text.data(), end, d);
+        if (text.empty() || ec != std::errc() || ptr != end) return fallback;
+    } else {
+        return fallback;
+    }
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return fallback;
+    return static_cast<float>(d);
+}
+
+void PersistentStore::SetFloat(std::string_view key, float value) {
+    if (!std::isfinite(value)) {
+        Log::Error("persistent store: \"" + std::string(key) + "\" not set, " +
+                   std::to_string(value) + " is not a number to keep");
+        return;
+    }
+    Values()[std::string(key)] = value;
+    Save();
+}
+
 std::string PersistentStore::GetString(std::string_view key, std::string_view fallback) {
     const Json* v = Lookup(key);
     if (!v || !v->is_string()) return std::string(fallback);
@@ -119,6 +152,11 @@ bool PersistentStore::DeleteAll() {
 
 void PersistentStore::Reload() {
     State().values.reset();
+    ++State().revision;
+}
+
+std::uint64_t PersistentStore::Revision() {
+    return State().revision;
 }
 
 }  // namespace engine

@@ -62,6 +62,8 @@ const bool kRegistered = Registry::Component<CarController>("CarController")
                              .Field("engineSound", &CarController::engineSound)
                              .Field("idlePitch", &CarController::idlePitch)
                              .Field("topPitch", &CarController::topPitch)
+                             .Field("idleVolume", &CarController::idleVolume)
+                             .Field("topVolume", &CarController::topVolume)
                              .Operation("ResetUpright", &CarController::ResetUpright);
 
 // Wheel order: front left, front right, rear left, rear right.
@@ -281,6 +283,7 @@ void CarController::OnUpdate() {
         }
         const float share = topSpeed > 0 ? Clamp01(std::fabs(ForwardSpeed()) / topSpeed) : 0.0f;
         s->pitch = Lerp(idlePitch, topPitch, share) + 0.15f * std::fabs(mThrottle);
+        s->volume = Clamp01(Lerp(idleVolume, topVolume, share) + 0.1f * std::fabs(mThrottle));
     }
 }
 

@@ -101,12 +101,15 @@ public:
     std::string handBrakeButton = "Handbrake";  ///< touch button held for the hand brake
 
     // Sound.
-    /// The engine sound; its pitch follows the speed. Empty: no sound.
+    /// The engine sound; its pitch and volume follow the speed. Empty: no sound.
     Ref<SceneObject> engineSound;
     /// Engine pitch at a standstill.
     float idlePitch = 0.7f;
     /// Engine pitch at top speed.
     float topPitch = 1.9f;
+    /// The engine sound's volume at a standstill and at top speed (throttle adds a little).
+    float idleVolume = 0.35f;
+    float topVolume = 0.8f;  ///< see idleVolume
 
     /// Forward speed, m/s (negative while reversing).
     float ForwardSpeed() const;

@@ -524,6 +524,28 @@ TEST_F(WindowTest, TheAudioThreadMixesTheGamesSound) {
                             [](float v) { return std::isfinite(v) && std::fabs(v) <= 1; }));
 }
 
+// Level 2's fight (music, engines, shots, explosions at once) leaves the mixer under full
+// scale: its limiter holds every sample below 1, and the sound is not merely turned down.
+TEST_F(WindowTest, ALoudLevelIsMixedWithoutASampleAtFullScale) {
+    const std::string mixed = mDir.PathOf("level2.raw");
+    const RunOutput run = Robotruck("--scene GamePlay --level 2 --seconds 12 --scenario " +
+                                        std::string(ROBOTRUCK_CONTENT) +
+                                        "/../tests/scenario/levels/level2.json" + Data(),
+                                    false, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + mixed);
+    ASSERT_EQ(run.code, 0) << run.log << run.errors;
+    const std::string bytes = TempDir::Read(mixed);
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    ASSERT_GT(samples.size(), 4u * 48000) << "the callback mixed less than two seconds";
+    float peak = 0;
+    for (float v : samples) {
+        ASSERT_TRUE(std::isfinite(v));
+        peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_LT(peak, 1.0f);
+    EXPECT_GT(peak, 0.5f) << "the fight is heard";
+}
+
 TEST_F(WindowTest, DemoSceneIsDrawn) {
     const RunOutput run =
         Robotruck("--scene Demo --frame-time 0.05 --screenshot " + Shot("demo.png") + Data());

@@ -240,7 +240,7 @@ TEST(AudioRegistry, SourceFieldsAndClipNamesInSceneFiles) {
     std::vector<std::string> names;
     for (const ComponentField* f : info->Fields()) names.push_back(f->name);
     EXPECT_EQ(names, (std::vector<std::string>{"clip", "volume", "priority", "loop", "playOnAwake",
-                                               "pitch"}));
+                                               "pitch", "bus"}));
     EXPECT_NE(info->FindOperation("Play", typeid(void)), nullptr);
     EXPECT_NE(info->FindOperation("Stop", typeid(void)), nullptr);
 
@@ -256,6 +256,16 @@ TEST(AudioRegistry, SourceFieldsAndClipNamesInSceneFiles) {
     ReadContext bad;
     EXPECT_FALSE(FieldCodec<AudioClipRef>::Read(clip, Json(3), bad));
     EXPECT_NE(bad.Error().find("expected a clip name, got "), std::string::npos) << bad.Error();
+
+    // Buses by name; a misspelt one is an error and leaves the bus as it was.
+    AudioBus bus = AudioBus::Effects;
+    EXPECT_TRUE(FieldCodec<AudioBus>::Read(bus, Json("Music"), rctx));
+    EXPECT_EQ(bus, AudioBus::Music);
+    EXPECT_EQ(FieldCodec<AudioBus>::Write(AudioBus::Interface, wctx), Json("Interface"));
+    ReadContext misspelt;
+    EXPECT_FALSE(FieldCodec<AudioBus>::Read(bus, Json("Musik"), misspelt));
+    EXPECT_EQ(bus, AudioBus::Music);
+    EXPECT_NE(misspelt.Error().find("unknown value \"Musik\""), std::string::npos);
 }
 
 TEST(AudioWithoutEngine, CallsAreErrorLines) {

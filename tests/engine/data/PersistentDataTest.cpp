@@ -269,3 +269,47 @@ TEST_F(PersistentData, ChangingTheDirectoryReloadsTheStore) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PersistentData, StoreKeepsNumbersAndCountsItsChanges) {
+    mDir.Write(
+        "PersistentStore.json",
+        R"({"Whole": 3, "Half": 0.5, "Text": "0.75", "Word": "0.5 loud", "Huge": 1e300, "Flag": true})");
+    PersistentStore::Reload();
+    const struct {
+        const char* key;
+        float read;
+    } cases[] = {{"Whole", 3}, {"Half", 0.5f}, {"Text", 0.75f}, {"Word", -1},
+                 {"Huge", -1}, {"Flag", -1},   {"Missing", -1}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(PersistentStore::GetFloat(c.key, -1), c.read) << c.key;
+
+    // Reading changes nothing; every write, delete and reload is counted.
+    std::uint64_t revision = PersistentStore::Revision();
+    PersistentStore::GetFloat("Half");
+    EXPECT_EQ(PersistentStore::Revision(), revision);
+    PersistentStore::SetFloat("Settings.MusicVolume", 0.25f);
+    EXPECT_GT(PersistentStore::Revision(), revision);
+    EXPECT_FLOAT_EQ(PersistentStore::GetFloat("Settings.MusicVolume"), 0.25f);
+    for (auto change :
+         {+[] { PersistentStore::SetInt("Whole", 4); },
+          +[] { PersistentStore::DeleteKey("Whole"); }, +[] { PersistentStore::Reload(); }}) {
+        revision = PersistentStore::Revision();
+        change();
+        EXPECT_GT(PersistentStore::Revision(), revision);
+    }
+    EXPECT_FLOAT_EQ(PersistentStore::GetFloat("Settings.MusicVolume"), 0.25f);  // it was written
+    EXPECT_TRUE(mLog.Entries().empty());
+
+    // A value that is no number to keep leaves the store as it was.
+    revision = PersistentStore::Revision();
+    PersistentStore::SetFloat("Settings.MusicVolume", std::nanf(""));
+    EXPECT_EQ(PersistentStore::Revision(), revision);
+    EXPECT_FLOAT_EQ(PersistentStore::GetFloat("Settings.MusicVolume"), 0.25f);
+    ASSERT_EQ(mLog.Texts(LogLevel::Error).size(), 1u);
+    EXPECT_NE(mLog.Texts(LogLevel::Error)[0].find("\"Settings.MusicVolume\" not set"),
+              std::string::npos);
+}
+
+}  // namespace

@@ -66,10 +66,14 @@ TEST_F(KitsExampleTest, DrivesWithTheOnScreenPedalsAndItsCameraFollows) {
     CarController& car = Get<CarController>("Car");
     Seconds(1);
     EXPECT_EQ(car.WheelsOnGround(), 4);
+    // The engine idles quietly at a standstill and grows louder and higher with the speed.
+    const float idling = Get<AudioSource>("Car/CarEngine").volume;
+    EXPECT_NEAR(idling, car.idleVolume, 0.02f);
     Hold("Controls/DrivingPanel/Accelerate");
     Seconds(2);
     EXPECT_GT(car.ForwardSpeed(), 12);
     EXPECT_GT(Get<AudioSource>("Car/CarEngine").pitch, car.idlePitch + 0.3f);
+    EXPECT_GT(Get<AudioSource>("Car/CarEngine").volume, idling + 0.15f);
     EXPECT_TRUE(Get<AudioSource>("Car/CarEngine").IsPlaying());
 
     const Camera* main = Camera::Main();
