@@ -339,6 +339,53 @@ TEST_F(GamePlayScene, HudShownInEveryForm) {
     }
 }
 
+// Which control sets a finger can reach now: "robot", "truck", "flying", joined by "+".
+std::string ControlsShown(engine::Scene& scene) {
+    std::string shown;
+    const auto add = [&](const char* path, const char* name) {
+        const SceneObject* o = engine::FindAtPath(scene, path);
+        if (!o || !o->ActiveInHierarchy() || engine::PanelGroup::EffectiveAlpha(*o) <= 0 ||
+            !engine::PanelGroup::EffectiveBlocksRaycasts(*o))
+            return;
+        shown += (shown.empty() ? "" : "+") + std::string(name);
+    };
+    add("GameCanvas/Orvan", "robot");
+    add("GameCanvas/Tarvo", "truck");
+    add("GameCanvas/FlightControls", "flying");
+    return shown;
+}
+
+// The controls on screen are the body's at every moment: at the start of each kind of level,
+// through a change of form (none while it plays) and after the level has ended.
+TEST_F(GamePlayScene, TheControlsOnScreenFollowTheBody) {
+    const std::pair<int, const char*> starts[] = {{2, "robot"}, {3, "truck"}, {6, "flying"}};
+    for (const auto& [level, form] : starts) {
+        SCOPED_TRACE(level);
+        Start(level);
+        ASSERT_TRUE(Press("GameCanvas/Description/CloseButton"));
+        mEngine->StepSeconds(3, kFrame);
+        EXPECT_EQ(ControlsShown(mEngine->ActiveScene()), form);
+        mEngine.reset();
+    }
+
+    Start(4);  // a robot level where both changes are open
+    ASSERT_TRUE(Press("GameCanvas/Description/CloseButton"));
+    mEngine->StepFrames(2, kFrame);
+    ASSERT_TRUE(Press("GameCanvas/Orvan/ToMonsterTruckButton"));
+    mEngine->StepSeconds(1, kFrame);
+    EXPECT_EQ(ControlsShown(mEngine->ActiveScene()), "") << "during the change";
+    mEngine->StepSeconds(2, kFrame);
+    EXPECT_EQ(ControlsShown(mEngine->ActiveScene()), "truck");
+    ASSERT_TRUE(Press("GameCanvas/Tarvo/ToRobotButton"));
+    mEngine->StepSeconds(1, kFrame);
+    EXPECT_EQ(ControlsShown(mEngine->ActiveScene()), "");
+    mEngine->StepSeconds(2, kFrame);
+    EXPECT_EQ(ControlsShown(mEngine->ActiveScene()), "robot");
+    ASSERT_TRUE(Press("GameCanvas/Demo/GameLoose"));
+    mEngine->StepSeconds(3, kFrame);
+    EXPECT_EQ(ControlsShown(mEngine->ActiveScene()), "") << "after the level ended";
+}
+
 // Every reference the controller relies on, left empty: one error line each at load, naming the
 // file, the object, the component and the field; the scene still loads.
 TEST_F(GamePlayScene, EmptyReferencesAreReportedAtLoad) {
