@@ -386,6 +386,29 @@ TEST_F(GamePlayScene, TheControlsOnScreenFollowTheBody) {
     EXPECT_EQ(ControlsShown(mEngine->ActiveScene()), "") << "after the level ended";
 }
 
+// The look pad covers the right half of the screen: it takes the touches there but draws
+// nothing, so the screen is not lightened where the player looks around.
+TEST_F(GamePlayScene, TheLookPadTakesTouchesAndIsNotSeen) {
+    Start(2);
+    ASSERT_TRUE(Press("GameCanvas/Description/CloseButton"));
+    mEngine->StepFrames(2, kFrame);
+    const engine::Vec2 point{engine::kReferenceScreen.x * 0.7f, engine::kReferenceScreen.y * 0.5f};
+    const SceneObject* hit = engine::UiInput::HitAt(mEngine->ActiveScene(), point,
+                                                    engine::kReferenceScreen);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->Name(), "LookPad");
+    std::vector<engine::UiPlacement> drawn;
+    engine::UiInput::Layout(mEngine->ActiveScene(), engine::kReferenceScreen, drawn);
+    int pads = 0;
+    for (const engine::UiPlacement& p : drawn) {
+        if (p.object->Name() != "LookPad") continue;
+        ++pads;
+        EXPECT_EQ(p.alpha * p.object->GetComponent<engine::Image>()->color.a, 0.0f)
+            << p.object->Path();
+    }
+    EXPECT_EQ(pads, 3) << "one for each character";
+}
+
 // Every reference the controller relies on, left empty: one error line each at load, naming the
 // file, the object, the component and the field; the scene still loads.
 TEST_F(GamePlayScene, EmptyReferencesAreReportedAtLoad) {
