@@ -20,7 +20,7 @@ bool AnyOut(const std::vector<engine::Ref<engine::SceneObject>>& bodies) {
     return false;
 }
 
-void Shown(const engine::Ref<engine::PanelGroup>& group, bool shown) {
+void Show(const engine::Ref<engine::PanelGroup>& group, bool shown) {
     engine::PanelGroup* g = group.Get();
     if (!g) return;
     if (shown)
@@ -45,8 +45,9 @@ HudForm HudControls::Form() const {
 void HudControls::OnLateUpdate() {
     const Orvan_GameController* controller = mController.Get();
     const HudForm form = controller && controller->LevelEnded() ? HudForm::None : Form();
-    Shown(RobotControls, form == HudForm::Robot);
-    Shown(TruckControls, form == HudForm::Truck);
+    if (form != HudForm::None || !controller || !controller->LevelEnded()) mShown = form;
+    Show(RobotControls, form == HudForm::Robot);
+    Show(TruckControls, form == HudForm::Truck);
     if (engine::SceneObject* flight = FlightControls.Get();
         flight && flight->ActiveSelf() != (form == HudForm::Flying))
         flight->SetActive(form == HudForm::Flying);

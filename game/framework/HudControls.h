@@ -29,7 +29,11 @@ public:
     void OnLateUpdate() override;
     /// The form out now, by the bodies that are active.
     HudForm Form() const;
+    /// The form whose controls were last put on screen: what the player was in at the end of
+    /// the last frame (the flying truck, on the frame it is lost).
+    HudForm Shown() const { return mShown; }
 
 private:
+    HudForm mShown = HudForm::None;
     engine::Ref<Orvan_GameController> mController;
 };
