@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -154,6 +155,21 @@ std::unique_ptr<CLI::App> MakeCommandLineParser(CommandLine& o) {
     app->add_option("--screenshot", o.screenshot,
                     "Write a PNG of the window's last frame at the end of the run")
         ->type_name("FILE");
+    app->add_option_function<std::string>(
+           "--window-size",
+           [&o](const std::string& size) {
+               // Phones' shapes are checked with it: 1600x720 is a 20:9 screen.
+               int w = 0, h = 0;
+               char x = 0, rest = 0;
+               if (std::sscanf(size.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' ||
+                   w < 320 || h < 240 || w > 7680 || h > 4320)
+                   throw CLI::ValidationError("--window-size",
+                                              "WxH between 320x240 and 7680x4320, as 1600x720");
+               o.windowWidth = w;
+               o.windowHeight = h;
+           },
+           "Open the window at this size (default 1280x720)")
+        ->type_name("WxH");
     app->add_option("--seed", o.seed,
                     "Seed of the run's random choices (default 1); the same seed and input "
                     "replay the same run")

@@ -31,6 +31,8 @@ struct CommandLine {
     bool noAds = false;  ///< run without an advertising service
     bool developer = false;  ///< show the scenes' automation buttons
     std::string screenshot;  ///< PNG of the window's last frame at the end of the run; empty: none
+    int windowWidth = 1280;  ///< the window's size at start, pixels (--window-size WxH)
+    int windowHeight = 720;
     std::optional<std::uint64_t> seed;  ///< the run's random seed; empty: the fixed default
     std::string record;  ///< file the run's input is recorded to, as a scenario; empty: none
     bool frameTimeGiven = false;  ///< --frame-time was on the command line

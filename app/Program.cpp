@@ -269,7 +269,10 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     std::unique_ptr<GameWindow> window;
     if (!options.headless) {
         std::string whyNot;
-        window = GameWindow::Open({.screenshot = options.screenshot}, whyNot);
+        window = GameWindow::Open({.width = options.windowWidth,
+                                   .height = options.windowHeight,
+                                   .screenshot = options.screenshot},
+                                  whyNot);
         if (!window) Log::Info("robotruck: " + whyNot + ", running headless");
     }
     if (!window && !options.screenshot.empty())

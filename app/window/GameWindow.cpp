@@ -103,7 +103,6 @@ struct GameWindow::State {
     void DrawAdvertising();
     // Whether a full-screen placeholder is open and may be closed now.
     bool AdvertisingClosable() const;
-    void DrawPauseLegend(const engine::Scene& scene);
 };
 
 namespace {
@@ -343,18 +342,6 @@ void GameWindow::State::DrawAdvertising() {
     ImGui::PopStyleColor();
 }
 
-void GameWindow::State::DrawPauseLegend(const engine::Scene& scene) {
-    const engine::SceneObject* pause = scene.Find("GameCanvas/PauseMenu");
-    if (!pause || !pause->ActiveInHierarchy()) return;
-    ImGui::SetNextWindowPos(ImVec2(12, 150), ImGuiCond_Always);
-    ImGui::SetNextWindowBgAlpha(0.75f);
-    ImGui::Begin("Controls", nullptr,
-                 ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
-                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing);
-    for (const LegendLine& line : ControlLegend()) ImGui::Text("%-22s %s", line.input, line.action);
-    ImGui::End();
-}
-
 bool GameWindow::State::DrawFrame(engine::Engine& engine, const std::string& screenshot) {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
@@ -370,7 +357,6 @@ bool GameWindow::State::DrawFrame(engine::Engine& engine, const std::string& scr
     const Vec2 size = WindowSize();
     ui->Draw(scene, size, focus.Current(scene));
     ui->DrawMinimap(size);
-    DrawPauseLegend(scene);
     DrawAdvertising();
     debug.Draw(engine, lastStats);
     ImGui::Render();

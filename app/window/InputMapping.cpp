@@ -179,22 +179,4 @@ bool UiFocus::Press(const engine::Scene& scene) {
     return false;
 }
 
-const std::vector<LegendLine>& ControlLegend() {
-    static const std::vector<LegendLine> lines = {
-        {"W A S D / left stick", "move, drive, fly"},
-        {"Arrow keys / right stick", "look and aim"},
-        {"Space / A", "jump; the car's hand brake"},
-        {"R, C", "climb, dive (flying truck)"},
-        {"Left Shift / B", "sprint"},
-        {"F / right trigger", "fire"},
-        {"Z / left trigger", "aim"},
-        {"Tab, Shift+Tab", "choose a button"},
-        {"Return", "press the chosen button"},
-        {"Mouse, touch", "press buttons, on-screen controls"},
-        {"F11 / Alt+Return", "full screen"},
-        {"F1", "debug panel"},
-    };
-    return lines;
-}
-
 }  // namespace app

@@ -58,12 +58,4 @@ private:
     engine::SceneObject* mObject = nullptr;
 };
 
-/// One line of the controls legend shown in the pause panel.
-struct LegendLine {
-    const char* input;  ///< "W A S D", "Left stick"
-    const char* action;  ///< "move"
-};
-/// The keyboard and game-controller legend.
-const std::vector<LegendLine>& ControlLegend();
-
 }  // namespace app

@@ -9,6 +9,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Panel.h"
 #include "engine/ui/PanelGroup.h"
 
 namespace engine {
@@ -18,7 +19,20 @@ void Collect(const SceneObject& object, const Vec2& screen, std::vector<UiPlacem
     if (!object.ActiveInHierarchy()) return;
     out.push_back(
         {&object, LayoutRect::OnScreen(object, screen), PanelGroup::EffectiveAlpha(object)});
-    for (const SceneObject* child : object.Children()) Collect(*child, screen, out);
+    // Open panels go over their other siblings, the last opened on top; the rest keep scene
+    // order.
+    const std::vector<SceneObject*>& children = object.Children();
+    std::vector<const SceneObject*> panels;
+    for (const SceneObject* child : children) {
+        if (Panel::On(*child) && child->ActiveSelf())
+            panels.push_back(child);
+        else
+            Collect(*child, screen, out);
+    }
+    std::stable_sort(panels.begin(), panels.end(), [](const SceneObject* a, const SceneObject* b) {
+        return Panel::On(*a)->OpenedAt() < Panel::On(*b)->OpenedAt();
+    });
+    for (const SceneObject* panel : panels) Collect(*panel, screen, out);
 }
 
 Vec2 Centre(const ScreenRect& r) {
@@ -51,9 +65,10 @@ SceneObject* UiInput::HitAt(const Scene& scene, const Vec2& point, const Vec2& s
     std::vector<UiPlacement> drawn;
     Layout(scene, screenSize, drawn);
     for (auto d = drawn.rbegin(); d != drawn.rend(); ++d) {
-        if (!CatchesTouches(*d->object)) continue;
+        const bool inside = d->rect.Contains(point);
         // Only the scene's own objects are laid out, so the hit may be handed back mutable.
-        if (d->rect.Contains(point)) return const_cast<SceneObject*>(d->object);
+        if ((inside && CatchesTouches(*d->object)) || Panel::Stops(*d->object, inside))
+            return const_cast<SceneObject*>(d->object);
     }
     return nullptr;
 }

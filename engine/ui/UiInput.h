@@ -34,13 +34,15 @@ class UiInput {
 public:
     /// The objects of `scene` laid out on a screen of `screenSize`, in drawing order: canvases
     /// by sort order, then parents before children and siblings in order (nested canvases where
-    /// they sit). Inactive objects are left out. Fully transparent ones stay: they are not
+    /// they sit), except that open panels follow their other siblings, in the order they were
+    /// opened. Inactive objects are left out. Fully transparent ones stay: they are not
     /// drawn, but a group that still takes input catches touches (a panel fading in). `out` is
     /// cleared first.
     static void Layout(const Scene& scene, const Vec2& screenSize, std::vector<UiPlacement>& out);
     /// The topmost laid-out image that catches a touch at `point` (pixels, origin bottom-left, y
     /// up): later-drawn objects first; only enabled images with raycastTarget under groups that
-    /// take input. Null if the touch lands on no control.
+    /// take input. An open panel stops the search at its rectangle (a modal one anywhere) and is
+    /// the hit. Null if the touch lands on no control.
     static SceneObject* HitAt(const Scene& scene, const Vec2& point, const Vec2& screenSize);
     /// The button that a touch at `point` would press: the nearest button on or above the
     /// object hit, if it can be pressed now; null otherwise (the touch is swallowed or lands

@@ -15,6 +15,7 @@
 #include "engine/minimap/ObjectiveMarker.h"
 #include "game/framework/AnalyticsHook.h"
 #include "game/framework/GameManager.h"
+#include "game/framework/HudControls.h"
 #include "game/framework/ObjectiveGuide.h"
 #include "game/framework/Orvan_AdsManager.h"
 #include "game/framework/Orvan_SaveLoad.h"
@@ -75,6 +76,8 @@ const bool kRegistered = engine::Registry::Component<C>("Orvan_GameController")
                              .Operation("ShowInstruction", &C::ShowInstruction)
                              .Operation("OnLevelCheck", &C::OnLevelCheck)
                              .Operation("PauseGame", &C::PauseGame)
+                             .Operation("OpenExitDialog", &C::OpenExitDialog)
+                             .Operation("CloseExitDialog", &C::CloseExitDialog)
                              .Operation("ResumeGame", &C::ResumeGame)
                              .Operation("RetryLevel", &C::RetryLevel)
                              .Operation("NextLevel", &C::NextLevel)
@@ -442,6 +445,7 @@ void Orvan_GameController::OnLevelCheck(std::int32_t reasonIndex) {
         ManageCanvas("Orvan");
         DisableAudio();
         if (ReasonBased) SetGameOverReason(reasonIndex);
+        mLoss = LossReason();
         PlayEffect(SFX_Elements.LevelFailedSFX);
         mLevelEnded = true;
         StartRoutine(OnLevelStatus());
@@ -457,15 +461,20 @@ engine::Routine Orvan_GameController::OnLevelStatus() {
     const std::string level = std::to_string(currentLevel);
     if (gm.GameStatus == kLoose) {
         co_await engine::Wait::Seconds(GameLooseDelay);
+        DescribeEnd(Game_Elements.LevelFailed.Get(), PlayerText::LevelFailedTitle, Say(mLoss));
         SetActive(Game_Elements.LevelFailed, true);
         AnalyticsHook::Instance().EventEnd("Level " + level + " failed");
     } else {
         UpdateLevel();
+        const std::string report = WinReport();
         co_await engine::Wait::Seconds(GameWinDelay);
         if (currentLevel == PlayableLevels) {
+            DescribeEnd(Game_Elements.FinalComplete.Get(), PlayerText::GameCompleteTitle,
+                        Say(PlayerText::GameCompleteBody) + "\n" + report);
             SetActive(Game_Elements.FinalComplete, true);
             AnalyticsHook::Instance().EventEnd("Game " + level + " Complete");
         } else {
+            DescribeEnd(Game_Elements.LevelComplete.Get(), PlayerText::LevelCompleteTitle, report);
             SetActive(Game_Elements.LevelComplete, true);
             AnalyticsHook::Instance().EventEnd("Level " + level + " win");
         }
@@ -510,6 +519,7 @@ void Orvan_GameController::GiveRewards() {
         Log::Error("No rewards have been defined in the inspector !");
         return;
     }
+    mRewardsReached.clear();
     for (std::size_t i = 0; i < level->RewardLevels.size(); ++i) CalculateRewardAmount(i);
 }
 
@@ -525,9 +535,11 @@ void Orvan_GameController::CalculateRewardAmount(std::size_t index) {
         for (std::size_t j = 0; j < band.RewardInfo.size(); ++j) {
             reward = band.RewardInfo[j].RewardAmount;
             const RewardTypes type = band.RewardInfo[j].RewardType;
-            if (type == RewardTypes::Coins || type == RewardTypes::Other)
+            if (type == RewardTypes::Coins || type == RewardTypes::Other) {
                 Log::Info("Reward # " + std::to_string(j) + "-> " + std::to_string(reward) + " " +
                           RewardTypeName(type));
+                mRewardsReached.push_back(std::to_string(reward) + " " + RewardTypeName(type));
+            }
         }
     }
 }
@@ -545,6 +557,7 @@ void Orvan_GameController::UpdateLevel() {
         return;
     }
     ++data.Level;
+    mUnlocked = data.Level;
     Orvan_SaveLoad::SaveProgress();
 }
 
@@ -632,4 +645,64 @@ TransformationFlags* Orvan_GameController::Transformation() const {
             "No TransformManager with the transformation flags has been assigned in the "
             "inspector !");
     return flags;
+}
+
+PlayerText Orvan_GameController::LossReason() const {
+    if (isTimerEnabled && LevelTime <= 0) return PlayerText::LevelFailedTime;
+    // The flying truck's loss comes as its wreck goes, after the last frame it was flown in.
+    const HudControls* hud = GetScene().FindComponent<HudControls>();
+    if (hud && hud->Shown() == HudForm::Flying) return PlayerText::LevelFailedFlyingTruck;
+    return PlayerText::LevelFailedHealth;
+}
+
+std::string Orvan_GameController::WinReport() const {
+    std::string report;
+    const auto line = [&report](const std::string& text) {
+        report += (report.empty() ? "" : "\n") + text;
+    };
+    if (isTimerEnabled)
+        line(Say(PlayerText::LevelCompleteTime, {TwoDigits(TruncateToInt(LevelTime) / 60) + ":" +
+                                                 TwoDigits(TruncateToInt(LevelTime) % 60)}));
+    const Level_Data* level = CurrentLevelData();
+    if (level && level->GiveReward) {
+        std::string bands;
+        for (const std::string& r : mRewardsReached) bands += (bands.empty() ? "" : ", ") + r;
+        line(bands.empty() ? Say(PlayerText::LevelCompleteNoReward)
+                           : Say(PlayerText::LevelCompleteRewards, {bands}));
+    }
+    if (mUnlocked > 0 && mUnlocked <= PlayableLevels)
+        line(Say(PlayerText::LevelCompleteUnlocked, {std::to_string(mUnlocked)}));
+    else if (currentLevel == PlayableLevels)
+        line(Say(PlayerText::LevelCompleteLastLevel));
+    return report;
+}
+
+void Orvan_GameController::DescribeEnd(SceneObject* panel, PlayerText title,
+                                       const std::string& details) {
+    if (!panel) return;
+    const auto write = [panel](const char* child, const std::string& text) {
+        const SceneObject* object = panel->FindChild(child);
+        if (engine::Text* label = object ? object->GetComponent<engine::Text>() : nullptr)
+            label->text = text;
+    };
+    write("Title", Say(title));
+    write("Details", details);
+}
+
+void Orvan_GameController::OpenExitDialog() {
+    if (mScaleBeforeExit < 0) {
+        mScaleBeforeExit = engine::Time::Scale();
+        engine::Time::SetScale(0);
+        engine::Audio::SetPaused(true);
+    }
+    SetActive(Game_Elements.GameExit, true);
+}
+
+void Orvan_GameController::CloseExitDialog() {
+    SetActive(Game_Elements.GameExit, false);
+    if (mScaleBeforeExit < 0) return;
+    engine::Time::SetScale(mScaleBeforeExit);
+    // Sound was running unless the game stood still already (a pause under the dialog).
+    if (mScaleBeforeExit > 0) engine::Audio::SetPaused(false);
+    mScaleBeforeExit = -1;
 }

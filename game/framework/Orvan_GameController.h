@@ -11,6 +11,7 @@
 #include "engine/ui/PanelGroup.h"
 #include "engine/ui/Widgets.h"
 #include "game/framework/LevelRecords.h"
+#include "game/framework/PlayerTexts.h"
 #include "game/framework/Scenes.h"
 #include "game/framework/TransformationFlags.h"
 
@@ -79,6 +80,10 @@ public:
     void PauseGame();
     /// Unfreezes the game and audio and restores the controls of the current form.
     void ResumeGame();
+    /// Opens the exit dialog and holds game time and sound while it asks.
+    void OpenExitDialog();
+    /// Closes the exit dialog (No): game time and sound go on as before it opened.
+    void CloseExitDialog();
     /// Reloads the active scene; a scene read from a file is read from it again.
     void RetryLevel();
     /// Goes on to the next level, unless this is the last playable one; a scene read from a
@@ -104,6 +109,12 @@ private:
     // behind the failed panel) would otherwise replay the end: a second panel, a second
     // advertisement, or a lost level unlocking the next one.
     bool mLevelEnded = false;
+    // What the end panel says: the reward bands reached, the level unlocked, why it was lost.
+    std::vector<std::string> mRewardsReached;
+    std::int32_t mUnlocked = 0;
+    PlayerText mLoss = PlayerText::LevelFailedHealth;
+    // The time scale before the exit dialog held it; negative while the dialog is closed.
+    float mScaleBeforeExit = -1;
 
     void InitializeGame();
     void InitializeLevel();
@@ -115,6 +126,11 @@ private:
     void SwitchControls();
     void ActivateLevel();
     engine::Routine OnLevelStatus();
+    PlayerText LossReason() const;
+    /// What a win reports: time left, the reward bands reached, the level it unlocked.
+    std::string WinReport() const;
+    /// Writes the end panel's title and what happened into its "Title" and "Details" texts.
+    void DescribeEnd(engine::SceneObject* panel, PlayerText title, const std::string& details);
     void SetGameOverReason(std::int32_t reasonIndex);
     void GiveRewards();
     void CalculateRewardAmount(std::size_t index);

@@ -9,6 +9,7 @@
 #include "game/framework/MenuSupport.h"
 #include "game/framework/Orvan_AdsManager.h"
 #include "game/framework/Orvan_SaveLoad.h"
+#include "game/framework/PlayerTexts.h"
 #include "game/framework/SaveData.h"
 
 namespace {
@@ -20,11 +21,15 @@ const bool kRegistered = engine::Registry::Component<C>("Orvan_MainMenu")
                              .Field("Loading", &C::Loading)
                              .Field("Filler", &C::Filler)
                              .Field("SequenceID", &C::SequenceID)
+                             .Field("ResetDialogue", &C::ResetDialogue)
+                             .Field("ResetQuestion", &C::ResetQuestion)
                              .Operation("PlayBtn", &C::PlayBtn)
                              .Operation("ShowRateUs", &C::ShowRateUs)
                              .Operation("MoreFunBtn", &C::MoreFunBtn)
                              .Operation("Exit", &C::Exit)
-                             .Operation("ResetSaveData", &C::ResetSaveData);
+                             .Operation("ResetSaveData", &C::ResetSaveData)
+                             .Operation("AskReset", &C::AskReset)
+                             .Operation("ConfirmReset", &C::ConfirmReset);
 }  // namespace
 
 void Orvan_MainMenu::OnCreate() {
@@ -38,6 +43,7 @@ void Orvan_MainMenu::OnStart() {
     if (!Orvan::GameManager::Instance().Initialized) Orvan::InitializeGame();
     menus::SetActive(HelpScreen, false);
     menus::SetActive(ExitDialogue, false);
+    menus::SetActive(ResetDialogue, false);
 }
 
 void Orvan_MainMenu::OnUpdate() {
@@ -78,4 +84,17 @@ void Orvan_MainMenu::ResetSaveData() {
     Orvan_SaveLoad::DeleteProgress();
     SaveData::Instance = std::make_unique<SaveData>();
     Orvan_SaveLoad::LoadProgress();
+}
+
+void Orvan_MainMenu::AskReset() {
+    const SaveData* save = SaveData::Instance.get();
+    if (engine::Text* question = ResetQuestion.Get())
+        question->text = Say(PlayerText::ResetQuestion, {std::to_string(save ? save->Level : 1),
+                                                         std::to_string(save ? save->Coins : 0)});
+    menus::SetActive(ResetDialogue, true);
+}
+
+void Orvan_MainMenu::ConfirmReset() {
+    ResetSaveData();
+    menus::SetActive(ResetDialogue, false);
 }

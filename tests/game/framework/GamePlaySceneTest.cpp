@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "game/framework/DeveloperPanel.h"
 #include "game/framework/GameManager.h"
 #include "game/framework/Orvan_GameController.h"
+#include "game/framework/Orvan_SaveLoad.h"
 #include "game/framework/SaveData.h"
 #include "tests/game/framework/TestSupport.h"
 
@@ -202,6 +204,78 @@ TEST_F(GamePlayScene, DemoButtonsWinTheUntimedLevel) {
     EXPECT_TRUE(mEngine->SceneSwitchPending());
 }
 
+// The end panels say what happened: a win its time left, the reward bands reached (reported,
+// never paid: the saved coins stay) and the level it unlocked; a loss why.
+TEST_F(GamePlayScene, EndPanelsSayWhatHappened) {
+    struct Win {
+        int level, saved;
+        const char* details;  // "{time}" stands for the time left as the timer shows it
+    };
+    const Win wins[] = {
+        {1, 1, "Reward reached: 50 Coins\nLevel 2 unlocked"},
+        {1, 5, "Reward reached: 50 Coins"},  // replayed: nothing new is unlocked
+        {2, 2, "Time left: {time}\nReward reached: 100 Coins, 1 Other\nLevel 3 unlocked"},
+    };
+    for (const Win& w : wins) {
+        SCOPED_TRACE(std::to_string(w.level) + " from " + std::to_string(w.saved));
+        mBeforeStart = [&w] {
+            SaveData::Instance = std::make_unique<SaveData>(w.saved, 30);
+            Orvan_SaveLoad::SaveProgress();
+        };
+        Start(w.level);
+        ASSERT_TRUE(Press("GameCanvas/Description/CloseButton"));
+        mEngine->StepSeconds(2, kFrame);
+        while (Orvan::GameManager::Instance().Objectives > 0)
+            ASSERT_TRUE(Press("GameCanvas/Demo/TaskComplete"));
+        const std::int32_t left = static_cast<std::int32_t>(c->LevelTime);
+        mEngine->StepSeconds(3, kFrame);
+        ASSERT_NE(Find("GameCanvas/LevelComplete"), nullptr);
+        EXPECT_EQ(Find("GameCanvas/LevelComplete/Title")->GetComponent<engine::Text>()->text,
+                  "Level complete");
+        std::string details = w.details;
+        if (const auto at = details.find("{time}"); at != std::string::npos) {
+            char time[32];
+            std::snprintf(time, sizeof time, "%02d:%02d", left / 60, left % 60);
+            details.replace(at, 6, time);
+        }
+        EXPECT_EQ(Find("GameCanvas/LevelComplete/Details")->GetComponent<engine::Text>()->text,
+                  details);
+        EXPECT_EQ(SaveData::Instance->Coins, 30);
+        mEngine.reset();
+    }
+
+    mBeforeStart = {};
+    Start(2);
+    ASSERT_TRUE(Press("GameCanvas/Description/CloseButton"));
+    c->LevelTime = 1;
+    c->GameTimer();
+    mEngine->StepSeconds(3, kFrame);
+    ASSERT_NE(Find("GameCanvas/LevelFailed"), nullptr);
+    EXPECT_EQ(Find("GameCanvas/LevelFailed/Title")->GetComponent<engine::Text>()->text,
+              "Level failed");
+    EXPECT_EQ(Find("GameCanvas/LevelFailed/Details")->GetComponent<engine::Text>()->text,
+              "Time ran out.");
+}
+
+// The exit dialog holds game time and sound while it asks; No lets them go on.
+TEST_F(GamePlayScene, TheExitDialogHoldsTheGameWhileItAsks) {
+    Start(2);
+    ASSERT_TRUE(Press("GameCanvas/Description/CloseButton"));
+    mEngine->StepSeconds(1, kFrame);
+    const float left = c->LevelTime;
+    ASSERT_TRUE(Press("GameCanvas/HUD/ExitButton"));
+    EXPECT_EQ(Find("GameCanvas/GameExit/Question")->GetComponent<engine::Text>()->text,
+              "Leave the level?\nWhat you did in it is lost.");
+    mEngine->StepSeconds(3, kFrame);
+    EXPECT_EQ(engine::Time::Scale(), 0.0f);
+    EXPECT_EQ(c->LevelTime, left) << "the timer stood still";
+    ASSERT_TRUE(Press("GameCanvas/GameExit/NoButton"));
+    EXPECT_EQ(engine::Time::Scale(), 1.0f);
+    EXPECT_EQ(Find("GameCanvas/GameExit"), nullptr);
+    mEngine->StepSeconds(3, kFrame);
+    EXPECT_LT(c->LevelTime, left);
+}
+
 // Until the menu scenes exist, every way to the main menu ends in a scene that is not in the
 // build list: the loading panel goes away again and the panel the player was on stays usable.
 TEST_F(GamePlayScene, SceneOutsideTheBuildListLeavesPlayUsable) {
@@ -337,6 +411,76 @@ TEST_F(GamePlayScene, HudShownInEveryForm) {
         EXPECT_EQ(engine::Time::Scale(), 0.0f);
         mEngine.reset();
     }
+}
+
+// Which control sets a finger can reach now: "robot", "truck", "flying", joined by "+".
+std::string ControlsShown(engine::Scene& scene) {
+    std::string shown;
+    const auto add = [&](const char* path, const char* name) {
+        const SceneObject* o = engine::FindAtPath(scene, path);
+        if (!o || !o->ActiveInHierarchy() || engine::PanelGroup::EffectiveAlpha(*o) <= 0 ||
+            !engine::PanelGroup::EffectiveBlocksRaycasts(*o))
+            return;
+        shown += (shown.empty() ? "" : "+") + std::string(name);
+    };
+    add("GameCanvas/Orvan", "robot");
+    add("GameCanvas/Tarvo", "truck");
+    add("GameCanvas/FlightControls", "flying");
+    return shown;
+}
+
+// The controls on screen are the body's at every moment: at the start of each kind of level,
+// through a change of form (none while it plays) and after the level has ended.
+TEST_F(GamePlayScene, TheControlsOnScreenFollowTheBody) {
+    const std::pair<int, const char*> starts[] = {{2, "robot"}, {3, "truck"}, {6, "flying"}};
+    for (const auto& [level, form] : starts) {
+        SCOPED_TRACE(level);
+        Start(level);
+        ASSERT_TRUE(Press("GameCanvas/Description/CloseButton"));
+        mEngine->StepSeconds(3, kFrame);
+        EXPECT_EQ(ControlsShown(mEngine->ActiveScene()), form);
+        mEngine.reset();
+    }
+
+    Start(4);  // a robot level where both changes are open
+    ASSERT_TRUE(Press("GameCanvas/Description/CloseButton"));
+    mEngine->StepFrames(2, kFrame);
+    ASSERT_TRUE(Press("GameCanvas/Orvan/ToMonsterTruckButton"));
+    mEngine->StepSeconds(1, kFrame);
+    EXPECT_EQ(ControlsShown(mEngine->ActiveScene()), "") << "during the change";
+    mEngine->StepSeconds(2, kFrame);
+    EXPECT_EQ(ControlsShown(mEngine->ActiveScene()), "truck");
+    ASSERT_TRUE(Press("GameCanvas/Tarvo/ToRobotButton"));
+    mEngine->StepSeconds(1, kFrame);
+    EXPECT_EQ(ControlsShown(mEngine->ActiveScene()), "");
+    mEngine->StepSeconds(2, kFrame);
+    EXPECT_EQ(ControlsShown(mEngine->ActiveScene()), "robot");
+    ASSERT_TRUE(Press("GameCanvas/Demo/GameLoose"));
+    mEngine->StepSeconds(3, kFrame);
+    EXPECT_EQ(ControlsShown(mEngine->ActiveScene()), "") << "after the level ended";
+}
+
+// The look pad covers the right half of the screen: it takes the touches there but draws
+// nothing, so the screen is not lightened where the player looks around.
+TEST_F(GamePlayScene, TheLookPadTakesTouchesAndIsNotSeen) {
+    Start(2);
+    ASSERT_TRUE(Press("GameCanvas/Description/CloseButton"));
+    mEngine->StepFrames(2, kFrame);
+    const engine::Vec2 point{engine::kReferenceScreen.x * 0.7f, engine::kReferenceScreen.y * 0.5f};
+    const SceneObject* hit =
+        engine::UiInput::HitAt(mEngine->ActiveScene(), point, engine::kReferenceScreen);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->Name(), "LookPad");
+    std::vector<engine::UiPlacement> drawn;
+    engine::UiInput::Layout(mEngine->ActiveScene(), engine::kReferenceScreen, drawn);
+    int pads = 0;
+    for (const engine::UiPlacement& p : drawn) {
+        if (p.object->Name() != "LookPad") continue;
+        ++pads;
+        EXPECT_EQ(p.alpha * p.object->GetComponent<engine::Image>()->color.a, 0.0f)
+            << p.object->Path();
+    }
+    EXPECT_EQ(pads, 3) << "one for each character";
 }
 
 // Every reference the controller relies on, left empty: one error line each at load, naming the

@@ -1,10 +1,14 @@
 // The shipped menu scenes, loaded from their files and stepped frame by frame.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Renderable.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/data/PersistentStore.h"
 #include "engine/data/SceneManager.h"
 #include "engine/ui/Widgets.h"
 #include "game/framework/GameSettings.h"
@@ -125,6 +129,78 @@ TEST_F(ShippedMenus, TheMainMenuPromotionRotatesThroughItsDeveloperFile) {
     EXPECT_EQ(promo->promoLink,
               "https://play.google.com/store/apps/details?id=com.ulmeric.skyracer");
     EXPECT_EQ(Orvan_CrossPromotion::PromoGames().size(), 3u);
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Whether the object at `path` is there and on screen.
+bool Shown(engine::Scene& scene, const char* path) {
+    const SceneObject* object = engine::FindAtPath(scene, path);
+    return object && object->ActiveInHierarchy();
+}
+
+// A finger's tap at the middle of an object, wherever it is laid out, whatever covers it.
+void TapOn(engine::Scene& scene, const char* path) {
+    SceneObject* object = scene.Find(path);
+    ASSERT_NE(object, nullptr) << path;
+    const engine::ScreenRect r = engine::LayoutRect::OnScreen(*object, engine::kReferenceScreen);
+    engine::UiInput::ClickAt((r.min + r.max) * 0.5f, engine::kReferenceScreen);
+}
+
+TEST_F(ShippedMenus, NoTapOnResetThroughAnOpenPanelErasesTheSave) {
+    const char* openers[] = {"MenuCanvas/HelpButton", "MenuCanvas/OffersButton",
+                             "MenuCanvas/StoreButton", "MenuCanvas/ExitButton"};
+    for (const char* opener : openers) {
+        SCOPED_TRACE(opener);
+        Open("MainMenu", 6, 40);
+        engine::PersistentStore::SetInt("ActivePlayerNo", 2);
+        const std::string saved = FileText(SavePath());
+        ASSERT_TRUE(engine::PressButtonAt(opener));
+        mEngine->Step(kFrame);
+        TapOn(Scene(), "MenuCanvas/ResetButton");
+        mEngine->Step(kFrame);
+        EXPECT_FALSE(Shown(Scene(), "MenuCanvas/ResetDialogue")) << "the tap did not ask";
+        EXPECT_EQ(FileText(SavePath()), saved);
+        EXPECT_EQ(SaveData::Instance->Level, 6);
+        EXPECT_TRUE(engine::PersistentStore::HasKey("ActivePlayerNo"));
+    }
+}
+
+TEST_F(ShippedMenus, ResetAsksFirstAndOnlyYesErases) {
+    Open("MainMenu", 6, 40);
+    engine::PersistentStore::SetInt("ActivePlayerNo", 2);
+    const std::string saved = FileText(SavePath());
+    TapOn(Scene(), "MenuCanvas/ResetButton");
+    mEngine->Step(kFrame);
+    ASSERT_TRUE(Shown(Scene(), "MenuCanvas/ResetDialogue"));
+    EXPECT_EQ(Scene().Find("MenuCanvas/ResetDialogue/Question")->GetComponent<engine::Text>()->text,
+              "Erase all progress?\nYou lose level 6 and 40 coins.");
+    EXPECT_EQ(FileText(SavePath()), saved) << "asking erases nothing";
+    // Nothing else on the menu answers while it asks.
+    TapOn(Scene(), "MenuCanvas/PlayButton");
+    mEngine->Step(kFrame);
+    EXPECT_FALSE(Shown(Scene(), "MenuCanvas/Loading"));
+
+    TapOn(Scene(), "MenuCanvas/ResetDialogue/NoButton");
+    mEngine->Step(kFrame);
+    EXPECT_FALSE(Shown(Scene(), "MenuCanvas/ResetDialogue"));
+    EXPECT_EQ(FileText(SavePath()), saved) << "No keeps the save byte for byte";
+    EXPECT_TRUE(engine::PersistentStore::HasKey("ActivePlayerNo"));
+
+    TapOn(Scene(), "MenuCanvas/ResetButton");
+    mEngine->Step(kFrame);
+    TapOn(Scene(), "MenuCanvas/ResetDialogue/YesButton");
+    mEngine->Step(kFrame);
+    EXPECT_FALSE(Shown(Scene(), "MenuCanvas/ResetDialogue"));
+    EXPECT_EQ(SaveData::Instance->Level, 1);
+    EXPECT_EQ(SaveData::Instance->Coins, 0);
+    EXPECT_FALSE(engine::PersistentStore::HasKey("ActivePlayerNo"));
+    EXPECT_NE(FileText(SavePath()), saved);
 }
 
 }  // namespace
