@@ -88,7 +88,7 @@ void AudioService::PlayMain(AudioSource& source) {
 }
 
 void AudioService::Carry(const Voice& v) {
-    if (v.kind != VoiceKind::Main || v.bus != AudioBus::Music) return;
+    if (v.kind != VoiceKind::Main || BusOf(v) != AudioBus::Music) return;
     mCarried.clip = v.name;
     mCarried.position = v.position;
     mCarried.at = mClock;
