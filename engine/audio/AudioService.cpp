@@ -48,16 +48,20 @@ AudioService* AudioService::Get() {
 }
 
 std::shared_ptr<const AudioClipData> AudioService::Clip(const AudioClipRef& clip) {
+    const ClipEntry* entry = Entry(clip);
+    return entry ? entry->second : nullptr;
+}
+
+const AudioService::ClipEntry* AudioService::Entry(const AudioClipRef& clip) {
     if (clip.Empty()) return nullptr;
-    if (auto it = mClips.find(clip.name); it != mClips.end()) return it->second;
+    if (auto it = mClips.find(clip.name); it != mClips.end()) return &*it;
     Result<AudioClipData> loaded = LoadClip(clip);
     std::shared_ptr<const AudioClipData> data;
     if (loaded)
         data = std::make_shared<const AudioClipData>(std::move(loaded.Value()));
     else
         Log::Error("audio clip \"" + clip.name + "\" cannot be loaded: " + loaded.Error());
-    mClips.emplace(clip.name, data);
-    return data;
+    return &*mClips.emplace(clip.name, std::move(data)).first;
 }
 
 // Half a second: a scene change is over in a frame or two, a deliberate stop lasts longer.
@@ -65,13 +69,13 @@ constexpr double kCarrySeconds = 0.5;
 
 void AudioService::PlayMain(AudioSource& source) {
     StopSource(source, false);
-    std::shared_ptr<const AudioClipData> data = Clip(source.clip);
-    if (!data) return;
+    const ClipEntry* entry = Entry(source.clip);
+    if (!entry || !entry->second) return;
     Voice v;
     v.id = mNextId++;
     v.kind = VoiceKind::Main;
-    v.name = source.clip.name;
-    v.clip = std::move(data);
+    v.name = &entry->first;
+    v.clip = entry->second;
     v.source = Ref<AudioSource>(source);
     v.bus = source.bus;
     if (source.bus == AudioBus::Music && mCarried.at >= 0 &&
@@ -84,7 +88,7 @@ void AudioService::PlayMain(AudioSource& source) {
 }
 
 void AudioService::Carry(const Voice& v) {
-    if (v.kind != VoiceKind::Main || v.bus != AudioBus::Music) return;
+    if (v.kind != VoiceKind::Main || BusOf(v) != AudioBus::Music) return;
     mCarried.clip = v.name;
     mCarried.position = v.position;
     mCarried.at = mClock;
@@ -92,13 +96,13 @@ void AudioService::Carry(const Voice& v) {
 }
 
 void AudioService::PlayOneShot(AudioSource& source, const AudioClipRef& clip, float volumeScale) {
-    std::shared_ptr<const AudioClipData> data = Clip(clip);
-    if (!data) return;
+    const ClipEntry* entry = Entry(clip);
+    if (!entry || !entry->second) return;
     Voice v;
     v.id = mNextId++;
     v.kind = VoiceKind::OneShot;
-    v.name = clip.name;
-    v.clip = std::move(data);
+    v.name = &entry->first;
+    v.clip = entry->second;
     v.source = Ref<AudioSource>(source);
     v.volume = volumeScale;
     mVoices.push_back(std::move(v));
@@ -106,13 +110,13 @@ void AudioService::PlayOneShot(AudioSource& source, const AudioClipRef& clip, fl
 
 void AudioService::PlayAtPoint(const AudioClipRef& clip, const Vec3& point, float volume,
                                AudioBus bus) {
-    std::shared_ptr<const AudioClipData> data = Clip(clip);
-    if (!data) return;
+    const ClipEntry* entry = Entry(clip);
+    if (!entry || !entry->second) return;
     Voice v;
     v.id = mNextId++;
     v.kind = VoiceKind::AtPoint;
-    v.name = clip.name;
-    v.clip = std::move(data);
+    v.name = &entry->first;
+    v.clip = entry->second;
     v.volume = volume;
     v.point = point;
     v.bus = bus;
@@ -174,7 +178,7 @@ AudioVoiceInfo AudioService::Describe(const Voice& v) const {
     AudioVoiceInfo info;
     info.id = v.id;
     info.kind = v.kind;
-    info.clip = v.name;
+    info.clip = *v.name;
     info.position = v.position;
     info.length = v.clip->Seconds();
     info.point = v.point;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/AudioBackend.h"
@@ -110,7 +111,7 @@ private:
     struct Voice {
         std::uint64_t id = 0;
         VoiceKind kind = VoiceKind::Main;
-        std::string name;
+        const std::string* name = nullptr;  // the clip cache's key: a voice copies no text
         std::shared_ptr<const AudioClipData> clip;
         double position = 0;
         Ref<AudioSource> source;
@@ -118,6 +119,10 @@ private:
         Vec3 point{0};
         AudioBus bus = AudioBus::Effects;  // an AtPoint voice's; a source's voices take its own
     };
+    using ClipEntry = std::pair<const std::string, std::shared_ptr<const AudioClipData>>;
+    // The clip's cache entry, loading it the first time (its data null when that failed);
+    // null for no clip. Entries stay for the service's life.
+    const ClipEntry* Entry(const AudioClipRef& clip);
     AudioVoiceInfo Describe(const Voice& v) const;
     void Mix(const Voice& v, float& volume, bool& loop) const;
     void Advance(double seconds);
@@ -137,7 +142,7 @@ private:
     std::uint64_t mSettingsRevision = ~std::uint64_t{0};
     // The music that went away last, for the next scene's music to go on from.
     struct Carried {
-        std::string clip;
+        const std::string* clip = nullptr;
         double position = 0;
         double at = -1;  // mClock when it stopped; negative for none
         Handle source;

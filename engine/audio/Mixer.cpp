@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/audio/VorbisStream.h"
 
@@ -48,7 +49,9 @@ struct Mixer::Stream {
 
 Mixer::Mixer(int deviceRate)
     : mRate(deviceRate > 0 ? deviceRate : 48000),
-      mRelease(std::exp(-1.0 / (kReleaseSeconds * mRate))) {}
+      mRelease(std::exp(-1.0 / (kReleaseSeconds * mRate))) {
+    std::fill(std::begin(mNeed), std::end(mNeed), 1.0f);  // the silence waiting needs no cut
+}
 
 Mixer::~Mixer() = default;
 
@@ -165,26 +168,41 @@ void Mixer::Render(float* out, std::size_t frames) {
         if (p.finished || (mPaused && p.bus != AudioBus::Interface)) continue;
         AddVoice(p, out, frames);
     }
-    const float release = static_cast<float>(mRelease);
+    Limit(out, frames);
+}
+
+void Mixer::Limit(float* out, std::size_t frames) {
+    constexpr std::size_t kRing = kLookahead + 1;
+    const float rise = 1.0f - static_cast<float>(mRelease);
     for (std::size_t i = 0; i < frames; ++i) {
-        float& left = out[i * 2];
-        float& right = out[i * 2 + 1];
+        float left = out[i * 2], right = out[i * 2 + 1];
         left = std::isfinite(left) ? left * kHeadroom : 0.0f;
         right = std::isfinite(right) ? right * kHeadroom : 0.0f;
-        // The envelope jumps to any peak at once and falls back slowly, so the gain it gives
-        // keeps every sample at or under the ceiling without pumping between samples.
-        mEnvelope = std::max(std::max(std::fabs(left), std::fabs(right)), mEnvelope * release);
-        if (mEnvelope > kCeiling) {
-            // Held to the ceiling as well: the division can round a hair above it.
-            const float gain = kCeiling / mEnvelope;
-            left = std::clamp(left * gain, -kCeiling, kCeiling);
-            right = std::clamp(right * gain, -kCeiling, kCeiling);
+        const float peak = std::max(std::fabs(left), std::fabs(right));
+        // The oldest frame leaves the ring as this one comes in.
+        const std::size_t oldest = (mRing + 1) % kRing;
+        mDelay[mRing * 2] = left;
+        mDelay[mRing * 2 + 1] = right;
+        mNeed[mRing] = peak > kCeiling ? kCeiling / peak : 1.0f;
+        // Each waiting frame's need, eased in over the frames before it comes out: the gain
+        // reaches it exactly on time and slides there instead of stepping.
+        float gain = 1;
+        for (std::size_t k = 0; k < kRing; ++k) {
+            const float need = mNeed[(oldest + k) % kRing];
+            if (need >= 1) continue;
+            gain = std::min(gain, 1.0f - (1.0f - need) * static_cast<float>(kLookahead - k) /
+                                             static_cast<float>(kLookahead));
         }
+        mGain = std::min(gain, mGain + (1.0f - mGain) * rise);
+        // Held to the ceiling as well: the division can round a hair above it.
+        out[i * 2] = std::clamp(mDelay[oldest * 2] * mGain, -kCeiling, kCeiling);
+        out[i * 2 + 1] = std::clamp(mDelay[oldest * 2 + 1] * mGain, -kCeiling, kCeiling);
+        mRing = (mRing + 1) % kRing;
     }
 }
 
 float Mixer::LimiterGain() const {
-    return mEnvelope > kCeiling ? kCeiling / mEnvelope : 1.0f;
+    return mGain;
 }
 
 std::size_t Mixer::ActiveVoices() const {

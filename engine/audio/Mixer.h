@@ -12,8 +12,9 @@ namespace engine {
 class VorbisStream;
 
 /// Mixes the game's voices into stereo float frames for the sound device. Every voice is mixed
-/// below full scale: the sum is lowered by a fixed headroom and then passes a peak limiter
-/// whose ceiling sits under full scale, so however many loud sounds meet, no sample clips.
+/// below full scale: the sum is lowered by a fixed headroom and then passes a look-ahead peak
+/// limiter whose ceiling sits under full scale, so however many loud sounds meet, no sample
+/// clips.
 /// Streamed clips are decoded as they play and loop without a gap. Not thread-safe: the owner
 /// locks around Submit and Render.
 class Mixer {
@@ -25,6 +26,9 @@ public:
     static constexpr float kCeiling = 0.891f;
     /// How fast the limiter lets go after a peak, in seconds to 1/e.
     static constexpr double kReleaseSeconds = 0.15;
+    /// How far ahead the limiter looks, in frames (1 ms at 48 kHz): the mix comes out this much
+    /// later, and the gain has that long to come down before a peak, rather than jumping on it.
+    static constexpr std::size_t kLookahead = 48;
     /// How far the game's position of a voice and the mixer's may drift apart before the mixer
     /// jumps to the game's.
     static constexpr double kResyncSeconds = 0.2;
@@ -62,8 +66,14 @@ private:
     static bool Frame(Playing& p, std::size_t at, std::size_t after, float& left, float& right);
 
     int mRate;
-    double mRelease;  // the limiter's envelope factor per frame
-    float mEnvelope = 0;  // the limiter's peak memory
+    void Limit(float* out, std::size_t frames);
+
+    double mRelease;  // the limiter's release factor per frame
+    float mGain = 1;  // the limiter's gain now
+    // The frames waiting to come out and the gain each of them needs, in rings of the look-ahead.
+    float mDelay[(kLookahead + 1) * 2] = {};
+    float mNeed[kLookahead + 1] = {};
+    std::size_t mRing = 0;
     bool mPaused = false;
     std::vector<Playing> mPlaying;
     std::vector<Playing> mNext;  // Submit builds the next list here, keeping its room

@@ -5,6 +5,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
+#include "engine/data/DataFiles.h"
+#include "tests/engine/core/TempDir.h"
 
 using namespace engine;
 
@@ -14,6 +16,11 @@ constexpr float kFrame = 1.0f / 60;
 
 class AudioTest : public ::testing::Test {
 protected:
+    // A store of its own: the buses follow the stored volumes, a player's would change them.
+    void SetUp() override { DataFiles::SetDirectory(mData.Path()); }
+    void TearDown() override { DataFiles::SetDirectory(mData.PathOf("unused")); }
+
+    testing_support::TempDir mData;
     Engine engine;
     CaptureSink log;
     ScopedLogSink attach{log};

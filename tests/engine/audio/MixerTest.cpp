@@ -77,8 +77,35 @@ TEST(Mixer, ManyLoudVoicesStayUnderFullScaleAndTheLimiterLetsGo) {
     // The squares have ended; a second later the music is back at its own level.
     const std::vector<float> after = Render(mixer, 1.5);
     EXPECT_NEAR(after.back(), 0.5f * Mixer::kHeadroom, 1e-4f);
-    EXPECT_FLOAT_EQ(mixer.LimiterGain(), 1.0f);
+    EXPECT_NEAR(mixer.LimiterGain(), 1.0f, 1e-3f);
     EXPECT_EQ(mixer.ActiveVoices(), 1u);
+}
+
+// A loud onset does not make the gain jump: it slides down over the look-ahead before the onset
+// comes out, so the quiet sound before it fades a little instead of clicking.
+TEST(Mixer, TheLimiterEasesItsGainDownBeforeAPeak) {
+    Mixer mixer(kRate);
+    const MixVoice base = Voice(1, Constant(0.5f, 2), AudioBus::Music);
+    mixer.Submit({base}, false);
+    std::vector<float> before(2048), onset(2048);
+    mixer.Render(before.data(), 1024);
+    std::vector<MixVoice> loud = {base};
+    for (std::uint64_t id = 2; id <= 4; ++id)
+        loud.push_back(Voice(id, Constant(1, 1), AudioBus::Effects));
+    mixer.Submit(loud, false);
+    mixer.Render(onset.data(), 1024);
+
+    const float quiet = 0.5f * Mixer::kHeadroom;
+    const float need = Mixer::kCeiling / (3.5f * Mixer::kHeadroom);
+    const float step = quiet * (1 - need) / Mixer::kLookahead;
+    EXPECT_FLOAT_EQ(before.back(), quiet);
+    EXPECT_NEAR(onset[0], quiet, step * 1.01f);
+    for (std::size_t i = 1; i < Mixer::kLookahead; ++i) {
+        ASSERT_LE(onset[i * 2], onset[(i - 1) * 2]) << i;
+        ASSERT_NEAR(onset[(i - 1) * 2] - onset[i * 2], step, step * 0.01f) << i;
+    }
+    EXPECT_NEAR(onset[Mixer::kLookahead * 2], Mixer::kCeiling, 1e-5f);
+    EXPECT_LE(Peak(onset), Mixer::kCeiling);
 }
 
 // One voice below the ceiling passes untouched but for the headroom, in both channels; its
@@ -88,13 +115,20 @@ TEST(Mixer, AQuietVoicePassesAtTheHeadroomAndAVolumeChangeRamps) {
     mixer.Submit({Voice(1, Constant(0.8f, 2), AudioBus::Effects, 0.5f, true)}, false);
     std::vector<float> out(2048);
     mixer.Render(out.data(), 1024);
-    for (float s : out) ASSERT_FLOAT_EQ(s, 0.8f * 0.5f * Mixer::kHeadroom);
+    // The limiter's look-ahead holds the first frames back.
+    for (std::size_t i = 0; i < out.size(); ++i)
+        ASSERT_FLOAT_EQ(out[i], i < Mixer::kLookahead * 2 ? 0 : 0.8f * 0.5f * Mixer::kHeadroom)
+            << i;
 
     mixer.Submit({Voice(1, Constant(0.8f, 2), AudioBus::Effects, 0, true)}, false);
-    mixer.Render(out.data(), 1024);
-    EXPECT_NEAR(out[0], 0.8f * 0.5f * Mixer::kHeadroom, 1e-3f);
-    EXPECT_NEAR(out[2046], 0, 1e-3f);
-    for (std::size_t i = 2; i < out.size(); i += 2) ASSERT_LE(out[i], out[i - 2]) << i;
+    std::vector<float> ramp(4096);
+    mixer.Render(ramp.data(), 1024);
+    mixer.Render(ramp.data() + 2048, 1024);
+    const std::size_t begins = Mixer::kLookahead * 2, ends = begins + 2046;
+    EXPECT_FLOAT_EQ(ramp[begins - 2], 0.8f * 0.5f * Mixer::kHeadroom);
+    EXPECT_NEAR(ramp[begins + 1024], 0.8f * 0.5f * Mixer::kHeadroom / 2, 1e-3f);
+    EXPECT_NEAR(ramp[ends], 0, 1e-3f);
+    for (std::size_t i = 2; i < ramp.size(); i += 2) ASSERT_LE(ramp[i], ramp[i - 2]) << i;
     mixer.Render(out.data(), 1024);
     EXPECT_EQ(Peak(out), 0);
 }
@@ -107,7 +141,7 @@ TEST(Mixer, ThePauseHoldsAllButTheInterface) {
                                           Voice(3, Constant(0.4f, 5), AudioBus::Interface)};
     mixer.Submit(voices, true);
     const std::vector<float> paused = Render(mixer, 1);
-    EXPECT_FLOAT_EQ(paused.front(), 0.4f * Mixer::kHeadroom);
+    EXPECT_FLOAT_EQ(paused[Mixer::kLookahead * 2], 0.4f * Mixer::kHeadroom);
     EXPECT_FLOAT_EQ(paused.back(), 0.4f * Mixer::kHeadroom);
 
     // The effect, 0.2 s long, was held a whole second: it still plays all of it.
@@ -152,9 +186,10 @@ TEST(Mixer, StreamedMusicLoopsWithoutAGapAndFollowsAJump) {
     const std::size_t frames = clip->Frames();
     ASSERT_EQ(all.size(), frames * 2);
 
+    // Frame `first` comes out after the limiter's look-ahead.
     auto expectFrom = [&](const std::vector<float>& out, std::size_t first) {
-        for (std::size_t i = 0; i < out.size() / 2; ++i) {
-            const std::size_t f = (first + i) % frames;
+        for (std::size_t i = Mixer::kLookahead; i < out.size() / 2; ++i) {
+            const std::size_t f = (first + i - Mixer::kLookahead) % frames;
             ASSERT_NEAR(out[i * 2], all[f * 2] * Mixer::kHeadroom, 1e-5f) << "frame " << f;
             ASSERT_NEAR(out[i * 2 + 1], all[f * 2 + 1] * Mixer::kHeadroom, 1e-5f) << "frame " << f;
         }

@@ -11,10 +11,12 @@
 #include "engine/core/SceneObject.h"
 #include "engine/data/SceneManager.h"
 #include "engine/input/TouchInput.h"
+#include "engine/ui/Button.h"
 #include "engine/vehicles/CarController.h"
 #include "game/combat/TPUserControl.h"
 #include "game/framework/GameManager.h"
 #include "game/framework/Orvan_GameController.h"
+#include "game/player/TransformManager.h"
 #include "tests/game/framework/TestSupport.h"
 
 namespace {
@@ -108,6 +110,26 @@ TEST_F(ShippedSound, TheTrucksEngineFollowsItsSpeed) {
     EXPECT_GT(std::abs(truck->ForwardSpeed()), 5);
     EXPECT_GT(sound->pitch, idlePitch + 0.2f);
     EXPECT_GT(sound->volume, idleVolume + 0.1f);
+}
+
+// The change to the truck sounds over its 2.5 s and no longer once it is over.
+TEST_F(ShippedSound, TheChangeToTheTruckSoundsWhileItPlays) {
+    Start(1);
+    TransformManager* manager = mEngine->ActiveScene().FindComponent<TransformManager>();
+    ASSERT_NE(manager, nullptr);
+    engine::SceneObject* toTruck = manager->ToMonsterTruckButton.Get();
+    ASSERT_NE(toTruck, nullptr);
+    engine::Button* button = toTruck->GetComponent<engine::Button>();
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(Voice("audio/kits/transform"), nullptr);
+    ASSERT_TRUE(button->Press()) << button->WhyNotPressable();
+    mEngine->StepSeconds(0.5, kFrame);
+    const engine::AudioVoiceInfo* change = Voice("audio/kits/transform");
+    ASSERT_NE(change, nullptr);
+    EXPECT_NEAR(change->length, 2.5, 1e-3);
+    mEngine->StepSeconds(2.5, kFrame);
+    EXPECT_EQ(Voice("audio/kits/transform"), nullptr);
+    EXPECT_TRUE(mLog.Texts(engine::LogLevel::Error).empty());
 }
 
 }  // namespace

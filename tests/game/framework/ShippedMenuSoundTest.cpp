@@ -62,4 +62,31 @@ TEST_F(ShippedMenuSound, TheMusicPlaysOnFromMenuToMenuAndEveryButtonClicks) {
     EXPECT_TRUE(mLog.Texts(engine::LogLevel::Error).empty());
 }
 
+// Buttons a screen makes for itself as it starts (the level selection's) click like the rest.
+TEST_F(ShippedMenuSound, EveryButtonOfEveryMenuScreenClicks) {
+    for (const char* name : {"Consent", "MainMenu", "PlayerSelection", "LevelSelection"}) {
+        SCOPED_TRACE(name);
+        engine::Engine engine;
+        auto scene = engine::SceneManager::ReadBuildScene(engine::SceneManager::BuildIndexOf(name));
+        ASSERT_TRUE(scene.Ok()) << scene.Error();
+        engine.SetActiveScene(std::move(scene.Value()));
+        engine.StepFrames(3, kFrame);
+        const auto clicks = [] {
+            int n = 0;
+            for (const engine::AudioVoiceInfo& v : engine::AudioService::Get()->Voices())
+                n += v.clip == "audio/ui/click";
+            return n;
+        };
+        int buttons = 0;
+        for (engine::Button* b : engine.ActiveScene().FindComponents<engine::Button>()) {
+            if (!b->CanPress()) continue;
+            ++buttons;
+            const int before = clicks();
+            b->Press();
+            EXPECT_EQ(clicks(), before + 1) << b->Object().Path() << " does not click";
+        }
+        EXPECT_GT(buttons, 0);
+    }
+}
+
 }  // namespace
