@@ -18,6 +18,8 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorController.h"
+#include "engine/model/Model.h"
+#include "engine/model/ModelRenderer.h"
 #include "engine/core/Arg.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Engine.h"
@@ -147,6 +149,36 @@ TEST_F(ContentCheck, EveryBuildSceneAndPrefabLoadsWithoutAWarning) {
         // Unresolved references fail the load; empty required ones are error lines.
         EXPECT_EQ(l.problems, std::vector<std::string>{});
     }
+}
+
+// Every model a scene or prefab draws reads whole, and every clip its states are bound to is in
+// it; a failure names the object and the file.
+TEST_F(ContentCheck, EveryModelAndClipTheContentNamesLoads) {
+    int models = 0, skinned = 0;
+    ForEachObject([&](const std::string& where, SceneObject& o) {
+        for (ModelRenderer* r : o.GetComponents<ModelRenderer>()) {
+            if (r->model.empty()) continue;
+            SCOPED_TRACE(where + ", object \"" + o.Name() + "\"");
+            auto model = Model::Load(r->model);
+            ASSERT_TRUE(model.Ok()) << model.Error();
+            ++models;
+            const Animator* animator = o.GetComponentInParent<Animator>();
+            const AnimatorController* controller = nullptr;
+            if (animator && !animator->controller.empty()) {
+                auto loaded = AnimatorController::Load(animator->controller);
+                ASSERT_TRUE(loaded.Ok()) << loaded.Error();
+                controller = loaded.Value().get();
+            }
+            auto binding = BindClips(*model.Value(), controller, r->clips);
+            EXPECT_TRUE(binding.Ok()) << r->model << ": " << binding.Error();
+            if (model.Value()->Skinned()) {
+                ++skinned;
+                EXPECT_FALSE(r->clips.empty()) << r->model << " is skinned but plays no clip";
+            }
+        }
+    });
+    EXPECT_GT(models, 0);
+    EXPECT_GT(skinned, 0);
 }
 
 // ---- event lists: button presses and configured calls --------------------------------------
