@@ -1,6 +1,7 @@
 #include "engine/render/SceneRenderer.h"
 
 #include <epoxy/gl.h>
+#include <stb/stb_image.h>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,8 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/data/Content.h"
+#include "engine/data/DataFiles.h"
 #include "engine/fx/ParticleEffect.h"
 #include "engine/model/ModelRenderer.h"
 #include "engine/physics/MeshCollider.h"
@@ -89,8 +92,22 @@ vec3 Shade(vec3 albedo, vec3 normal) {
 }
 )";
 
+// A textured shape takes its picture along the two world axes its face lies across. The picture
+// is scaled to an average brightness of one, so the shape's colour keeps its tone and the
+// texture adds the detail.
 const char* kShapeFragment = R"(
-void main() { oColor = vec4(Shade(vColor.rgb, vNormal), vColor.a); }
+uniform sampler2D uAlbedo;
+uniform float uTile;
+uniform float uDetail;
+void main() {
+    vec3 albedo = vColor.rgb;
+    if (uTile > 0.0) {
+        vec3 a = abs(vNormal);
+        vec2 uv = a.y >= max(a.x, a.z) ? vWorld.xz : (a.x >= a.z ? vWorld.zy : vWorld.xy);
+        albedo *= texture(uAlbedo, uv / uTile).rgb * uDetail;
+    }
+    oColor = vec4(Shade(albedo, vNormal), vColor.a);
+}
 )";
 
 // Models: up to four joints per vertex, their matrices read from one row of the bone texture
@@ -206,12 +223,18 @@ uniform vec3 uHorizon;
 uniform vec3 uBelow;
 uniform vec3 uTowardSun;
 uniform vec3 uSun;
+uniform samplerCube uSkyBox;
+uniform float uHasSkyBox;
 out vec4 oColor;
 void main() {
     vec3 d = normalize(vDirection);
     vec3 color = d.y >= 0.0 ? mix(uHorizon, uTop, pow(d.y, 0.6))
                             : mix(uHorizon, uBelow, min(-d.y * 4.0, 1.0));
     color += uSun * pow(max(dot(d, uTowardSun), 0.0), 400.0);
+    // The pictured sky melts into the fog colour toward the horizon, where the ground's fog
+    // meets it.
+    if (uHasSkyBox > 0.0)
+        color = mix(texture(uSkyBox, d).rgb, uHorizon, 0.35 * (1.0 - min(abs(d.y) * 3.0, 1.0)));
     oColor = vec4(color, 1.0);
 }
 )";
@@ -410,18 +433,19 @@ void CollectShapes(const Scene& scene, const Camera* camera, std::vector<ShapeIn
         const Mat4 placed = glm::translate(r.Object().LocalToWorld(), r.center);
         const Vec3 s = r.size;
         if (r.shape != RenderShape::Capsule) {
-            out.push_back({r.shape, glm::scale(placed, s), r.color});
+            out.push_back({r.shape, glm::scale(placed, s), r.color, &r.texture, r.textureTile});
             continue;
         }
         // The ends are half spheres of the capsule's diameter; the middle is what is left.
         const float diameter = std::max(s.x, s.z);
         const float middle = std::max(s.y - diameter, 0.0f);
-        out.push_back({RenderShape::Cylinder, glm::scale(placed, Vec3(s.x, middle, s.z)), r.color});
+        out.push_back({RenderShape::Cylinder, glm::scale(placed, Vec3(s.x, middle, s.z)), r.color,
+                       &r.texture, r.textureTile});
         for (const float end : {-0.5f, 0.5f})
             out.push_back({RenderShape::Sphere,
                            glm::scale(glm::translate(placed, Vec3(0, end * middle, 0)),
                                       Vec3(s.x, diameter, s.z)),
-                           r.color});
+                           r.color, &r.texture, r.textureTile});
     }
 }
 
@@ -524,6 +548,49 @@ constexpr int kBoneRows = 512;
 
 struct SceneRenderer::Impl {
     GLuint modelProgram = 0, modelDepthProgram = 0, boneTexture = 0, whiteTexture = 0;
+    GLuint skyBox = 0;
+    std::string skyBoxName;  // what skyBox holds; a failed load keeps the name and no box
+
+    // The six faces "<name>_ft.jpg" (toward +z), "_bk", "_rt" (+x), "_lf", "_up" and "_dn".
+    void LoadSkyBox(const std::string& name) {
+        if (name == skyBoxName) return;
+        skyBoxName = name;
+        if (skyBox) glDeleteTextures(1, &skyBox);
+        skyBox = 0;
+        if (name.empty()) return;
+        const std::pair<const char*, GLenum> faces[] = {
+            {"rt", GL_TEXTURE_CUBE_MAP_POSITIVE_X}, {"lf", GL_TEXTURE_CUBE_MAP_NEGATIVE_X},
+            {"up", GL_TEXTURE_CUBE_MAP_POSITIVE_Y}, {"dn", GL_TEXTURE_CUBE_MAP_NEGATIVE_Y},
+            {"ft", GL_TEXTURE_CUBE_MAP_POSITIVE_Z}, {"bk", GL_TEXTURE_CUBE_MAP_NEGATIVE_Z}};
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
+        for (const auto& [suffix, face] : faces) {
+            const std::string path = name + "_" + suffix + ".jpg";
+            auto bytes = Content::IsPlainName(path)
+                             ? ReadTextFile(Content::PathOf(path))
+                             : Result<std::string>::Failure("not a plain name");
+            int w = 0, h = 0, n = 0;
+            stbi_uc* pixels =
+                bytes ? stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes->data()),
+                                              static_cast<int>(bytes->size()), &w, &h, &n, 4)
+                      : nullptr;
+            if (!pixels) {
+                Log::Error("renderer: sky picture \"" + path + "\" cannot be read: " +
+                           (bytes ? std::string(stbi_failure_reason()) : bytes.Error()));
+                glDeleteTextures(1, &texture);
+                return;
+            }
+            glTexImage2D(face, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+            stbi_image_free(pixels);
+        }
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+        skyBox = texture;
+    }
     std::unordered_map<const Model*, GpuModel> models;
     std::vector<float> bones;  // this frame's rows
     int boneRowsUsed = 0;
@@ -661,6 +728,66 @@ struct SceneRenderer::Impl {
 
     std::vector<ShapeInstance> collected;
     std::array<std::vector<InstanceData>, 4> opaque, transparent;
+    // Opaque textured shapes, one list per shape, picture and tile; emptied lists are kept.
+    struct TexturedList {
+        int mesh = 0;
+        GLuint texture = 0;
+        float tile = 4;
+        std::vector<InstanceData> list;
+    };
+    std::vector<TexturedList> textured;
+    struct LoadedTexture {
+        GLuint texture = 0;
+        float detail = 1;  // one over the picture's mean brightness
+    };
+    std::unordered_map<std::string, LoadedTexture> textures;  // by content path
+    std::unordered_map<GLuint, float> detail;
+
+    // A texture from the content, loaded once with its mipmaps; a missing one is one error line
+    // and draws white.
+    GLuint Texture(const std::string& path) {
+        if (auto it = textures.find(path); it != textures.end()) return it->second.texture;
+        GLuint texture = whiteTexture;
+        float brightness = 1;
+        auto bytes = Content::IsPlainName(path) ? ReadTextFile(Content::PathOf(path))
+                                                : Result<std::string>::Failure("not a plain name");
+        int w = 0, h = 0, n = 0;
+        stbi_uc* pixels =
+            bytes ? stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes->data()),
+                                          static_cast<int>(bytes->size()), &w, &h, &n, 4)
+                  : nullptr;
+        if (!pixels) {
+            Log::Error("renderer: texture \"" + path + "\" cannot be read: " +
+                       (bytes ? std::string(stbi_failure_reason()) : bytes.Error()));
+        } else {
+            glGenTextures(1, &texture);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+            glGenerateMipmap(GL_TEXTURE_2D);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+            double sum = 0;
+            const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+            for (std::size_t p = 0; p < count; ++p)
+                sum += 0.2126 * pixels[p * 4] + 0.7152 * pixels[p * 4 + 1] +
+                       0.0722 * pixels[p * 4 + 2];
+            brightness = std::max(
+                static_cast<float>(sum / (255.0 * std::max<std::size_t>(count, 1))), 0.05f);
+            stbi_image_free(pixels);
+        }
+        textures.emplace(path, LoadedTexture{texture, 1 / brightness});
+        detail[texture] = 1 / brightness;
+        return texture;
+    }
+
+    std::vector<InstanceData>& TexturedFor(int mesh, GLuint texture, float tile) {
+        for (TexturedList& t : textured)
+            if (t.mesh == mesh && t.texture == texture && t.tile == tile) return t.list;
+        textured.push_back({mesh, texture, tile, {}});
+        return textured.back().list;
+    }
     std::vector<float> particleData;
 
     void DrawInstances(GpuMesh& mesh, const std::vector<InstanceData>& data, FrameStats& stats) {
@@ -821,9 +948,12 @@ SceneRenderer::~SceneRenderer() {
     for (GpuMesh& mesh : m.shapes) Release(mesh);
     for (auto& [key, cached] : m.meshes) Release(cached.mesh);
     for (auto& [key, gpu] : m.models) ReleaseModel(gpu);
+    for (auto& [key, texture] : m.textures)
+        if (texture.texture != m.whiteTexture) glDeleteTextures(1, &texture.texture);
     glDeleteProgram(m.modelProgram);
     glDeleteProgram(m.modelDepthProgram);
     glDeleteTextures(1, &m.boneTexture);
+    if (m.skyBox) glDeleteTextures(1, &m.skyBox);
     glDeleteTextures(1, &m.whiteTexture);
     glDeleteProgram(m.shapeProgram);
     glDeleteProgram(m.depthProgram);
@@ -873,6 +1003,12 @@ FrameStats SceneRenderer::Draw(const Scene& scene, int width, int height) {
     SetColor(m.skyProgram, "uBelow", light.skyHorizon);
     SetVec3(m.skyProgram, "uTowardSun", light.towardSun);
     SetColor(m.skyProgram, "uSun", light.sun);
+    m.LoadSkyBox(light.skyBox);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, m.skyBox);
+    glUniform1i(glGetUniformLocation(m.skyProgram, "uSkyBox"), 3);
+    glUniform1f(glGetUniformLocation(m.skyProgram, "uHasSkyBox"), m.skyBox ? 1.0f : 0.0f);
+    glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(m.emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
@@ -883,6 +1019,7 @@ FrameStats SceneRenderer::Draw(const Scene& scene, int width, int height) {
     CollectShapes(scene, nullptr, m.collected);
     for (auto& list : m.opaque) list.clear();
     for (auto& list : m.transparent) list.clear();
+    for (auto& t : m.textured) t.list.clear();
     std::array<std::vector<InstanceData>, 4> casters;
     const Camera::ViewBounds bounds = camera->Bounds();
     for (const ShapeInstance& s : m.collected) {
@@ -895,7 +1032,10 @@ FrameStats SceneRenderer::Draw(const Scene& scene, int width, int height) {
             0.87f * glm::length(Vec3(glm::length(Vec3(s.model[0])), glm::length(Vec3(s.model[1])),
                                      glm::length(Vec3(s.model[2]))));
         if (!bounds.SeesSphere(center, radius)) continue;
-        (s.color.a >= 1 ? m.opaque : m.transparent)[index].push_back(d);
+        if (s.color.a >= 1 && s.texture && !s.texture->empty() && s.textureTile > 0)
+            m.TexturedFor(index, m.Texture(*s.texture), s.textureTile).push_back(d);
+        else
+            (s.color.a >= 1 ? m.opaque : m.transparent)[index].push_back(d);
         ++stats.instances;
     }
     m.RefreshMeshes(scene);
@@ -943,11 +1083,28 @@ FrameStats SceneRenderer::Draw(const Scene& scene, int width, int height) {
     // The mirrored view turns outward faces clockwise on screen.
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);
+    const GLint tile = glGetUniformLocation(m.shapeProgram, "uTile");
+    glUniform1f(tile, 0);
+    glUniform1i(glGetUniformLocation(m.shapeProgram, "uAlbedo"), 2);
     for (int i = 0; i < 4; ++i) {
         if (i == 3) glDisable(GL_CULL_FACE);  // a plane is seen from both sides
         m.DrawInstances(m.shapes[i], m.opaque[i], stats);
     }
     m.DrawMeshes(stats);
+    glActiveTexture(GL_TEXTURE2);
+    for (const auto& t : m.textured) {
+        if (t.list.empty()) continue;
+        if (t.mesh == 3)
+            glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_CULL_FACE);
+        glBindTexture(GL_TEXTURE_2D, t.texture);
+        glUniform1f(tile, t.tile);
+        glUniform1f(glGetUniformLocation(m.shapeProgram, "uDetail"), m.detail[t.texture]);
+        m.DrawInstances(m.shapes[t.mesh], t.list, stats);
+    }
+    glUniform1f(tile, 0);
+    glActiveTexture(GL_TEXTURE0);
     // Models may be open or double-sided: both faces are drawn.
     glDisable(GL_CULL_FACE);
     glUseProgram(m.modelProgram);
