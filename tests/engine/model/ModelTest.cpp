@@ -14,6 +14,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/Content.h"
+#include "engine/model/ChangeRig.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelRenderer.h"
 
@@ -322,6 +323,66 @@ TEST_F(ModelTest, TheShippedModelsRead) {
                 EXPECT_GT(m.images[mat.image].width, 0) << file;
             }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The change of body runs on the rig's animator: the old look goes as the new one comes, and
+// the way back plays the same backwards.
+TEST_F(ModelTest, AChangeRigFoldsOneLookIntoTheOtherOverTheChangingState) {
+    auto controller = engine::AnimatorController::FromJson(
+        engine::Json::parse(R"({"parameters": [{"name": "ToCar", "type": "trigger"},
+                                               {"name": "ToRobot", "type": "trigger"}],
+            "layers": [{"name": "Base", "defaultState": "Idle", "states": [
+              {"name": "Idle", "length": 1},
+              {"name": "Folding", "length": 2.5},
+              {"name": "Unfolding", "length": 2.5}],
+              "transitions": [
+                {"from": "Idle", "to": "Folding", "conditions": [{"parameter": "ToCar", "mode": "if"}]},
+                {"from": "Folding", "to": "Unfolding", "conditions": [{"parameter": "ToRobot", "mode": "if"}]}]}]})"),
+        "rig");
+    ASSERT_TRUE(controller.Ok()) << controller.Error();
+    engine::Scene& scene = engine.ActiveScene();
+    engine::SceneObject& rig = scene.CreateObject("Rig");
+    auto& animator = rig.AddComponent<engine::Animator>();
+    animator.SetController(controller.Value());
+    engine::SceneObject& robot = scene.CreateObject("Robot");
+    engine::SceneObject& truck = scene.CreateObject("Truck");
+    engine::SceneObject& plate = scene.CreateObject("Plate");
+    robot.SetParent(&rig);
+    truck.SetParent(&rig);
+    plate.SetParent(&rig);
+    plate.SetLocalPosition(engine::Vec3(0, 0, 1));
+    auto& change = rig.AddComponent<engine::ChangeRig>();
+    change.before = engine::Ref<engine::SceneObject>(&robot);
+    change.after = engine::Ref<engine::SceneObject>(&truck);
+    change.plates = {engine::Ref<engine::SceneObject>(&plate)};
+
+    engine.StepFrames(10, 1.0f / 60);
+    EXPECT_EQ(change.Progress(), -1);
+    EXPECT_EQ(robot.LocalScale(), engine::Vec3(1));  // left alone outside a change
+
+    animator.SetTrigger("ToCar");
+    engine.StepFrames(75, 1.0f / 60);  // about halfway through the 2.5 s
+    const float half = change.Progress();
+    EXPECT_NEAR(half, 0.5f, 0.03f);
+    EXPECT_LT(robot.LocalScale().x, 0.5f);
+    EXPECT_GT(robot.LocalScale().x, 0.0f);
+    EXPECT_LT(truck.LocalScale().x, 0.5f);
+    EXPECT_GT(engine::EulerAngles(plate.LocalRotation()).x, change.plateAngle + 20);  // closing
+
+    engine.StepFrames(90, 1.0f / 60);  // past the end: the truck is whole, the robot gone
+    EXPECT_FLOAT_EQ(change.Progress(), 1);
+    EXPECT_NEAR(truck.LocalScale().x, 1, 1e-5);
+    EXPECT_LT(robot.LocalScale().x, 0.01f);
+    EXPECT_NEAR(engine::EulerAngles(plate.LocalRotation()).x, change.plateAngle, 0.5f);
+
+    animator.SetTrigger("ToRobot");
+    engine.StepFrames(2, 1.0f / 60);  // the way back starts where the fold ended
+    EXPECT_GT(change.Progress(), 0.95f);
+    EXPECT_GT(truck.LocalScale().x, 0.95f);
 }
 
 }  // namespace
