@@ -514,12 +514,40 @@ Result<std::shared_ptr<const Model>> Model::Load(std::string_view relativePath) 
 }
 
 void SamplePose(const Model& model, const ClipWeight* clips, std::size_t count, ModelPose& pose) {
+    SampleLocalPose(model, clips, count, pose);
+    FinishPose(model, pose);
+}
+
+void OverlayPose(const ModelPose& over, const std::vector<bool>& mask, float weight,
+                 ModelPose& pose) {
+    const float w = std::clamp(weight, 0.0f, 1.0f);
+    if (w <= 0) return;
+    const std::size_t n = std::min({mask.size(), pose.translation.size(), over.translation.size()});
+    for (std::size_t j = 0; j < n; ++j) {
+        if (!mask[j]) continue;
+        pose.translation[j] = glm::mix(pose.translation[j], over.translation[j], w);
+        pose.scale[j] = glm::mix(pose.scale[j], over.scale[j], w);
+        pose.rotation[j] = glm::slerp(pose.rotation[j], over.rotation[j], w);
+    }
+}
+
+std::vector<bool> JointsBelow(const Model& model, std::string_view joint) {
+    std::vector<bool> mask(model.joints.size(), false);
+    // Parents come first, so one pass marks every descendant.
+    for (std::size_t j = 0; j < model.joints.size(); ++j) {
+        const int parent = model.joints[j].parent;
+        mask[j] = model.joints[j].name == joint ||
+                  (parent >= 0 && mask[static_cast<std::size_t>(parent)]);
+    }
+    return mask;
+}
+
+void SampleLocalPose(const Model& model, const ClipWeight* clips, std::size_t count,
+                     ModelPose& pose) {
     const std::size_t n = model.joints.size();
     pose.translation.resize(n);
     pose.rotation.resize(n);
     pose.scale.resize(n);
-    pose.world.resize(n);
-    pose.skin.resize(n);
     float total = 0;
     for (std::size_t c = 0; c < count; ++c) total += std::max(clips[c].weight, 0.0f);
     for (std::size_t j = 0; j < n; ++j) {
@@ -585,7 +613,16 @@ void SamplePose(const Model& model, const ClipWeight* clips, std::size_t count, 
             if (clips[c].weight > 0) add(clips[c].clip, clips[c].time, clips[c].weight / total);
     for (std::size_t j = 0; j < n; ++j) {
         const float len = glm::length(pose.rotation[j]);
-        const Quat q = len > 0 ? pose.rotation[j] / len : Quat(1, 0, 0, 0);
+        pose.rotation[j] = len > 0 ? pose.rotation[j] / len : Quat(1, 0, 0, 0);
+    }
+}
+
+void FinishPose(const Model& model, ModelPose& pose) {
+    const std::size_t n = model.joints.size();
+    pose.world.resize(n);
+    pose.skin.resize(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        const Quat& q = pose.rotation[j];
         const Mat4 local = glm::scale(
             glm::translate(Mat4(1), pose.translation[j]) * glm::mat4_cast(q), pose.scale[j]);
         const int parent = model.joints[j].parent;

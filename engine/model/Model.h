@@ -123,5 +123,16 @@ struct ModelPose {
 /// Blends the weighted clips into `pose` and works out its joint matrices. Allocates only the
 /// first time a pose is used for a model (or a bigger one).
 void SamplePose(const Model& model, const ClipWeight* clips, std::size_t count, ModelPose& pose);
+/// Only the blend of the joints' local placements (no joint matrices).
+void SampleLocalPose(const Model& model, const ClipWeight* clips, std::size_t count,
+                     ModelPose& pose);
+/// Moves the local placements of the joints `mask` marks `weight` of the way toward `over`'s
+/// (a layer played over part of the body).
+void OverlayPose(const ModelPose& over, const std::vector<bool>& mask, float weight,
+                 ModelPose& pose);
+/// The joint matrices of the local placements.
+void FinishPose(const Model& model, ModelPose& pose);
+/// Marks `joint` and every joint below it; all false when there is no such joint.
+std::vector<bool> JointsBelow(const Model& model, std::string_view joint);
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/model/ModelRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -19,14 +20,19 @@ const bool kRegistered = Registry::Component<ModelRenderer>("ModelRenderer")
                              .Field("turn", &ModelRenderer::turn)
                              .Field("scale", &ModelRenderer::scale)
                              .Field("clips", &ModelRenderer::clips)
+                             .Field("overClips", &ModelRenderer::overClips)
+                             .Field("overJoint", &ModelRenderer::overJoint)
                              .Field("hideShapes", &ModelRenderer::hideShapes);
 }  // namespace
 
 Result<ClipBinding> BindClips(const Model& model, const AnimatorController* controller,
-                              const std::vector<std::string>& entries) {
+                              const std::vector<std::string>& entries, int layerIndex) {
     ClipBinding binding;
     const LayerDef* layer =
-        controller && !controller->Layers().empty() ? &controller->Layers()[0] : nullptr;
+        controller && layerIndex >= 0 &&
+                static_cast<std::size_t>(layerIndex) < controller->Layers().size()
+            ? &controller->Layers()[static_cast<std::size_t>(layerIndex)]
+            : nullptr;
     if (layer) {
         binding.states.resize(layer->states.size());
         for (std::size_t s = 0; s < layer->states.size(); ++s)
@@ -57,7 +63,8 @@ Result<ClipBinding> BindClips(const Model& model, const AnimatorController* cont
             binding.idle = found[0];
             continue;
         }
-        if (!layer) return fail("no animator controller to bind states of");
+        if (!layer)
+            return fail("no animator layer " + std::to_string(layerIndex) + " to bind states of");
         int index = -1;
         for (std::size_t s = 0; s < layer->states.size(); ++s)
             if (layer->states[s].name == state) index = static_cast<int>(s);
@@ -101,9 +108,40 @@ void ModelRenderer::Bind() {
     if (!binding.Ok()) {
         Log::Error("ModelRenderer on \"" + Object().Name() + "\": " + binding.Error());
         mBinding = {};
+    } else {
+        mBinding = std::move(binding.Value());
+    }
+    mOverBinding = {};
+    mOverMask.clear();
+    if (overClips.empty() || !controller) return;
+    auto over = BindClips(*mModel, controller, overClips, 1);
+    mOverMask = JointsBelow(*mModel, overJoint);
+    if (!over.Ok() || std::find(mOverMask.begin(), mOverMask.end(), true) == mOverMask.end()) {
+        Log::Error("ModelRenderer on \"" + Object().Name() + "\": " +
+                   (over.Ok() ? "the model " + model + " has no joint \"" + overJoint + "\""
+                              : over.Error()));
+        mOverMask.clear();
         return;
     }
-    mBinding = std::move(binding.Value());
+    mOverBinding = std::move(over.Value());
+}
+
+void ModelRenderer::Weigh(const Animator& animator, int layer, const ClipBinding& binding,
+                          std::vector<ClipWeight>& out, float& bound) {
+    out.clear();
+    bound = 0;
+    animator.PlayingClips(layer, mPlaying);
+    for (const PlayingClip& p : mPlaying) {
+        if (p.state < 0 || static_cast<std::size_t>(p.state) >= binding.states.size()) continue;
+        const std::vector<int>& slots = binding.states[static_cast<std::size_t>(p.state)];
+        const int clip = static_cast<std::size_t>(p.clip) < slots.size() ? slots[p.clip] : -1;
+        if (clip >= 0) bound += p.weight;
+        const float length = clip >= 0 ? mModel->clips[clip].length : 0;
+        // The state's own length sets the pace; the clip is stretched over one pass.
+        const float pass = p.loop ? p.normalizedTime - std::floor(p.normalizedTime)
+                                  : std::min(p.normalizedTime, 1.0f);
+        out.push_back({clip, pass * length, p.weight});
+    }
 }
 
 void ModelRenderer::SamplePoseNow() {
@@ -111,26 +149,27 @@ void ModelRenderer::SamplePoseNow() {
     Bind();
     mWeights.clear();
     const Animator* animator = Object().GetComponentInParent<Animator>();
-    if (animator && animator->Controller() && animator->IsActiveAndEnabled()) {
-        animator->PlayingClips(0, mPlaying);
-        for (const PlayingClip& p : mPlaying) {
-            if (p.state < 0 || static_cast<std::size_t>(p.state) >= mBinding.states.size())
-                continue;
-            const std::vector<int>& slots = mBinding.states[static_cast<std::size_t>(p.state)];
-            const int clip = static_cast<std::size_t>(p.clip) < slots.size() ? slots[p.clip] : -1;
-            const float length = clip >= 0 ? mModel->clips[clip].length : 0;
-            // The state's own length sets the pace; the clip is stretched over one pass.
-            const float pass = p.loop ? p.normalizedTime - std::floor(p.normalizedTime)
-                                      : std::min(p.normalizedTime, 1.0f);
-            mWeights.push_back({clip, pass * length, p.weight});
-        }
+    const bool animated = animator && animator->Controller() && animator->IsActiveAndEnabled();
+    float bound = 0;
+    if (animated) {
+        Weigh(*animator, 0, mBinding, mWeights, bound);
     } else if (mBinding.idle >= 0) {
         const float length = mModel->clips[mBinding.idle].length;
         const float t =
             length > 0 ? static_cast<float>(std::fmod(Time::UnscaledNow(), double(length))) : 0;
         mWeights.push_back({mBinding.idle, t, 1});
     }
-    SamplePose(*mModel, mWeights.data(), mWeights.size(), mPose);
+    SampleLocalPose(*mModel, mWeights.data(), mWeights.size(), mPose);
+    if (animated && !mOverMask.empty()) {
+        Weigh(*animator, 1, mOverBinding, mWeights, bound);
+        // Unbound states of the layer leave the body to the first layer.
+        std::erase_if(mWeights, [](const ClipWeight& w) { return w.clip < 0; });
+        if (bound > 0) {
+            SampleLocalPose(*mModel, mWeights.data(), mWeights.size(), mOverPose);
+            OverlayPose(mOverPose, mOverMask, bound, mPose);
+        }
+    }
+    FinishPose(*mModel, mPose);
 }
 
 const std::vector<Mat4>* ModelRenderer::Skin() {

@@ -14,7 +14,7 @@ namespace engine {
 
 class AnimatorController;
 
-/// Which model clips each state of an animator's first layer plays: per state, one clip index
+/// Which model clips each state of an animator's layer plays: per state, one clip index
 /// per clip of the state (a blend's in its order), -1 where the state shows the rest pose.
 struct ClipBinding {
     std::vector<std::vector<int>> states;  ///< by state index
@@ -25,7 +25,7 @@ struct ClipBinding {
 /// per blend clip, in the blend's order), and "=clip" for the clip played without an animator.
 /// Fails naming the entry when a state or clip is not there or a blend gets the wrong count.
 Result<ClipBinding> BindClips(const Model& model, const AnimatorController* controller,
-                              const std::vector<std::string>& entries);
+                              const std::vector<std::string>& entries, int layer = 0);
 
 /// Draws a glTF model on its object, placed by `offset`, `turn` and `scale` inside it. A skinned
 /// model follows the Animator on its object or the nearest above it: each state plays the
@@ -44,8 +44,14 @@ public:
     Vec3 offset{0};  ///< of the model in the object, local units
     Vec3 turn{0};  ///< Euler angles in degrees (x, y, z) of the model in the object
     float scale = 1;  ///< of the model in the object
-    /// Clip per animator state (see BindClips).
+    /// Clip per state of the animator's first layer (see BindClips).
     std::vector<std::string> clips;
+    /// Clip per state of the animator's second layer, played over `overJoint` and the joints
+    /// below it (aiming over walking) by that layer's share of bound states; a state left out
+    /// leaves the first layer's pose.
+    std::vector<std::string> overClips;
+    /// The joint whose part of the skeleton the second layer moves.
+    std::string overJoint;
     /// Whether the object's primitive shapes give way to the model.
     bool hideShapes = true;
 
@@ -65,12 +71,18 @@ public:
 
 private:
     void Bind();
+    /// The clips a layer plays, as model clips and times; `bound` gets the share of bound ones.
+    void Weigh(const Animator& animator, int layer, const ClipBinding& binding,
+               std::vector<ClipWeight>& out, float& bound);
 
     std::shared_ptr<const Model> mModel;
     const AnimatorController* mBoundTo = nullptr;
     bool mBound = false;
     ClipBinding mBinding;
+    ClipBinding mOverBinding;
+    std::vector<bool> mOverMask;
     ModelPose mPose;
+    ModelPose mOverPose;
     std::vector<PlayingClip> mPlaying;
     std::vector<ClipWeight> mWeights;
     std::uint64_t mSampledFrame = ~std::uint64_t{0};

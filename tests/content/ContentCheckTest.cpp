@@ -172,6 +172,13 @@ TEST_F(ContentCheck, EveryModelAndClipTheContentNamesLoads) {
             }
             auto binding = BindClips(*model.Value(), controller, r->clips);
             EXPECT_TRUE(binding.Ok()) << r->model << ": " << binding.Error();
+            if (!r->overClips.empty()) {
+                auto over = BindClips(*model.Value(), controller, r->overClips, 1);
+                EXPECT_TRUE(over.Ok()) << r->model << ": " << over.Error();
+                const std::vector<bool> part = JointsBelow(*model.Value(), r->overJoint);
+                EXPECT_NE(std::find(part.begin(), part.end(), true), part.end())
+                    << r->model << " has no joint \"" << r->overJoint << "\"";
+            }
             if (model.Value()->Skinned()) {
                 ++skinned;
                 EXPECT_FALSE(r->clips.empty()) << r->model << " is skinned but plays no clip";
