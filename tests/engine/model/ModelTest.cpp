@@ -173,6 +173,32 @@ TEST_F(ModelTest, AFileReadsItsSkeletonParentsFirstAndSamplesItsClips) {
     EXPECT_NEAR(blended.y, 1 + std::sqrt(0.5f), 1e-4);
 }
 
+// A layer over part of the body moves only the joints below the one it names, by its share.
+TEST_F(ModelTest, AnOverlayMovesOnlyThePartBelowItsJoint) {
+    auto model = engine::Model::FromGlb(Fixture().Glb(), "arm.glb");
+    ASSERT_TRUE(model.Ok()) << model.Error();
+    const engine::Model& m = *model.Value();
+    EXPECT_EQ(engine::JointsBelow(m, "Upper"), (std::vector<bool>{true, true}));
+    EXPECT_EQ(engine::JointsBelow(m, "Lower"), (std::vector<bool>{false, true}));
+    EXPECT_EQ(engine::JointsBelow(m, "Tail"), (std::vector<bool>{false, false}));
+
+    engine::ModelPose base, over;
+    engine::SampleLocalPose(m, nullptr, 0, base);
+    const engine::ClipWeight quarter{1, 0, 1};
+    engine::SampleLocalPose(m, &quarter, 1, over);
+    engine::OverlayPose(over, engine::JointsBelow(m, "Lower"), 0.5f, base);
+    engine::FinishPose(m, base);
+    // Half of the quarter turn: 45 degrees at the lower joint.
+    const engine::Vec3 tip = Skinned(m, base, 2);
+    EXPECT_NEAR(tip.x, -std::sqrt(0.5f), 1e-4);
+    EXPECT_NEAR(tip.y, 1 + std::sqrt(0.5f), 1e-4);
+    // A mask without the joint leaves it alone, whatever the weight.
+    engine::SampleLocalPose(m, nullptr, 0, base);
+    engine::OverlayPose(over, engine::JointsBelow(m, "Tail"), 1, base);
+    engine::FinishPose(m, base);
+    EXPECT_NEAR(glm::length(Skinned(m, base, 2) - engine::Vec3(0, 2, 0)), 0, 1e-5);
+}
+
 TEST_F(ModelTest, ABrokenFileIsOneErrorNamingItAndWhatIsWrong) {
     struct Case {
         const char* what;
