@@ -848,18 +848,25 @@ struct SceneRenderer::Impl {
         }
     }
 
+    // Smoke and dust first, covering what is behind them; then flashes and sparks, adding light.
     void DrawParticles(const Scene& scene, const Camera& camera, const Mat4& viewProjection,
                        FrameStats& stats) {
         particleData.clear();
-        for (ParticleEffect* e : scene.FindComponents<ParticleEffect>()) {
-            if (!e->IsActiveAndEnabled()) continue;
-            const float life = e->lifetime > 0 ? e->lifetime : 1;
-            for (const Particle& p : e->Particles()) {
-                const float fade = 1 - Clamp01(p.age / life);
-                particleData.insert(particleData.end(),
-                                    {p.position.x, p.position.y, p.position.z, e->size, e->color.r,
-                                     e->color.g, e->color.b, e->color.a * fade});
+        std::size_t covering = 0;
+        for (const bool glowing : {false, true}) {
+            for (ParticleEffect* e : scene.FindComponents<ParticleEffect>()) {
+                if (!e->IsActiveAndEnabled() || e->glow != glowing) continue;
+                const float life = e->lifetime > 0 ? e->lifetime : 1;
+                for (const Particle& p : e->Particles()) {
+                    const float age = Clamp01(p.age / life);
+                    const float fade = 1 - age;
+                    const float size = e->size * (1 + (e->growth - 1) * age);
+                    particleData.insert(particleData.end(),
+                                        {p.position.x, p.position.y, p.position.z, size, e->color.r,
+                                         e->color.g, e->color.b, e->color.a * fade});
+                }
             }
+            if (!glowing) covering = particleData.size() / 8;
         }
         const std::size_t count = particleData.size() / 8;
         if (count == 0) return;
@@ -879,12 +886,25 @@ struct SceneRenderer::Impl {
                         particleData.data());
         glBindVertexArray(particleVao);
         glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
-        glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, static_cast<GLsizei>(count));
+        const auto draw = [&](std::size_t first, std::size_t n) {
+            if (n == 0) return;
+            // The instanced attributes start at the batch's first particle.
+            const auto offset = static_cast<std::uintptr_t>(first * 8 * sizeof(float));
+            glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                                  reinterpret_cast<void*>(offset));
+            glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                                  reinterpret_cast<void*>(offset + 4 * sizeof(float)));
+            glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, static_cast<GLsizei>(n));
+            ++stats.drawCalls;
+        };
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        draw(0, covering);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        draw(covering, count - covering);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_TRUE);
-        ++stats.drawCalls;
         stats.particles = static_cast<int>(count);
     }
 };
