@@ -371,8 +371,9 @@ const std::vector<Screenshot>& Screenshots() {
                R"({"at": 2.5, "step": "click", "path": "GameCanvas/Tarvo/ShootButton"})"});
     static const std::string fly =
         Steps({kClose, R"({"at": 1.0, "step": "hold", "button": "Fly Up"})"});
-    static const std::string change = Steps(
-        {kClose, R"({"at": 1.0, "step": "click", "path": "GameCanvas/Orvan/ToMonsterTruckButton"})"});
+    static const std::string change =
+        Steps({kClose,
+               R"({"at": 1.0, "step": "click", "path": "GameCanvas/Orvan/ToMonsterTruckButton"})"});
     static const std::vector<Screenshot> shots = {
         {"menu-consent.png", "--seconds 0.5", "", false},
         {"menu-splash.png", "--scene SplashScreen --seconds 0.5", "", false},
