@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/gtx/quaternion.hpp>
 
 #include "engine/animation/AnimatorController.h"
 #include "engine/core/Log.h"
@@ -22,6 +24,10 @@ const bool kRegistered = Registry::Component<ModelRenderer>("ModelRenderer")
                              .Field("clips", &ModelRenderer::clips)
                              .Field("overClips", &ModelRenderer::overClips)
                              .Field("overJoint", &ModelRenderer::overJoint)
+                             .Field("leftHand", &ModelRenderer::leftHand)
+                             .Field("rightHand", &ModelRenderer::rightHand)
+                             .Field("leftGrip", &ModelRenderer::leftGrip)
+                             .Field("rightGrip", &ModelRenderer::rightGrip)
                              .Field("hideShapes", &ModelRenderer::hideShapes);
 }  // namespace
 
@@ -111,6 +117,27 @@ void ModelRenderer::Bind() {
     } else {
         mBinding = std::move(binding.Value());
     }
+    const auto joint = [&](const std::string& name) {
+        for (std::size_t j = 0; j < mModel->joints.size(); ++j)
+            if (mModel->joints[j].name == name) return static_cast<int>(j);
+        return -1;
+    };
+    const std::string* names[2][2] = {{&leftHand, &leftGrip}, {&rightHand, &rightGrip}};
+    for (int side = 0; side < 2; ++side) {
+        Arm& arm = mArms[side];
+        arm = {};
+        if (names[side][0]->empty()) continue;
+        arm.end = joint(*names[side][0]);
+        arm.middle = arm.end >= 0 ? mModel->joints[arm.end].parent : -1;
+        arm.upper = arm.middle >= 0 ? mModel->joints[arm.middle].parent : -1;
+        arm.grip = names[side][1]->empty() ? -1 : joint(*names[side][1]);
+        if (arm.upper < 0 || (!names[side][1]->empty() && arm.grip < 0)) {
+            Log::Error("ModelRenderer on \"" + Object().Name() + "\": the model " + model +
+                       " has no arm ending in \"" + *names[side][0] + "\"" +
+                       (names[side][1]->empty() ? "" : " or no joint \"" + *names[side][1] + "\""));
+            arm = {};
+        }
+    }
     mOverBinding = {};
     mOverMask.clear();
     if (overClips.empty() || !controller) return;
@@ -170,6 +197,71 @@ void ModelRenderer::SamplePoseNow() {
         }
     }
     FinishPose(*mModel, mPose);
+    if (!animated) return;
+    const AvatarIKGoal goals[2] = {AvatarIKGoal::LeftHand, AvatarIKGoal::RightHand};
+    const Mat4 toModel = glm::inverse(Placement());
+    for (int side = 0; side < 2; ++side) {
+        const float weight = animator->GetIKPositionWeight(goals[side]);
+        if (mArms[side].end < 0 || weight <= 0) continue;
+        Reach(mArms[side], Vec3(toModel * Vec4(animator->GetIKPosition(goals[side]), 1)), weight);
+    }
+}
+
+namespace {
+// Turns joint j's world placement by `turn` about its own position, as a change of its local
+// placement (which joint scale does not bend).
+void TurnJoint(const Model& model, ModelPose& pose, int j, const Quat& turn) {
+    const auto ju = static_cast<std::size_t>(j);
+    const Vec3 at = Vec3(pose.world[ju][3]);
+    const Mat4 turned = glm::translate(Mat4(1), at) * glm::mat4_cast(turn) *
+                        glm::translate(Mat4(1), -at) * pose.world[ju];
+    const int parent = model.joints[ju].parent;
+    const Mat4 above =
+        parent >= 0 ? pose.world[static_cast<std::size_t>(parent)] : model.joints[ju].rootPlacement;
+    const Mat4 local = glm::inverse(above) * turned;
+    pose.rotation[ju] = glm::normalize(glm::quat_cast(glm::mat3(
+        Normalized(Vec3(local[0])), Normalized(Vec3(local[1])), Normalized(Vec3(local[2])))));
+}
+
+Quat Between(const Vec3& from, const Vec3& to) {
+    const float a = glm::length(from), b = glm::length(to);
+    if (a <= 1e-6f || b <= 1e-6f) return Quat(1, 0, 0, 0);
+    return glm::rotation(from / a, to / b);
+}
+}  // namespace
+
+void ModelRenderer::Reach(const Arm& arm, const Vec3& goal, float weight) {
+    const auto pos = [&](int j) { return Vec3(mPose.world[static_cast<std::size_t>(j)][3]); };
+    const Vec3 a = pos(arm.upper), b = pos(arm.middle), c = pos(arm.end);
+    const Vec3 target = glm::mix(c, goal, std::clamp(weight, 0.0f, 1.0f));
+    const float upper = glm::length(b - a), lower = glm::length(c - b);
+    if (upper <= 1e-6f || lower <= 1e-6f) return;
+    // Bend the middle joint so that the chain spans the distance to the target.
+    const float reach = std::clamp(glm::length(target - a), std::fabs(upper - lower) + 1e-4f,
+                                   upper + lower - 1e-4f);
+    const float want = std::acos(std::clamp(
+        (upper * upper + lower * lower - reach * reach) / (2 * upper * lower), -1.0f, 1.0f));
+    const float now =
+        std::acos(std::clamp(glm::dot(Normalized(a - b), Normalized(c - b)), -1.0f, 1.0f));
+    Vec3 axis = glm::cross(c - b, a - b);
+    if (glm::length(axis) <= 1e-6f) axis = glm::cross(c - b, Vec3(0, 1, 0));
+    if (glm::length(axis) > 1e-6f) {
+        TurnJoint(*mModel, mPose, arm.middle, glm::angleAxis(now - want, Normalized(axis)));
+        FinishPose(*mModel, mPose);
+    }
+    // Then swing the whole arm at its upper joint to point at the target.
+    TurnJoint(*mModel, mPose, arm.upper, Between(pos(arm.end) - a, target - a));
+    FinishPose(*mModel, mPose);
+    if (arm.grip >= 0) {
+        // The grip joint keeps its turn and moves by what the hand moved.
+        const auto g = static_cast<std::size_t>(arm.grip);
+        const int parent = mModel->joints[g].parent;
+        const Mat4 above = parent >= 0 ? mPose.world[static_cast<std::size_t>(parent)]
+                                       : mModel->joints[g].rootPlacement;
+        const Vec3 moved = Vec3(mPose.world[g][3]) + (pos(arm.end) - c);
+        mPose.translation[g] = Vec3(glm::inverse(above) * Vec4(moved, 1));
+        FinishPose(*mModel, mPose);
+    }
 }
 
 const std::vector<Mat4>* ModelRenderer::Skin() {

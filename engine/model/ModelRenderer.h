@@ -52,6 +52,12 @@ public:
     std::vector<std::string> overClips;
     /// The joint whose part of the skeleton the second layer moves.
     std::string overJoint;
+    /// End joints of the arms the Animator's hand goals reach for: each bends with its parent
+    /// and grandparent as a two-bone chain, by the goal's position weight, after the clips.
+    std::string leftHand, rightHand;
+    /// Joints outside the arm chains that go with the hands onto the goals (a rig whose hand
+    /// mesh hangs from a goal bone of its own); empty for none.
+    std::string leftGrip, rightGrip;
     /// Whether the object's primitive shapes give way to the model.
     bool hideShapes = true;
 
@@ -80,6 +86,12 @@ private:
     bool mBound = false;
     ClipBinding mBinding;
     ClipBinding mOverBinding;
+    struct Arm {
+        int end = -1, middle = -1, upper = -1, grip = -1;
+    };
+    Arm mArms[2];
+    /// Bends an arm so that its end lies `weight` of the way to `goal` (model space).
+    void Reach(const Arm& arm, const Vec3& goal, float weight);
     std::vector<bool> mOverMask;
     ModelPose mPose;
     ModelPose mOverPose;
