@@ -13,10 +13,13 @@
 #include "engine/animation/AnimatorController.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Registry.h"
+#include "engine/core/Scene.h"
 #include "engine/data/Content.h"
 #include "engine/model/ChangeRig.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelRenderer.h"
+#include "tests/engine/core/TempDir.h"
 
 namespace {
 
@@ -54,7 +57,7 @@ struct Fixture {
         return static_cast<int>(doc["accessors"].size()) - 1;
     }
 
-    Fixture() {
+    explicit Fixture(bool hand = false) {
         doc = {{"asset", {{"version", "2.0"}}},
                {"scene", 0},
                {"bufferViews", nlohmann::json::array()},
@@ -84,6 +87,16 @@ struct Fixture {
                         {{"name", "Mesh"}, {"mesh", 0}, {"skin", 0}}};
         // The file lists the child joint first: the reader puts parents first.
         doc["skins"] = {{{"joints", {2, 1}}, {"inverseBindMatrices", ibm}}};
+        if (hand) {
+            // A third bone one unit above Lower, its end: Upper, Lower and Hand make an arm.
+            doc["nodes"][2]["children"] = {4};
+            doc["nodes"].push_back({{"name", "Hand"}, {"translation", {0, 1, 0}}});
+            const int ibm3 = Floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1,  //
+                                     1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0,  0, 1,  //
+                                     1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -2, 0, 1},
+                                    "MAT4", 3);
+            doc["skins"] = {{{"joints", {2, 1, 4}}, {"inverseBindMatrices", ibm3}}};
+        }
         doc["scenes"] = {{{"nodes", {0, 3}}}};
         doc["animations"] = {
             {{"name", "bend"},
@@ -409,6 +422,77 @@ TEST_F(ModelTest, AChangeRigFoldsOneLookIntoTheOtherOverTheChangingState) {
     engine.StepFrames(2, 1.0f / 60);  // the way back starts where the fold ended
     EXPECT_GT(change.Progress(), 0.95f);
     EXPECT_GT(truck.LocalScale().x, 0.95f);
+}
+
+}  // namespace
+
+namespace {
+
+// Sets the left hand's goal in every IK pass.
+class HandGoal : public engine::Component {
+public:
+    engine::Vec3 goal{0};
+    float weight = 1;
+    void OnAnimatorIK(int) override {
+        auto* animator = GetComponent<engine::Animator>();
+        animator->SetIKPosition(engine::AvatarIKGoal::LeftHand, goal);
+        animator->SetIKPositionWeight(engine::AvatarIKGoal::LeftHand, weight);
+    }
+};
+const bool kHandGoal = engine::Registry::Component<HandGoal>("TestModelHandGoal");
+
+// The arm bends at its middle joint and swings at its upper one so that its end meets the
+// goal; a goal out of reach points the arm straight at it; weight 0 leaves the clip's pose.
+TEST_F(ModelTest, AnArmReachesForTheAnimatorsHandGoal) {
+    testing_support::TempDir dir;
+    dir.Write("models/arm.glb", Fixture(true).Glb());
+    dir.Write("animation/arm.json",
+              R"({"layers": [{"name": "Base", "ikPass": true, "defaultState": "Still",
+                   "states": [{"name": "Still", "length": 1}]}]})");
+    engine::Content::SetDirectory(dir.Path());
+    struct Case {
+        engine::Vec3 goal;
+        float weight;
+        engine::Vec3 hand;  // where the hand ends up, model space
+    };
+    const Case cases[] = {
+        {{1, 1, 0}, 1, {1, 1, 0}},  // in reach: exactly there
+        {{0, 0, 5}, 1, {0, 0, 2}},  // beyond reach: the arm points at it
+        {{1, 1, 0}, 0, {0, 2, 0}},  // no weight: the rest pose
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "goal " << c.goal.x << "," << c.goal.y << "," << c.goal.z
+                                        << " weight " << c.weight);
+        engine::SceneObject& arm = engine.ActiveScene().CreateObject("Arm");
+        auto& animator = arm.AddComponent<engine::Animator>();
+        ASSERT_TRUE(animator.SetController("animation/arm.json"));
+        auto& goal = arm.AddComponent<HandGoal>();
+        goal.goal = c.goal;
+        goal.weight = c.weight;
+        auto& renderer = arm.AddComponent<engine::ModelRenderer>();
+        renderer.model = "models/arm.glb";
+        renderer.clips = {"Still=quarter"};
+        renderer.leftHand = "Hand";
+        renderer.OnCreate();
+        ASSERT_NE(renderer.Loaded(), nullptr);
+        engine.Step(1.0f / 60);
+        // "quarter" turns Lower 90 degrees; the IK starts from that pose.
+        renderer.SamplePoseNow();
+        const std::vector<engine::Mat4>* skin = renderer.Skin();
+        ASSERT_NE(skin, nullptr);
+        const engine::Vec3 hand = engine::Vec3((*skin)[2] * engine::Vec4(0, 2, 0, 1));
+        if (c.weight > 0) {
+            EXPECT_NEAR(glm::length(hand - c.hand), 0, 2e-3)
+                << hand.x << "," << hand.y << "," << hand.z;
+        } else {
+            // The clip's own pose: Lower turned a quarter, the hand to the side.
+            EXPECT_NEAR(glm::length(hand - engine::Vec3(-1, 1, 0)), 0, 2e-3)
+                << hand.x << "," << hand.y << "," << hand.z;
+        }
+        engine.ActiveScene().Destroy(arm);
+        engine.Step(1.0f / 60);
+    }
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries().front().text;
 }
 
 }  // namespace
