@@ -1,6 +1,8 @@
 // Frame time of the gameplay scene at 1280x720 (3D view, UI, minimap) in a hidden SDL window,
-// against the baseline of an empty scene (sky only) in the same run, and draw calls per frame.
-// Needs a display: under Xvfb this measures Mesa's software renderer.
+// against the baseline of an empty scene (sky only) in the same run, and draw calls per frame;
+// level 1 as shipped (models, textures, pictured sky) beside the same level drawn as the
+// primitive shapes it had before, and the CPU cost of sampling the poses of 100 animated
+// monsters per frame. Needs a display: under Xvfb this measures Mesa's software renderer.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -13,8 +15,12 @@
 #include <optional>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Renderable.h"
+#include "engine/core/Scene.h"
 #include "engine/data/DataFiles.h"
 #include "engine/data/SceneManager.h"
+#include "engine/data/SceneSerializer.h"
+#include "engine/model/ModelRenderer.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/UiRenderer.h"
 #include "engine/ui/Button.h"
@@ -88,7 +94,9 @@ void BM_EmptyScene(benchmark::State& state) {
     DrawFrames(state, engine);
 }
 
-void BM_GamePlayLevel1(benchmark::State& state) {
+// Level 1 with its briefing closed; `primitive` takes the models, textures and sky away, so the
+// view is drawn as the shapes alone.
+void Level1(benchmark::State& state, bool primitive) {
     // The level's first frame loads the save: keep it out of the player's data directory.
     engine::DataFiles::SetDirectory("/tmp/robotruck-bench-render");
     Orvan::GameManager::Instance().CurrentLevel = 1;
@@ -103,11 +111,66 @@ void BM_GamePlayLevel1(benchmark::State& state) {
     engine.StepFrames(5);
     engine::PressButtonAt("GameCanvas/Description/CloseButton");
     engine.StepFrames(30);
+    Context& c = Gl();
+    if (c.renderer) c.renderer->Light().skyBox = primitive ? "" : "textures/sky/day";
+    if (primitive) {
+        for (engine::ModelRenderer* m :
+             engine.ActiveScene().FindComponents<engine::ModelRenderer>())
+            m->SetEnabled(false);
+        for (engine::Renderable* r : engine.ActiveScene().FindComponents<engine::Renderable>())
+            r->texture.clear();
+    }
     DrawFrames(state, engine);
+    if (c.renderer) c.renderer->Light().skyBox = "textures/sky/day";
+}
+
+void BM_GamePlayLevel1(benchmark::State& state) {
+    Level1(state, false);
+}
+void BM_GamePlayLevel1Primitive(benchmark::State& state) {
+    Level1(state, true);
+}
+
+// The CPU side of skinning: 100 monsters walking and attacking, each frame sampling and
+// blending their clips into joint matrices (what the renderer uploads). No display needed.
+void BM_SkinnedMonsterPoses(benchmark::State& state) {
+    engine::Engine engine;
+    const int count = static_cast<int>(state.range(0));
+    std::vector<engine::ModelRenderer*> models;
+    for (int i = 0; i < count; ++i) {
+        const engine::Vec3 at(static_cast<float>(i % 10) * 3, 0, static_cast<float>(i / 10) * 3);
+        engine::SceneObject* monster = engine::InstantiatePrefab(engine.ActiveScene(), "Monster",
+                                                                 at, engine::Quat(1, 0, 0, 0));
+        if (!monster) {
+            state.SkipWithError("the Monster prefab does not load");
+            return;
+        }
+        models.push_back(monster->GetComponent<engine::ModelRenderer>());
+    }
+    engine.Step(1.0f / 60);
+    // Spread them over the clips and over each clip's length.
+    for (int i = 0; i < count; ++i) {
+        auto* animator =
+            models[static_cast<std::size_t>(i)]->Object().GetComponent<engine::Animator>();
+        animator->Play(i % 3 == 0   ? "Walk"
+                       : i % 3 == 1 ? "Idle"
+                                    : "Attack1",
+                       0, static_cast<float>(i % 7) / 7);
+    }
+    engine.Step(1.0f / 60);
+    for (auto _ : state) {
+        state.PauseTiming();
+        engine.Step(1.0f / 60);
+        state.ResumeTiming();
+        for (engine::ModelRenderer* m : models) m->SamplePoseNow();
+    }
+    state.counters["joints"] = static_cast<double>(models.front()->Loaded()->joints.size());
 }
 
 BENCHMARK(BM_EmptyScene)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_GamePlayLevel1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_GamePlayLevel1Primitive)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SkinnedMonsterPoses)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

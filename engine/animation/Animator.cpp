@@ -297,6 +297,35 @@ bool Animator::IsInTransition(int layer) const {
     return CheckLayer(layer, "IsInTransition") && mLayers[layer].fading >= 0;
 }
 
+void Animator::PlayingClips(int layer, std::vector<PlayingClip>& out) const {
+    out.clear();
+    if (!mDefinition || layer < 0 || layer >= LayerCount()) return;
+    const LayerDef& def = mDefinition->Layers()[layer];
+    const LayerPlayback& lp = mLayers[layer];
+    const int current = lp.state < 0 ? def.defaultState : lp.state;
+    if (current < 0 || current >= static_cast<int>(def.states.size())) return;
+    const float fade = lp.fading >= 0 && lp.fadeDuration > 0
+                           ? std::min(1.0f, lp.fadeElapsed / lp.fadeDuration)
+                           : 1.0f;
+    auto add = [&](int state, double time, float share) {
+        const StateDef& s = def.states[state];
+        const float normalized = static_cast<float>(time / s.length);
+        if (!s.blended) {
+            for (int c = 0; c < s.clipCount; ++c)
+                out.push_back(
+                    {state, c, normalized, share / static_cast<float>(s.clipCount), s.loop});
+            return;
+        }
+        Motion(s);  // the blend's weights for this frame
+        for (std::size_t c = 0; c < s.blend.clips.size(); ++c)
+            if (mWeights[c] > 0)
+                out.push_back(
+                    {state, static_cast<int>(c), normalized, share * mWeights[c], s.loop});
+    };
+    if (lp.fading >= 0 && fade < 1) add(lp.fading, lp.fadingTime, 1 - fade);
+    add(current, lp.state < 0 ? 0.0 : lp.time, fade);
+}
+
 Animator::StateMotion Animator::Motion(const StateDef& state) const {
     StateMotion m;
     if (!state.blended) {

@@ -19,6 +19,15 @@ class AnimationSystem;
 /// The hand and foot goals of the IK pass.
 enum class AvatarIKGoal { LeftFoot, RightFoot, LeftHand, RightHand };
 
+/// One clip a layer plays this frame.
+struct PlayingClip {
+    int state = -1;  ///< index of the state in the layer
+    int clip = 0;  ///< which of the state's clips (a blend's, in its order)
+    float normalizedTime = 0;  ///< of the state, as AnimatorStateInfo counts it
+    float weight = 0;  ///< share of the layer's pose; a layer's shares sum to 1
+    bool loop = true;  ///< whether the state repeats
+};
+
 /// Plays an AnimatorController on its object. The AnimationSystem of the scene updates every
 /// active, enabled animator once per frame in the animation phase, in scene order: pending
 /// Play requests, playback time, clip events, transitions with state-behaviour exit and enter,
@@ -126,6 +135,9 @@ public:
     int ClipCount(int layer = 0) const;
     /// Whether a layer is cross-fading between two states.
     bool IsInTransition(int layer = 0) const;
+    /// Every clip a layer plays now, the fading state's included, into `out` (cleared first;
+    /// allocates nothing once it has held as many). Empty for a bad layer or no controller.
+    void PlayingClips(int layer, std::vector<PlayingClip>& out) const;
 
     /// World-space displacement of this frame's root motion; valid from the animation phase on.
     Vec3 DeltaPosition() const { return mDeltaPosition; }

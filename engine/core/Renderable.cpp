@@ -20,7 +20,9 @@ const bool kRegistered =
         .Field("shape", &Renderable::shape)
         .Field("center", &Renderable::center)
         .Field("size", &Renderable::size)
-        .Field("color", &Renderable::color) &&
+        .Field("color", &Renderable::color)
+        .Field("texture", &Renderable::texture)
+        .Field("textureTile", &Renderable::textureTile) &&
     RegisterSceneSystem([](Scene&) { return std::make_unique<VisibilitySystem>(); });
 
 void Tell(SceneObject& object, bool visible) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -22,8 +23,14 @@ public:
     RenderShape shape = RenderShape::Box;
     Vec3 center{0};  ///< local offset of the shape
     Vec3 size{1};  ///< local extent of the shape, before the object's scale
-    /// The colour it is drawn in.
+    /// The colour it is drawn in; it tints the texture.
     Color color;
+    /// A picture laid over the shape in world space (content path, "textures/brick.jpg"); empty
+    /// for the colour alone. Each face takes it along the world axes it faces across, so
+    /// stretched boxes keep their bricks square and neighbouring pieces meet seamlessly.
+    std::string texture;
+    /// World units one repeat of the texture covers.
+    float textureTile = 4;
 
     /// Radius of a sphere around the shape in world units.
     float BoundingRadius() const;

@@ -27,6 +27,8 @@ const bool kRegistered = Registry::Component<ParticleEffect>("ParticleEffect")
                              .Field("color", &ParticleEffect::color)
                              .Field("size", &ParticleEffect::size)
                              .Field("playOnAwake", &ParticleEffect::playOnAwake)
+                             .Field("glow", &ParticleEffect::glow)
+                             .Field("growth", &ParticleEffect::growth)
                              .Operation("Play", &ParticleEffect::PlayOperation)
                              .Operation("Stop", &ParticleEffect::StopOperation);
 

@@ -36,6 +36,10 @@ public:
     Color color;  ///< for drawing
     float size = 0.1f;  ///< metres, for drawing
     bool playOnAwake = false;  ///< Play() when the component is created
+    /// Drawn adding light (flashes, fire, sparks) instead of covering what is behind (smoke,
+    /// dust).
+    bool glow = false;
+    float growth = 1;  ///< size at the end of a particle's life over its size at the start
 
     /// Starts emitting from the beginning of a cycle; also the effects on the objects below
     /// when `withChildren`.

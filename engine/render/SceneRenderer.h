@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -29,6 +30,8 @@ struct Lighting {
     Color ambientGround{0.25f, 0.23f, 0.20f, 1};  ///< light bounced from below
     float fogDensity = 0.006f;  ///< per world unit; 0 turns fog off
     float shadowRange = 60;  ///< world units around the view's focus that cast shadows
+    /// Content path of the sky's six pictures ("<skyBox>_ft.jpg" ...); empty for the gradient.
+    std::string skyBox = "textures/sky/day";
 };
 
 /// One unit shape placed in the world; a capsule becomes a cylinder and two spheres.
@@ -36,6 +39,8 @@ struct ShapeInstance {
     RenderShape shape = RenderShape::Box;  ///< never Capsule
     Mat4 model{1};  ///< unit shape to world
     Color color;  ///< the renderable's colour
+    const std::string* texture = nullptr;  ///< the renderable's texture path; null or empty: none
+    float textureTile = 4;  ///< world units per repeat
 };
 
 /// The shapes of every active, enabled Renderable of `scene` (in scene order) into `out`

@@ -25,12 +25,15 @@
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Renderable.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/data/Content.h"
 #include "engine/data/DataFiles.h"
 #include "engine/data/Prefab.h"
 #include "engine/data/SceneManager.h"
+#include "engine/model/Model.h"
+#include "engine/model/ModelRenderer.h"
 #include "engine/navigation/NavMeshSettings.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "engine/pool/ObjectPool.h"
@@ -146,6 +149,79 @@ TEST_F(ContentCheck, EveryBuildSceneAndPrefabLoadsWithoutAWarning) {
         EXPECT_NE(l.scene, nullptr);
         // Unresolved references fail the load; empty required ones are error lines.
         EXPECT_EQ(l.problems, std::vector<std::string>{});
+    }
+}
+
+// Every model a scene or prefab draws reads whole, and every clip its states are bound to is in
+// it; a failure names the object and the file.
+TEST_F(ContentCheck, EveryModelAndClipTheContentNamesLoads) {
+    int models = 0, skinned = 0;
+    ForEachObject([&](const std::string& where, SceneObject& o) {
+        for (ModelRenderer* r : o.GetComponents<ModelRenderer>()) {
+            if (r->model.empty()) continue;
+            SCOPED_TRACE(where + ", object \"" + o.Name() + "\"");
+            auto model = Model::Load(r->model);
+            ASSERT_TRUE(model.Ok()) << model.Error();
+            ++models;
+            const Animator* animator = o.GetComponentInParent<Animator>();
+            const AnimatorController* controller = nullptr;
+            if (animator && !animator->controller.empty()) {
+                auto loaded = AnimatorController::Load(animator->controller);
+                ASSERT_TRUE(loaded.Ok()) << loaded.Error();
+                controller = loaded.Value().get();
+            }
+            auto binding = BindClips(*model.Value(), controller, r->clips);
+            EXPECT_TRUE(binding.Ok()) << r->model << ": " << binding.Error();
+            if (!r->overClips.empty()) {
+                auto over = BindClips(*model.Value(), controller, r->overClips, 1);
+                EXPECT_TRUE(over.Ok()) << r->model << ": " << over.Error();
+                const std::vector<bool> part = JointsBelow(*model.Value(), r->overJoint);
+                EXPECT_NE(std::find(part.begin(), part.end(), true), part.end())
+                    << r->model << " has no joint \"" << r->overJoint << "\"";
+            }
+            if (model.Value()->Skinned()) {
+                ++skinned;
+                EXPECT_FALSE(r->clips.empty()) << r->model << " is skinned but plays no clip";
+            }
+        }
+    });
+    EXPECT_GT(models, 0);
+    EXPECT_GT(skinned, 0);
+}
+
+// Every picture a shape is drawn with is there, and every model and picture the game ships is
+// named in the assets manifest, whose entries all point at files that exist.
+TEST_F(ContentCheck, EveryTextureIsThereAndEveryShippedPictureAndModelIsInTheManifest) {
+    ForEachObject([&](const std::string& where, SceneObject& o) {
+        for (Renderable* r : o.GetComponents<Renderable>())
+            if (!r->texture.empty()) {
+                EXPECT_TRUE(Content::IsPlainName(r->texture)) << where << ": " << r->texture;
+                EXPECT_TRUE(fs::is_regular_file(Content::PathOf(r->texture)))
+                    << where << ", object \"" << o.Name() << "\": no texture " << r->texture;
+            }
+    });
+    auto text = ReadTextFile(Content::PathOf("assets.json"));
+    ASSERT_TRUE(text.Ok()) << text.Error();
+    const Json manifest = Json::parse(text.Value());
+    std::set<std::string> listed;
+    for (const Json& entry : manifest.at("assets")) {
+        const std::string file = entry.at("file").get<std::string>();
+        for (const char* key : {"source", "licence", "author", "use"})
+            EXPECT_FALSE(entry.value(key, std::string()).empty()) << file << ": no " << key;
+        const std::string path = file.front() == '/' ? file : Content::PathOf(file);
+        EXPECT_TRUE(fs::is_regular_file(path))
+            << "the manifest names " << file << ", which is not there";
+        listed.insert(file);
+    }
+    for (const char* folder : {"models", "textures"}) {
+        const fs::path dir = fs::path(Content::Directory()) / folder;
+        if (!fs::exists(dir)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(dir))
+            if (entry.is_regular_file()) {
+                const std::string file =
+                    fs::relative(entry.path(), Content::Directory()).generic_string();
+                EXPECT_TRUE(listed.count(file)) << file << " ships without a manifest entry";
+            }
     }
 }
 

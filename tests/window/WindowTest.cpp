@@ -420,6 +420,9 @@ const std::vector<Screenshot>& Screenshots() {
         {kClose, R"({"at": 1.0, "step": "click", "path": "GameCanvas/Orvan/ToMonsterTruckButton"})",
          R"({"at": 4.0, "step": "hold", "button": "Accelerate"})",
          R"({"at": 4.0, "step": "hold", "button": "Steer Left"})"});
+    static const std::string change =
+        Steps({kClose,
+               R"({"at": 1.0, "step": "click", "path": "GameCanvas/Orvan/ToMonsterTruckButton"})"});
     static const std::vector<Screenshot> shots = {
         {"menu-consent.png", "--seconds 0.5", "", false},
         {"menu-splash.png", "--scene SplashScreen --seconds 0.5", "", false},
@@ -433,6 +436,11 @@ const std::vector<Screenshot>& Screenshots() {
          true},
         {"level6-flying.png", "--scene GamePlay --level 6 --seconds 4", fly.c_str(), true},
         {"level2-guide-arrow.png", "--scene GamePlay --level 2 --seconds 7", turn.c_str(), true},
+        {"level11-car-alley.png", "--scene GamePlay --level 11 --seconds 3", carStart.c_str(),
+         true},
+        {"level15-car.png", "--scene GamePlay --level 15 --seconds 3", carStart.c_str(), true},
+        // Halfway through the 2.5 s change that starts at 1 s.
+        {"change-halfway.png", "--scene GamePlay --level 1 --seconds 2.1", change.c_str(), true},
     };
     return shots;
 }

@@ -165,9 +165,10 @@ TEST(ParticleRegistry, FieldsAndOperations) {
     ASSERT_NE(info, nullptr);
     std::vector<std::string> names;
     for (const ComponentField* f : info->Fields()) names.push_back(f->name);
-    EXPECT_EQ(names, (std::vector<std::string>{"duration", "loop", "lifetime", "emissionRate",
-                                               "burstCount", "maxParticles", "startSpeed",
-                                               "gravity", "color", "size", "playOnAwake"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"duration", "loop", "lifetime", "emissionRate",
+                                        "burstCount", "maxParticles", "startSpeed", "gravity",
+                                        "color", "size", "playOnAwake", "glow", "growth"}));
     EXPECT_NE(info->FindOperation("Play", typeid(void)), nullptr);
     EXPECT_NE(info->FindOperation("Stop", typeid(void)), nullptr);
 }

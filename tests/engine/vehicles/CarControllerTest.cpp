@@ -7,12 +7,14 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/fx/ParticleEffect.h"
 #include "engine/input/TouchInput.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PlaneCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/PanelGroup.h"
 #include "engine/vehicles/CarController.h"
+#include "engine/vehicles/WheelDust.h"
 
 using namespace engine;
 
@@ -282,6 +284,49 @@ TEST_F(CarControllerTest, MissingBodyIsOneErrorLine) {
     EXPECT_EQ(std::count(errors.begin(), errors.end(),
                          "CarController on \"Bare\" needs a Rigidbody on its object"),
               1);
+}
+
+}  // namespace
+
+namespace {
+
+// Dust comes from the wheels that slide while the car moves, and stops when either ends. A
+// grip threshold above 1 counts every wheel on the ground as sliding, 0 none.
+TEST_F(CarControllerTest, WheelDustFollowsSlidingWheelsOfAMovingCar) {
+    Ground();
+    struct Dusty {
+        ParticleEffect* left;
+        ParticleEffect* right;
+    };
+    const auto dusty = [&](float x, float grip) {
+        CarController& car = Car(Vec3(x, 1.2f, 0));
+        SceneObject& left = GetScene().CreateObject("DustLeft");
+        SceneObject& right = GetScene().CreateObject("DustRight");
+        left.SetParent(&car.Object());
+        right.SetParent(&car.Object());
+        auto& l = left.AddComponent<ParticleEffect>();
+        auto& r = right.AddComponent<ParticleEffect>();
+        l.loop = r.loop = true;
+        auto& dust = car.Object().AddComponent<WheelDust>();
+        dust.grip = grip;
+        dust.effects = {nullptr, nullptr, Ref<ParticleEffect>(&l), Ref<ParticleEffect>(&r)};
+        return Dusty{&l, &r};
+    };
+    const Dusty sliding = dusty(0, 1.01f), gripping = dusty(20, 0);
+    Seconds(1);
+    EXPECT_FALSE(sliding.left->IsEmitting()) << "a car standing still throws no dust";
+    TouchInput::SetAxis("Joystick Move Y", 1);
+    Seconds(2);
+    EXPECT_TRUE(sliding.left->IsEmitting());
+    EXPECT_TRUE(sliding.right->IsEmitting());
+    EXPECT_FALSE(gripping.left->IsEmitting());
+    EXPECT_FALSE(gripping.right->IsEmitting());
+    // Braking to a stop ends the dust.
+    TouchInput::SetAxis("Joystick Move Y", -1);
+    Seconds(3);
+    TouchInput::SetAxis("Joystick Move Y", 0);
+    Seconds(3);
+    EXPECT_FALSE(sliding.left->IsEmitting());
 }
 
 }  // namespace
