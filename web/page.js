@@ -12,8 +12,9 @@
   const ended = document.getElementById('ended');
   const dataDir = '/data';
 
-  const args = ['--data-dir', dataDir];
-  if (params.get('args')) args.push(...params.get('args').split(' ').filter((a) => a.length));
+  const extra = (params.get('args') || '').split(' ').filter((a) => a.length);
+  // The saved data is IndexedDB's unless the arguments name another folder (then in memory).
+  const args = extra.includes('--data-dir') ? extra : ['--data-dir', dataDir, ...extra];
   const scenarioUrl = params.get('scenario');
   if (scenarioUrl) args.push('--scenario', '/tmp/scenario.json');
 
@@ -128,7 +129,26 @@
     ended.textContent = 'The graphics stopped; reload the page to play on.';
   });
 
+  // Asks the running game a question by name (robotruck_<name>, one text argument). Called
+  // directly: ccall would wait for the game's loop, which is always waiting for a frame.
+  function ask(name, text, returnsText) {
+    if (!Module.calledRun || window.robotruckExitCode !== undefined) return returnsText ? '' : 0;
+    const size = Module.lengthBytesUTF8(text) + 1;
+    const p = Module._malloc(size);
+    Module.stringToUTF8(text, p, size);
+    const answer = Module['_robotruck_' + name](p);
+    Module._free(p);
+    return returnsText ? Module.UTF8ToString(answer) : answer;
+  }
+
   window.Module = {
+    // Where a button, control or "advertisement/close" is on the page, {x, y, w, h}, or null.
+    tapTarget: (path) => {
+      const text = ask('tap_target', path, true);
+      return text ? JSON.parse(text) : null;
+    },
+    // An on-screen control's axis value, or 1 for a button held.
+    controlValue: (name) => ask('control_value', name, false),
     canvas,
     arguments: args,
     data,

@@ -117,8 +117,11 @@ namespace {
 #ifdef __EMSCRIPTEN__
 // The browser draws what the frame left when the page's script gives control back; the loop
 // waits here for the next animation frame, which the browser holds back while the page is hidden.
-EM_ASYNC_JS(void, WaitForAnimationFrame, (),
-            { await new Promise(resolve = > requestAnimationFrame(resolve)); });
+// clang-format off
+EM_ASYNC_JS(void, WaitForAnimationFrame, (), {
+    await new Promise(function(resolve) { requestAnimationFrame(resolve); });
+});
+// clang-format on
 #endif
 
 double WallSeconds() {
@@ -147,9 +150,9 @@ GameWindow::State* gRunning = nullptr;  // the window whose loop runs, for the p
 
 #ifdef __EMSCRIPTEN__
 // Where the page (and its tests, which tap like a finger) finds something to tap: the rectangle,
-// in the page's pixels from the top-left, as JSON {"x","y","w","h"}, of the button at `path` in
-// the active scene when a tap would press it, or of the open advertisement's Close button for
-// "advertisement/close"; "" when there is none to tap.
+// in the page's pixels from the top-left, as JSON {"x","y","w","h"}, of the button or on-screen
+// control at `path` in the active scene when a touch would reach it, or of the open
+// advertisement's Close button for "advertisement/close"; "" when there is none to touch.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* robotruck_tap_target(const char* path) {
     static std::string answer;
     answer.clear();
@@ -163,9 +166,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* robotruck_tap_target(const char* pat
         const engine::Scene& scene = engine::Engine::Get().ActiveScene();
         engine::SceneObject* object = engine::FindAtPath(scene, path);
         engine::Button* button = object ? object->GetComponent<engine::Button>() : nullptr;
+        engine::TouchControl* control =
+            object ? object->GetComponent<engine::TouchControl>() : nullptr;
         const Vec2 layout = engine::render::LayoutScreen(s->WindowSize());
-        if (!button || !engine::UiInput::WhyNotClickable(*button, layout).empty())
-            return answer.c_str();
+        const bool pressable = button && engine::UiInput::WhyNotClickable(*button, layout).empty();
+        const bool holdable = control && control->IsActiveAndEnabled() &&
+                              engine::PanelGroup::EffectiveInteractable(*object);
+        if (!pressable && !holdable) return answer.c_str();
         const engine::ScreenRect r = engine::LayoutRect::OnScreen(*object, layout);
         const Vec2 topLeft = s->FromLayout({r.min.x, r.max.y});
         const Vec2 bottomRight = s->FromLayout({r.max.x, r.min.y});
@@ -176,6 +183,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* robotruck_tap_target(const char* pat
                   x1 - x0, y1 - y0);
     answer = text;
     return answer.c_str();
+}
+
+// What the on-screen controls make of the touches: an axis's value, or 1 for a button held.
+extern "C" EMSCRIPTEN_KEEPALIVE double robotruck_control_value(const char* name) {
+    if (!name || !engine::Engine::Exists()) return 0;
+    const std::vector<std::string>& axes = engine::TouchInput::DeclaredAxes();
+    if (std::find(axes.begin(), axes.end(), name) != axes.end())
+        return engine::TouchInput::GetAxis(name);
+    return engine::TouchInput::GetButton(name) ? 1 : 0;
 }
 #endif
 

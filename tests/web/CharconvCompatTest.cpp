@@ -72,6 +72,14 @@ TEST(CharconvCompat, AgreesWithTheDesktopOnRandomBitPatterns) {
         ++checked;
     }
     EXPECT_GT(checked, 19000);
+    std::mt19937_64 random64(11);
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t bits = random64();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (std::isnan(d)) continue;
+        ASSERT_EQ(Browser(d), Desktop(d)) << "bits " << bits;
+    }
 }
 
 TEST(CharconvCompat, ReadsOnlyWhatTheGeneralFormatAllows) {
