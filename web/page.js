@@ -35,7 +35,9 @@
       return;
     }
     data.syncing = true;
+    watchTransactions();
     Module.FS.syncfs(false, (err) => {
+      if (!data.syncing) return;  // already ended by an abort
       data.syncing = false;
       if (err) {
         data.error = String(err);
@@ -48,6 +50,31 @@
         persistData();
       }
     });
+  }
+
+  // emscripten's IndexedDB file system never calls back when its transaction is aborted (the
+  // quota reached, the browser's storage going away): the abort ends the write here instead,
+  // and the next write sends the changes again.
+  function watchTransactions() {
+    for (const db of Object.values(Module.IDBFS.dbs || {})) {
+      if (db.robotruckWatched) continue;
+      db.robotruckWatched = true;
+      const transaction = db.transaction;
+      db.transaction = function (...args) {
+        const t = transaction.apply(this, args);
+        t.addEventListener('abort', () => {
+          if (!data.syncing) return;
+          data.syncing = false;
+          data.error = String(t.error || 'the write was aborted');
+          console.warn('robotruck: the saved data could not be written to the browser: ' + data.error);
+          if (data.again) {
+            data.again = false;
+            persistData();
+          }
+        });
+        return t;
+      };
+    }
   }
 
   function mountData() {

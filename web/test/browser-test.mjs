@@ -1,17 +1,20 @@
 // Plays the browser build in Debian's Chromium at a phone's size, by touch, over the DevTools
 // protocol, and checks what a player would see and keep:
 //   node browser-test.mjs --site build/web/site --source . --driver DIR [--native PROGRAM]
-//                         [--screenshots DIR] [--chromium /usr/bin/chromium]
-// DIR holds puppeteer-core (scripts/web installs it). Prints one line per check and, last,
-// "N passed, N failed". Exits non-zero when a check fails.
+//                         [--screenshots DIR] [--chromium /usr/bin/chromium] [--part NAME]
+// DIR holds puppeteer-core (scripts/web installs it). The parts, each in a fresh browser profile:
+// touch (first start to level 1 by touch), level1 (the winning script, then a reload), saves
+// (writes cut short), log (headless log against the native one; needs --native); all by default.
+// Prints one line per check and, last, "N passed, N failed"; exits non-zero when a check fails.
 import { createRequire } from 'node:module';
 import { execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 
-const options = { chromium: '/usr/bin/chromium', screenshots: '' };
+const options = { chromium: '/usr/bin/chromium', screenshots: '', part: 'all' };
 for (let i = 2; i < process.argv.length; i += 2)
   options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 for (const needed of ['site', 'source', 'driver'])
@@ -34,6 +37,11 @@ function check(ok, what, detail = '') {
   else failed++;
   console.log(`${ok ? 'ok' : 'FAILED'}: ${what}${detail ? ' (' + detail + ')' : ''}`);
   return ok;
+}
+// A save as the game writes it: its digest is over the text with an empty digest field.
+function saveText(level, coins) {
+  const body = `{\n    "Level": ${level},\n    "Coins": ${coins},\n    "hashOfSaveData": "@"\n}`;
+  return body.replace('@', crypto.createHash('sha256').update(body.replace('@', '')).digest('hex'));
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -176,10 +184,13 @@ const settled = (page) =>
   waitFor(page, () => page.evaluate(() => !Module.data.syncing), 30, 'the saved data written');
 
 const runs = {};
+const part = (name) => options.part === 'all' || options.part === name;
 try {
+  let page;
+  if (part('touch')) {
   console.log('# 1. A first start');
   // 1. A first start on the phone: consent, main menu, player and level selection, by touch.
-  let page = await openPage();
+  page = await openPage();
   const consent = await waitFor(page, () => target(page, 'ConsentCanvas/Consent/Dialog/YesButton'),
                                 120, 'the consent screen');
   runs.consentSeconds = (Date.now() - page.started) / 1000;
@@ -218,7 +229,9 @@ try {
   await sleep(300);
   check(await control(page, 'Joystick Move Y') === 0, 'lifting the fingers lets the stick go');
   await page.close();
+  }
 
+  if (part('level1')) {
   console.log('# 2. The level-1');
   // 2. The level-1 winning script in the page's window, then its save after a reload.
   page = await openPage('?scenario=/scenarios/level1.json&args=--frame-time 0.05 --scene GamePlay ' +
@@ -245,25 +258,45 @@ try {
   const reloaded = await readData(page, '/data/SavedGame.json');
   check(saved && reloaded === saved && /"Level": 2/.test(reloaded),
         'the save holds level 2 after a reload', reloaded ? reloaded.replace(/\s+/g, ' ') : 'no save');
+  await page.close();
+  }
+
+  if (part('saves')) {
+  // A save as the game writes it, kept in IndexedDB.
+  page = await openPage();
+  await dataReady(page);
+  const saved = saveText(3, 40);
 
   console.log('# 3. A write cut');
   // 3. A write cut short: the page's transaction to IndexedDB is aborted, as closing the tab does.
-  const damaged = saved.replace('"Level": 2', '"Level": 7');
+  // The page is told that the write failed.
+  const damaged = saveText(7, 40);
   const writeAsTheGame = (p, text) => p.evaluate((t) => {
     Module.FS.writeFile('/data/SavedGame.json.tmp-web', t);
     Module.FS.rename('/data/SavedGame.json.tmp-web', '/data/SavedGame.json');
   }, text);
+  await writeAsTheGame(page, saved);
+  await page.evaluate(() => Module.persistData());
+  await settled(page);
+  await page.close();
+  page = await openPage();
+  await dataReady(page);
+  check(await readData(page, '/data/SavedGame.json') === saved, 'a written save is there after a reload');
+  // Every write transaction is aborted once its requests are queued, before it can commit.
   await page.evaluate(() => {
-    const put = IDBObjectStore.prototype.put;
-    IDBObjectStore.prototype.put = function (...args) {
-      const request = put.apply(this, args);
-      this.transaction.abort();
-      return request;
+    const transaction = IDBDatabase.prototype.transaction;
+    IDBDatabase.prototype.transaction = function (...args) {
+      const t = transaction.apply(this, args);
+      if (args[1] === 'readwrite') queueMicrotask(() => t.abort());
+      return t;
     };
+    for (const db of Object.values(Module.IDBFS.dbs)) delete db.transaction;  // the prototype's
+    for (const db of Object.values(Module.IDBFS.dbs)) db.robotruckWatched = false;
   });
   await writeAsTheGame(page, damaged);
   await page.evaluate(() => Module.persistData());
   await settled(page);
+  check(await page.evaluate(() => Module.data.error !== null), 'the page knows the write failed');
   await page.close();
   page = await openPage();
   await dataReady(page);
@@ -272,7 +305,7 @@ try {
 
   console.log('# 4. The tab closed');
   // 4. The tab closed while the write goes: the next start finds the old save or the new one.
-  const newer = saved.replace('"Coins": 0', '"Coins": 0 ');
+  const newer = saveText(3, 41);
   await writeAsTheGame(page, newer);
   await page.evaluate(() => Module.persistData());
   await page.close({ runBeforeUnload: false });
@@ -282,10 +315,11 @@ try {
   check(after === saved || after === newer, 'a tab closed during a write leaves the old or the new save',
         after === newer ? 'new' : after === saved ? 'old' : String(after));
   await page.close();
+  }
 
-  console.log('# 5. The same script');
   // 5. The same script headless in the browser and natively gives the same game log.
-  if (options.native) {
+  if (part('log') && options.native) {
+    console.log('# 5. The same script');
     const args = ['--headless', '--frame-time', '0.05', '--scene', 'GamePlay', '--level', '1',
                   '--seconds', '28'];
     page = await openPage('?scenario=/scenarios/level1.json&args=' +
