@@ -201,11 +201,13 @@
       if (left === 0) setProgress(1, 'Starting');
     },
     onRuntimeInitialized: () => {
+      Module.mainStartedAt = performance.now();  // for the benchmark: the program's own time
       loading.remove();
       canvas.focus();
     },
     // The program's last word: what main returned.
     programEnded: (code) => {
+      Module.mainEndedAt = performance.now();
       window.robotruckExitCode = code;
       persistData();
       ended.hidden = false;

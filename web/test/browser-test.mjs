@@ -14,7 +14,9 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 
-const options = { chromium: '/usr/bin/chromium', screenshots: '', part: 'all' };
+// The pictures go where the window tests put theirs when ROBOTRUCK_SCREENSHOT_DIR is set.
+const options = { chromium: '/usr/bin/chromium', screenshots: process.env.ROBOTRUCK_SCREENSHOT_DIR || '',
+                  part: 'all' };
 for (let i = 2; i < process.argv.length; i += 2)
   options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 for (const needed of ['site', 'source', 'driver'])
