@@ -1,6 +1,6 @@
 // The browser build beside the native one, in one run (never from ctest):
 //   node bench/web/bench-web.mjs [--site build/web/site] [--native build/release/app/robotruck]
-//        [--driver build/web/test-driver/node_modules] [--frames 400] [--runs 3]
+//        [--driver build/web/test-driver/node_modules] [--frames 1000] [--runs 3]
 // Prints the download size as served (gzip), the time from opening the page to the consent
 // screen, and the game's own CPU time per frame, headless, at level 1 in the browser and natively
 // with their ratio. Each frame time is the run's time less a one-frame run's (start-up), per
@@ -15,10 +15,12 @@ import zlib from 'node:zlib';
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
 const o = { site: `${root}/build/web/site`, native: `${root}/build/release/app/robotruck`,
-            driver: `${root}/build/web/test-driver/node_modules`, frames: '400', runs: '3',
+            driver: `${root}/build/web/test-driver/node_modules`, frames: '1000', runs: '3',
             chromium: '/usr/bin/chromium' };
 for (let i = 2; i < process.argv.length; i += 2) o[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 const frames = Number(o.frames), runs = Number(o.runs);
+// Level 1 played by its winning script, the briefing closed (an open briefing stands time still).
+const scenarios = path.join(root, 'tests/scenario/levels');
 const puppeteer = createRequire(path.join(path.resolve(o.driver), 'x.js'))('puppeteer-core');
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 const mb = (bytes) => (bytes / 1048576).toFixed(2) + ' MB';
@@ -35,7 +37,8 @@ console.log(`size  download total ${mb(served)} (goal at most 25 MB); native pro
             `${mb(fs.statSync(o.native).size)} and content beside it`);
 
 const server = http.createServer((req, res) => {
-  const file = path.join(o.site, new URL(req.url, 'http://x').pathname);
+  const url = new URL(req.url, 'http://x').pathname;
+  const file = url.startsWith('/scenarios/') ? path.join(scenarios, url.slice(11)) : path.join(o.site, url);
   fs.readFile(file, (err, body) => {
     if (err) return res.writeHead(404).end();
     const type = { '.wasm': 'application/wasm', '.js': 'text/javascript', '.html': 'text/html',
@@ -54,7 +57,7 @@ async function browserRun(args) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport({ width: 915, height: 412, deviceScaleFactor: 2.6 });
-  await page.goto(site + '?args=' + encodeURIComponent(args.join(' ')));
+  await page.goto(site + '?scenario=/scenarios/level1.json&args=' + encodeURIComponent(args.join(' ')));
   while (!(await page.evaluate(() => window.robotruckExitCode !== undefined))) await sleep(50);
   const ms = await page.evaluate(() => Module.mainEndedAt - Module.mainStartedAt);
   await context.close();
@@ -63,7 +66,8 @@ async function browserRun(args) {
 function nativeRun(args) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'robotruck-bench-'));
   const start = process.hrtime.bigint();
-  execFileSync(o.native, [...args, '--data-dir', dir], { stdio: 'ignore' });
+  execFileSync(o.native, [...args, '--scenario', path.join(scenarios, 'level1.json'), '--data-dir', dir],
+               { stdio: 'ignore' });
   const ms = Number(process.hrtime.bigint() - start) / 1e6;
   fs.rmSync(dir, { recursive: true, force: true });
   return ms;
