@@ -1,6 +1,8 @@
 #include "app/CrashHandler.h"
 
+#ifndef __EMSCRIPTEN__
 #include <execinfo.h>
+#endif
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,7 +18,8 @@ namespace app {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__EMSCRIPTEN__)
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitizerReportsFaults = true;
 #else
 constexpr bool kSanitizerReportsFaults = false;
@@ -26,6 +29,7 @@ constexpr bool kSanitizerReportsFaults = false;
 // report file's descriptor, whether it is installed, the program's path for the hint, and the
 // stack it runs on when the main stack has overflowed. No other state of a run is static.
 constinit std::atomic<int> gReportFd{-1};
+#ifndef __EMSCRIPTEN__
 constinit bool gInstalled = false;
 constinit char gProgram[512] = {};
 constinit char* gAltStack = nullptr;
@@ -112,9 +116,14 @@ void OnFatalSignal(int signal, siginfo_t* info, void*) {
     // handler returns, and the program dies of it as it would have without the report.
     ::raise(signal);
 }
+#endif
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+// The browser has no signals to catch: a fault aborts the program and the page says so.
+void InstallCrashHandler() {}
+#else
 void InstallCrashHandler() {
     if (gInstalled) return;
     gInstalled = true;
@@ -140,6 +149,7 @@ void InstallCrashHandler() {
     for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
         if (signal == SIGABRT || !kSanitizerReportsFaults) ::sigaction(signal, &action, nullptr);
 }
+#endif
 
 CrashReportFile::CrashReportFile(const std::string& path)
     : mFd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC)) {

@@ -1,16 +1,21 @@
 #include "app/window/GameWindow.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <imgui.h>
 #include <imgui/backends/imgui_impl_opengl3.h>
 #include <imgui/backends/imgui_impl_sdl.h>
 #include <imgui_internal.h>
+#include "engine/render/GlApi.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <optional>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#endif
 
 #include "app/RunRecorder.h"
 #include "app/window/DebugPanel.h"
@@ -64,6 +69,8 @@ struct GameWindow::State {
     // A scenario plays: the player's devices stay out of the game, so that it plays as headless.
     bool scripted = false;
     bool mouseHeld = false;
+    // The open advertisement's Close button as drawn last, window pixels; empty when none.
+    ImVec2 adCloseMin{0, 0}, adCloseMax{0, 0};
 
     // The player's close of a full-screen advertisement; recorded when a run is.
     void CloseAdvertisement() {
@@ -106,6 +113,16 @@ struct GameWindow::State {
 };
 
 namespace {
+#ifdef __EMSCRIPTEN__
+// The browser draws what the frame left when the page's script gives control back; the loop
+// waits here for the next animation frame, which the browser holds back while the page is hidden.
+// clang-format off
+EM_ASYNC_JS(void, WaitForAnimationFrame, (), {
+    await new Promise(function(resolve) { requestAnimationFrame(resolve); });
+});
+// clang-format on
+#endif
+
 double WallSeconds() {
     return static_cast<double>(SDL_GetPerformanceCounter()) /
            static_cast<double>(SDL_GetPerformanceFrequency());
@@ -124,7 +141,58 @@ bool OnImGuiWindow(float x, float y) {
     return false;
 }
 
+#ifdef __EMSCRIPTEN__
+GameWindow::State* gRunning = nullptr;  // the window whose loop runs, for the page's questions
+#endif
+
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+// Where the page (and its tests, which tap like a finger) finds something to tap: the rectangle,
+// in the page's pixels from the top-left, as JSON {"x","y","w","h"}, of the button or on-screen
+// control at `path` in the active scene when a touch would reach it, or of the open
+// advertisement's Close button for "advertisement/close"; "" when there is none to touch.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* robotruck_tap_target(const char* path) {
+    static std::string answer;
+    answer.clear();
+    GameWindow::State* s = gRunning;
+    if (!s || !path || !engine::Engine::Exists()) return answer.c_str();
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (std::string_view(path) == "advertisement/close") {
+        if (s->adCloseMax.x <= s->adCloseMin.x || !s->AdvertisingClosable()) return answer.c_str();
+        x0 = s->adCloseMin.x, y0 = s->adCloseMin.y, x1 = s->adCloseMax.x, y1 = s->adCloseMax.y;
+    } else {
+        const engine::Scene& scene = engine::Engine::Get().ActiveScene();
+        engine::SceneObject* object = engine::FindAtPath(scene, path);
+        engine::Button* button = object ? object->GetComponent<engine::Button>() : nullptr;
+        engine::TouchControl* control =
+            object ? object->GetComponent<engine::TouchControl>() : nullptr;
+        const Vec2 layout = engine::render::LayoutScreen(s->WindowSize());
+        const bool pressable = button && engine::UiInput::WhyNotClickable(*button, layout).empty();
+        const bool holdable = control && control->IsActiveAndEnabled() &&
+                              engine::PanelGroup::EffectiveInteractable(*object);
+        if (!pressable && !holdable) return answer.c_str();
+        const engine::ScreenRect r = engine::LayoutRect::OnScreen(*object, layout);
+        const Vec2 topLeft = s->FromLayout({r.min.x, r.max.y});
+        const Vec2 bottomRight = s->FromLayout({r.max.x, r.min.y});
+        x0 = topLeft.x, y0 = topLeft.y, x1 = bottomRight.x, y1 = bottomRight.y;
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "{\"x\":%.2f,\"y\":%.2f,\"w\":%.2f,\"h\":%.2f}", x0, y0,
+                  x1 - x0, y1 - y0);
+    answer = text;
+    return answer.c_str();
+}
+
+// What the on-screen controls make of the touches: an axis's value, or 1 for a button held.
+extern "C" EMSCRIPTEN_KEEPALIVE double robotruck_control_value(const char* name) {
+    if (!name || !engine::Engine::Exists()) return 0;
+    const std::vector<std::string>& axes = engine::TouchInput::DeclaredAxes();
+    if (std::find(axes.begin(), axes.end(), name) != axes.end())
+        return engine::TouchInput::GetAxis(name);
+    return engine::TouchInput::GetButton(name) ? 1 : 0;
+}
+#endif
 
 void GameWindow::State::PointerDown(SDL_FingerID id, float x, float y) {
     if (!engine::Engine::Exists()) return;
@@ -214,14 +282,18 @@ void GameWindow::State::HandleEvent(const SDL_Event& e, engine::Engine& engine, 
     if (scripted) return;
     switch (e.type) {
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            // A hidden page (another tab, the phone locked) is left as a window that lost focus.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                e.window.event == SDL_WINDOWEVENT_HIDDEN) {
                 ReleaseEverything();
                 if (!engine::Audio::Paused()) {
                     engine::Audio::SetPaused(true);
                     pausedAudioForFocus = true;
                 }
             }
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && pausedAudioForFocus) {
+            if ((e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                 e.window.event == SDL_WINDOWEVENT_SHOWN) &&
+                pausedAudioForFocus) {
                 engine::Audio::SetPaused(false);
                 pausedAudioForFocus = false;
             }
@@ -312,6 +384,7 @@ void GameWindow::State::DrawAdvertising() {
         list->AddText(ImVec2(12, size.y - h * 0.5f - 7), IM_COL32(230, 230, 230, 255),
                       "Advertisement (banner placeholder)");
     }
+    adCloseMin = adCloseMax = ImVec2(0, 0);
     if (!ads->FullScreenOpen()) {
         rewardedOpenedAt = -1;
         return;
@@ -335,8 +408,10 @@ void GameWindow::State::DrawAdvertising() {
         ImGui::Text("Reward in %d s", static_cast<int>(left) + 1);
     } else if (scripted) {
         ImGui::TextDisabled("The scenario closes it");
-    } else if (ImGui::Button("Close", ImVec2(120, 36))) {
-        CloseAdvertisement();
+    } else {
+        if (ImGui::Button("Close", ImVec2(120, 36))) CloseAdvertisement();
+        adCloseMin = ImGui::GetItemRectMin();
+        adCloseMax = ImGui::GetItemRectMax();
     }
     ImGui::End();
     ImGui::PopStyleColor();
@@ -396,19 +471,30 @@ GameWindow::GameWindow(std::unique_ptr<State> state) : mState(std::move(state)) 
 }
 
 std::unique_ptr<GameWindow> GameWindow::Open(const WindowSettings& settings, std::string& whyNot) {
+#ifndef __EMSCRIPTEN__
     // Without a display SDL would try every driver; a missing DISPLAY says enough.
     const char* driver = SDL_getenv("SDL_VIDEODRIVER");
     if (!driver && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
         whyNot = "no display";
         return nullptr;
     }
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
         whyNot = std::string("no display (") + SDL_GetError() + ")";
         return nullptr;
     }
+#ifdef __EMSCRIPTEN__
+    // WebGL 2; the window is the page's canvas, at the size the page's style gives it.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    const char* glslVersion = "#version 300 es";
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    const char* glslVersion = "#version 330";
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     auto state = std::make_unique<State>();
@@ -435,7 +521,7 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowSettings& settings, std
     ImGui::StyleColorsDark();
     state->ui.emplace();  // adds the fonts before the backend builds the atlas
     ImGui_ImplSDL2_InitForOpenGL(state->window, state->context);
-    ImGui_ImplOpenGL3_Init("#version 330");
+    ImGui_ImplOpenGL3_Init(glslVersion);
     state->renderer.emplace();
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -476,15 +562,18 @@ RunResult GameWindow::Run(engine::Engine& engine, const RunOptions& options,
     RunResult result;
     // A recorded run steps on fixed frames too, so that its replay steps on the same ones.
     const bool fixed = options.frames || options.seconds || scenario || recorder;
-    const bool playerRecorded = recorder && !scenario;
+    [[maybe_unused]] const bool playerRecorded = recorder && !scenario;
     s.recorder = recorder;
     s.scripted = scenario != nullptr;
+#ifdef __EMSCRIPTEN__
+    gRunning = &s;
+#endif
     const double start = Time::UnscaledNow();
     const auto elapsed = [&] { return Time::UnscaledNow() - start; };
     double last = WallSeconds();
     bool closed = false;
     while (true) {
-        const double frameStart = WallSeconds();
+        [[maybe_unused]] const double frameStart = WallSeconds();
         if (engine::Application::QuitRequested()) {
             result.quit = true;
             break;
@@ -518,6 +607,13 @@ RunResult GameWindow::Run(engine::Engine& engine, const RunOptions& options,
         }
         s.focus.Refresh(engine.ActiveScene());
         s.DrawFrame(engine, "");
+#ifdef __EMSCRIPTEN__
+        // The browser paces the frames (and stops them while the page is hidden); the wall
+        // clock starts again from the frame after, so a hidden page's time is not played.
+        const double beforeWait = WallSeconds();
+        WaitForAnimationFrame();
+        if (const double waited = WallSeconds() - beforeWait; waited > 0.25) last += waited;
+#else
 
         // Pacing: vertical sync when asked for, else the target frame rate (60 by default).
         const int interval = engine::Application::VSyncCount();
@@ -536,9 +632,13 @@ RunResult GameWindow::Run(engine::Engine& engine, const RunOptions& options,
             const double wait = options.frameTime - (WallSeconds() - frameStart);
             if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000));
         }
+#endif
     }
     result.seconds = elapsed();
     s.recorder = nullptr;
+#ifdef __EMSCRIPTEN__
+    gRunning = nullptr;
+#endif
     // The picture of the state the run ended in, drawn once more so the back buffer holds it.
     if (!s.settings.screenshot.empty())
         result.screenshotFailed = !s.DrawFrame(engine, s.settings.screenshot);

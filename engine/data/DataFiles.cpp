@@ -1,7 +1,6 @@
 #include "engine/data/DataFiles.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,13 @@
 
 #include "engine/core/Log.h"
 #include "engine/data/PersistentStore.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <nettle/sha2.h>
+#else
+#include <openssl/evp.h>
+#endif
 
 namespace engine {
 
@@ -44,7 +50,20 @@ std::string ErrnoText(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
 
+#ifdef __EMSCRIPTEN__
+// In the browser the data folder is a copy in memory of what IndexedDB holds; the page writes
+// the folder's changes back in one transaction, so a tab closed meanwhile leaves the old files
+// or the new ones, never a mix.
+int PersistFolder(int) {
+    EM_ASM({
+        if (Module.persistData) Module.persistData();
+    });
+    return 0;
+}
+const FileCalls kSystemCalls{::write, ::fsync, ::rename, PersistFolder};
+#else
 const FileCalls kSystemCalls{::write, ::fsync, ::rename, ::fsync};
+#endif
 const FileCalls* gCalls = &kSystemCalls;
 
 // The temporaries WriteFileAtomic makes: "<target>.tmp-" and mkstemp's six characters.
@@ -267,6 +286,14 @@ Status RenameFile(const std::string& from, const std::string& to) {
 }
 
 std::string Sha256Hex(std::string_view bytes) {
+#ifdef __EMSCRIPTEN__
+    sha256_ctx ctx;
+    unsigned char digest[SHA256_DIGEST_SIZE];
+    const unsigned int length = SHA256_DIGEST_SIZE;
+    sha256_init(&ctx);
+    sha256_update(&ctx, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+    sha256_digest(&ctx, length, digest);
+#else
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -277,6 +304,7 @@ std::string Sha256Hex(std::string_view bytes) {
         Log::Error("SHA-256 digest failed");
         return {};
     }
+#endif
     static const char kHex[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(length * 2);

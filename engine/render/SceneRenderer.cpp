@@ -1,7 +1,8 @@
 #include "engine/render/SceneRenderer.h"
 
-#include <epoxy/gl.h>
 #include <stb/stb_image.h>
+
+#include "engine/render/GlApi.h"
 
 #include <algorithm>
 #include <array>
@@ -271,7 +272,7 @@ void main() {
 // the version line and the default precision differ between the two.
 #ifdef __EMSCRIPTEN__
 constexpr const char* kGlslPrelude =
-    "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n";
+    "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\nprecision highp sampler2D;\n";
 #else
 constexpr const char* kGlslPrelude = "#version 330 core\n";
 #endif
@@ -926,8 +927,9 @@ SceneRenderer::SceneRenderer() : mImpl(std::make_unique<Impl>()) {
 
     glGenTextures(1, &m.shadowTexture);
     glBindTexture(GL_TEXTURE_2D, m.shadowTexture);
+    // GLES 3 (WebGL 2) takes a 24-bit depth texture only as unsigned integers.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
-                 GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -937,7 +939,8 @@ SceneRenderer::SceneRenderer() : mImpl(std::make_unique<Impl>()) {
     glGenFramebuffers(1, &m.shadowFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, m.shadowFramebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m.shadowTexture, 0);
-    glDrawBuffer(GL_NONE);
+    const GLenum noColour = GL_NONE;
+    glDrawBuffers(1, &noColour);
     glReadBuffer(GL_NONE);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         Log::Error("renderer: the shadow map framebuffer is incomplete");

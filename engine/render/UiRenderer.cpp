@@ -1,6 +1,6 @@
 #include "engine/render/UiRenderer.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/GlApi.h"
 #include <imgui.h>
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
