@@ -1,6 +1,7 @@
 // The monsters and the gunner truck as the shipped gameplay scene places them.
 #include <gtest/gtest.h>
 
+#include "engine/animation/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Scene.h"
@@ -123,6 +124,60 @@ TEST_F(ShippedEnemies, TheBridgeMonsterChasesAlongTheMeshStrikesThePlayerAndDies
     mEngine->StepSeconds(1, kFrame);
     EXPECT_EQ(Orvan::GameManager::Instance().Objectives, open - 1);
     EXPECT_EQ(Count("Task Completed"), 1);
+}
+
+// The shipped swings open with a wind-up: a player who steps back out of reach as it begins
+// is not hit; one who stands still is.
+TEST_F(ShippedEnemies, StepBackDuringTheWindUpAndTheBlowMisses) {
+    for (const bool stepBack : {false, true}) {
+        SCOPED_TRACE(stepBack ? "steps back" : "stands still");
+        Start(1);
+        SceneObject* object = S().Find("Level1/BridgeMonster");
+        ASSERT_NE(object, nullptr);
+        auto* monster = object->GetComponent<BaseBehaviour>();
+        ASSERT_NE(monster, nullptr);
+        SceneObject& player = StandIn(object->Position() + Vec3(0, 0, 10));
+        const auto swinging = [&] {
+            return monster->Anim->CurrentStateName().starts_with("Attack");
+        };
+        ASSERT_LT(StepUntil(swinging, 2500), 2500);
+        const float before = HealthManager::CurrentHealth;
+        // A jog of 4.5 m/s straight away from the monster for a third of a second.
+        const Vec3 away = Normalized(Vec3(player.Position().x - object->Position().x, 0,
+                                          player.Position().z - object->Position().z));
+        int frames = 0;
+        const auto swingOver = [&] {
+            if (stepBack && frames++ < 17)
+                player.SetPosition(player.Position() + away * 4.5f * kFrame);
+            return !swinging();
+        };
+        ASSERT_LT(StepUntil(swingOver, 200), 200);
+        if (stepBack)
+            EXPECT_EQ(HealthManager::CurrentHealth, before);
+        else
+            EXPECT_LT(HealthManager::CurrentHealth, before);
+        mEngine.reset();
+    }
+}
+
+// Once the player has fallen the monster holds its blows, and the level stays over.
+TEST_F(ShippedEnemies, NoBlowLandsAfterThePlayerHasFallen) {
+    Start(1);
+    SceneObject* object = S().Find("Level1/BridgeMonster");
+    ASSERT_NE(object, nullptr);
+    auto* monster = object->GetComponent<BaseBehaviour>();
+    ASSERT_NE(monster, nullptr);
+    StandIn(object->Position() + Vec3(0, 0, 8));
+    HealthManager::CurrentHealth = 5;
+    ASSERT_LT(StepUntil([&] { return HealthManager::CurrentHealth <= 0; }, 2500), 2500);
+    const float fallen = HealthManager::CurrentHealth;
+    mLog.Clear();
+    mEngine->StepSeconds(8, kFrame);
+    EXPECT_EQ(HealthManager::CurrentHealth, fallen);
+    EXPECT_EQ(Count("Damage10") + Count("Damage15"), 0);
+    EXPECT_EQ(Count("RecieveDamage of Player is called"), 0);
+    auto* game = S().FindWithTag("GameController")->GetComponent<Orvan_GameController>();
+    EXPECT_TRUE(game->LevelEnded());
 }
 
 TEST_F(ShippedEnemies, ARobotBulletPassesALiveHitBoxAndHurtsTheAttackingMonster) {
