@@ -12,6 +12,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/data/SceneManager.h"
 #include "engine/input/TouchInput.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/pool/ObjectPool.h"
 #include "engine/ui/Image.h"
 #include "engine/weapons/DamagePackage.h"
@@ -155,6 +156,41 @@ TEST_F(ShippedRobot, OnLevelTwoItWalksToTheTowerAimsAndShootsTheTruckDown) {
     EXPECT_FALSE(aimNshoot::Aiming());
     EXPECT_EQ(camera->Parent(), aim->_tpsCamera.Root.Get());
     EXPECT_FALSE(aim->_aim.Gun.Get()->ActiveInHierarchy());
+}
+
+/// Counts the robot's hits on its object.
+class HitProbe : public engine::Component {
+public:
+    int hits = 0;
+    void RecieveDamage(float) { ++hits; }
+};
+const bool kHitProbeRegistered = engine::Registry::Component<HitProbe>("HitProbe")
+                                     .Operation("RecieveDamage", &HitProbe::RecieveDamage);
+
+// What the crosshair turns red on, a bullet reaches: a target near the end of the aim ray.
+TEST_F(ShippedRobot, ABulletReachesWhatTheCrosshairShows) {
+    engine::SceneObject* robot = Start(1);
+    ASSERT_NE(robot, nullptr);
+    aimNshoot* aim = robot->GetComponent<aimNshoot>();
+    ASSERT_NE(aim, nullptr);
+    engine::TouchInput::PressButton("Zoom");
+    mEngine->StepSeconds(0.5, kFrame);
+    ASSERT_TRUE(aimNshoot::Aiming());
+    const engine::SceneObject* ray = aim->_shoot.RaycastPoint.Get();
+    ASSERT_NE(ray, nullptr);
+    const float reach = aim->_shoot.RaycastDistance - 5;
+    engine::SceneObject& target = mEngine->ActiveScene().CreateObject("FarTarget");
+    target.SetLayer(engine::Layers::NameToLayer("Enemy"));
+    target.SetPosition(ray->Position() + ray->Forward() * reach);
+    target.SetRotation(ray->Rotation());
+    target.AddComponent<engine::BoxCollider>().size = engine::Vec3(3, 3, 1);
+    auto& probe = target.AddComponent<HitProbe>();
+    mEngine->StepSeconds(0.1, kFrame);
+    ASSERT_NE(aim->Crosshair.Get(), nullptr);
+    ASSERT_EQ(aim->Crosshair->color, engine::Color::Red());
+    engine::TouchInput::PressButton("Fire");
+    mEngine->StepSeconds(3, kFrame);
+    EXPECT_EQ(probe.hits, 1);
 }
 
 TEST_F(ShippedRobot, TheFatalHitDestroysTheRobotAndStopsItsShootingInput) {
