@@ -11,6 +11,7 @@
 #include "engine/minimap/MinimapMarker.h"
 #include "engine/ui/Image.h"
 #include "engine/weapons/WeaponLauncher.h"
+#include "game/enemies/EnemyTypes.h"
 #include "game/framework/GameManager.h"
 
 namespace {
@@ -61,6 +62,7 @@ void EnemyShootManager::OnUpdate() {
     const engine::Vec3 offset = target->Position() - self.Position();
     currentDistance = engine::Length(offset);
     if (!(currentDistance < Distance)) return;
+    if (enemies::FightOver(GetScene())) return;
     // A target right on the truck gives no direction to face; it is still fired at.
     if (currentDistance > 0) self.SetRotation(engine::LookRotation(offset / currentDistance));
     if (engine::WeaponLauncher* launcher = weaponLauncher.Get()) {

@@ -6,6 +6,7 @@
 #include "engine/core/Layers.h"
 #include "engine/core/Scene.h"
 #include "engine/data/SceneManager.h"
+#include "engine/fx/ParticleEffect.h"
 #include "engine/minimap/MinimapMarker.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/physics/CapsuleCollider.h"
@@ -309,6 +310,37 @@ TEST_F(ShippedEnemies, TheLastStandHoldsOneRangedMonsterOnItsOwnMesh) {
     EXPECT_EQ(Orvan::GameManager::Instance().Objectives, 2);
 }
 
+// Enemy fire shows where it comes from: the spitter's hand and the gunner truck's gun flash
+// at each shot.
+TEST_F(ShippedEnemies, RangedMonstersAndTrucksFlashWhenTheyFire) {
+    Start(4);
+    SceneObject* object = S().Find("Level4/Spitter");
+    ASSERT_NE(object, nullptr);
+    auto* spitter = object->GetComponent<ShootingBehaviour>();
+    ASSERT_NE(spitter, nullptr);
+    ASSERT_NE(spitter->MuzzleFlash.Get(), nullptr);
+    EXPECT_FALSE(spitter->Clip.Empty());
+    ASSERT_NE(spitter->Source.Get(), nullptr);
+    StandIn(object->Position() + object->Forward() * 8.0f);
+    ASSERT_LT(StepUntil([&] { return spitter->MuzzleFlash->EmittedCount() > 0; }, 1500), 1500);
+
+    mEngine.reset();
+    Start(2);
+    SceneObject* truck = S().Find("Level2/GunnerTruck");
+    ASSERT_NE(truck, nullptr);
+    auto* gun = truck->GetComponent<EnemyShootManager>()->weaponLauncher.Get();
+    ASSERT_NE(gun, nullptr);
+    EXPECT_FALSE(gun->fireSound.Empty());
+    ASSERT_NE(gun->muzzleEffect.Get(), nullptr);
+    auto* flash = gun->muzzleEffect->GetComponent<ParticleEffect>();
+    ASSERT_NE(flash, nullptr);
+    SceneObject* player = S().FindWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    player->SetPosition(truck->Position() + Vec3(0, 0, -20));
+    ASSERT_LT(StepUntil([&] { return gun->ShotsFired() > 0; }, 500), 500);
+    EXPECT_GT(flash->EmittedCount(), 0u);
+}
+
 // Both kinds of enemy fight the car: the truck's shells reach it on flat ground and cost what an
 // enemy bullet costs the player's truck, the monster sees it and its punches hurt the player.
 TEST_F(ShippedEnemies, TheGunnerTruckHitsTheCarOnFlatGround) {
@@ -326,6 +358,25 @@ TEST_F(ShippedEnemies, TheGunnerTruckHitsTheCarOnFlatGround) {
     const int packages = Count("ApplyDamage with 0.1f called of monster teuck");
     EXPECT_GE(packages, 1);
     EXPECT_NEAR(HealthManager::CurrentHealth, before - 5.0f * touches - 0.15f * packages, 1e-3);
+}
+
+// The truck's gun hits a monster in front of it at driving distance: its aim assist lowers the
+// shells onto the body instead of over it.
+TEST_F(ShippedEnemies, TheTrucksShellsHitTheBridgeMonsterAhead) {
+    Start(1);
+    SceneObject* object = S().Find("Level1/BridgeMonster");
+    ASSERT_NE(object, nullptr);
+    auto* monster = object->GetComponent<BaseBehaviour>();
+    ASSERT_NE(monster, nullptr);
+    SceneObject& car = CarOnTheGround(object->Position(), Vec3(0, 0, -30));
+    auto* gun = car.GetComponentInChildren<WeaponLauncher>();
+    ASSERT_NE(gun, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(gun->Fire());
+        mEngine->StepSeconds(0.3, kFrame);
+    }
+    mEngine->StepSeconds(0.5, kFrame);
+    EXPECT_LE(monster->Health, 100 - 3 * gun->damage);
 }
 
 TEST_F(ShippedEnemies, TheBridgeMonsterSeesTheCarAndItsPunchesHurtThePlayer) {
