@@ -19,6 +19,7 @@
 #include "engine/data/Resources.h"
 #include "engine/input/TouchControl.h"
 #include "engine/minimap/MinimapMarker.h"
+#include "engine/minimap/MinimapView.h"
 #include "engine/render/UiDrawList.h"
 
 namespace engine::render {
@@ -137,7 +138,7 @@ void UiRenderer::Draw(const Scene& scene, const Vec2& windowSize, const SceneObj
 void UiRenderer::DrawMinimap(const Vec2& windowSize) {
     const auto& markers = MinimapMarker::Visible();
     const Camera* camera = Camera::Current();
-    if (markers.empty() || !camera) return;
+    if (markers.empty() || !camera || !MinimapView::Shown()) return;
     const float scale = UiScale(windowSize);
     const float side = 200 * scale, margin = 16 * scale;
     // Below the corner where the shipped layouts keep their pause button.

@@ -19,6 +19,7 @@
 #include "game/enemies/AIHitBoxDamage.h"
 #include "game/enemies/FieldOfView.h"
 #include "game/framework/GameManager.h"
+#include "game/player/CombatEvents.h"
 
 namespace {
 using Attack = BaseBehaviour::AnimationOverrideBaseAttack;
@@ -386,6 +387,7 @@ void BaseBehaviour::StopFireThrow() {
 void BaseBehaviour::RecieveDamage(float DamageAmount) {
     engine::Log::Info("Receive Damage Called     " + enemies::FormatAmount(DamageAmount));
     if (Health <= 0 || isDead) return;
+    if (DamageAmount > 0) player::NoteEnemyHit();
     // The literal name, whatever HitState says.
     if (!Anim || Anim->CurrentStateName(0) != "Hit") Play(HitState);
     Health -= DamageAmount;

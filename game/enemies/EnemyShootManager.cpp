@@ -13,6 +13,7 @@
 #include "engine/weapons/WeaponLauncher.h"
 #include "game/enemies/EnemyTypes.h"
 #include "game/framework/GameManager.h"
+#include "game/player/CombatEvents.h"
 
 namespace {
 using Self = EnemyShootManager;
@@ -95,6 +96,7 @@ void EnemyShootManager::ApplyDamage(engine::DamagePackage) {
 }
 
 void EnemyShootManager::TakeHit() {
+    if (!isPlayerDead && damageAmount > 0) player::NoteEnemyHit();
     VehicleHealth -= damageAmount;
     if (engine::Image* bar = EnemyHealth.Get())
         bar->SetFillAmount(std::clamp(VehicleHealth / 100.0f, 0.0f, 1.0f));

@@ -2,22 +2,27 @@
 #include <gtest/gtest.h>
 
 #include "engine/animation/Animator.h"
+#include "engine/core/Camera.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Scene.h"
 #include "engine/data/SceneManager.h"
 #include "engine/fx/ParticleEffect.h"
 #include "engine/minimap/MinimapMarker.h"
+#include "engine/minimap/MinimapView.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/pool/Pool.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/PanelGroup.h"
 #include "engine/weapons/Projectile.h"
 #include "engine/weapons/WeaponLauncher.h"
 #include "game/combat/Bullet.h"
 #include "game/combat/aimNshoot.h"
 #include "game/enemies/BaseBehaviour.h"
+#include "game/enemies/CombatFeedback.h"
 #include "game/enemies/EnemyShootManager.h"
 #include "game/enemies/FieldOfView.h"
 #include "game/enemies/ShootingBehaviour.h"
@@ -339,6 +344,74 @@ TEST_F(ShippedEnemies, RangedMonstersAndTrucksFlashWhenTheyFire) {
     player->SetPosition(truck->Position() + Vec3(0, 0, -20));
     ASSERT_LT(StepUntil([&] { return gun->ShotsFired() > 0; }, 500), 500);
     EXPECT_GT(flash->EmittedCount(), 0u);
+}
+
+// Every hit shows on the HUD: the marker at the centre after a hit on a monster, the monster's
+// bar over its head at its health, and the red edge when the player is hurt, with the camera
+// back where it was once the shake is over.
+TEST_F(ShippedEnemies, HitsShowAMarkerTheMonstersBarAndTheDamageFlash) {
+    Start(1);
+    auto* feedback = S().FindComponent<CombatFeedback>();
+    ASSERT_NE(feedback, nullptr);
+    ASSERT_EQ(feedback->Bars().size(), static_cast<std::size_t>(feedback->bars));
+    SceneObject* object = S().Find("Level1/BridgeMonster");
+    ASSERT_NE(object, nullptr);
+    auto* monster = object->GetComponent<BaseBehaviour>();
+    Camera* camera = Camera::Current();
+    ASSERT_NE(camera, nullptr);
+    const auto barsShown = [&] {
+        int n = 0;
+        for (const auto& bar : feedback->Bars()) n += bar->ActiveSelf() ? 1 : 0;
+        return n;
+    };
+
+    // A monster ahead of the robot, in the camera's view, shows its bar; hurt, the bar shows
+    // what is left.
+    SceneObject* robot = S().FindWithTag("Player");
+    ASSERT_NE(robot, nullptr);
+    const Vec3 ahead = camera->Object().Forward();
+    object->SetPosition(robot->Position() + Normalized(Vec3(ahead.x, 0, ahead.z)) * 12.0f);
+    const auto inView = [&](int frames) { mEngine->StepFrames(frames, kFrame); };
+    inView(10);
+    EXPECT_EQ(barsShown(), 1);
+    EXPECT_EQ(feedback->HitMarkerLeft(), 0);
+    object->SendMessage("RecieveDamage", 40.0f);
+    inView(1);
+    EXPECT_GT(feedback->HitMarkerLeft(), 0);
+    EXPECT_EQ(feedback->hitMarker->alpha, 1);
+    inView(25);
+    EXPECT_EQ(feedback->hitMarker->alpha, 0);
+    const auto* fill = feedback->Bars()[0]->GetComponentsInChildren<Image>().back();
+    EXPECT_NEAR(fill->FillAmount(), 0.6f, 1e-3);
+    // Dead, its bar goes.
+    object->SendMessage("RecieveDamage", 80.0f);
+    ASSERT_LT(StepUntil([&] { return monster->isDead; }, 50), 50);
+    inView(1);
+    EXPECT_EQ(barsShown(), 0);
+
+    // The player hurt: the edges flash and fade; the camera comes back to rest.
+    mEngine->StepSeconds(1, kFrame);
+    camera = Camera::Current();
+    const Vec3 rest = camera->Object().Position();
+    EXPECT_EQ(feedback->damageFlash->alpha, 0);
+    ASSERT_TRUE(HealthManager::ReduceInstanceHealth(5));
+    mEngine->Step(kFrame);
+    EXPECT_GT(feedback->damageFlash->alpha, 0.6f);
+    EXPECT_GT(Distance(camera->Object().Position(), rest), 1e-3f);
+    mEngine->StepSeconds(1, kFrame);
+    EXPECT_EQ(feedback->damageFlash->alpha, 0);
+    EXPECT_LT(Distance(camera->Object().Position(), rest), 1e-3f);
+}
+
+// The levels that take the minimap away hide it; the others show it.
+TEST_F(ShippedEnemies, TheMinimapIsHiddenWhereTheLevelTakesItAway) {
+    for (const int level : {1, 3, 5, 9}) {
+        SCOPED_TRACE(level);
+        Start(level);
+        mEngine->StepSeconds(0.5, kFrame);
+        EXPECT_EQ(MinimapView::Shown(), level == 1);
+        mEngine.reset();
+    }
 }
 
 // Both kinds of enemy fight the car: the truck's shells reach it on flat ground and cost what an
