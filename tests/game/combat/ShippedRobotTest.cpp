@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/animation/Animator.h"
+#include "engine/cameras/FollowCamera.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Layers.h"
@@ -91,6 +92,55 @@ TEST_F(ShippedRobot, TheTouchStickWalksTheRobotOfTheFirstLevel) {
     EXPECT_GT(robot->GetComponent<engine::Animator>()->GetFloat("Forward"), 0.3f);
 }
 
+// On foot it jogs on the stick alone and runs faster with sprint, jumps a little over its own
+// knee height and is down again quickly, with the camera a few metres behind its shoulder.
+TEST_F(ShippedRobot, ItJogsSprintsAndJumpsAtAPlayersPace) {
+    engine::SceneObject* robot = Start();
+    ASSERT_NE(robot, nullptr);
+    const auto flat = [](engine::Vec3 v) { return glm::length(engine::Vec3(v.x, 0, v.z)); };
+    const auto speedOver = [&](float seconds) {
+        const engine::Vec3 from = robot->Position();
+        mEngine->StepSeconds(seconds, kFrame);
+        return flat(robot->Position() - from) / seconds;
+    };
+    engine::TouchInput::SetAxis("Joystick Move Y", 1);
+    mEngine->StepSeconds(1.0, kFrame);  // up to speed
+    const float jog = speedOver(2);
+    EXPECT_GE(jog, 4.0f);
+    EXPECT_LE(jog, 5.0f);
+    engine::TouchInput::SetButtonHeld("Sprint", true);
+    mEngine->StepSeconds(0.5, kFrame);
+    EXPECT_GT(speedOver(1), jog * 1.3f);
+    engine::TouchInput::SetButtonHeld("Sprint", false);
+    engine::TouchInput::SetAxis("Joystick Move Y", 0);
+    mEngine->StepSeconds(1.5, kFrame);
+
+    engine::Camera* camera = engine::Camera::Current();
+    ASSERT_NE(camera, nullptr);
+    const engine::Ref<engine::SceneObject> shoulder = engine::FollowCamera::Target();
+    ASSERT_TRUE(shoulder);
+    ASSERT_TRUE(shoulder->IsChildOf(*robot));
+    const float behind = glm::length(camera->Object().Position() - shoulder->Position());
+    EXPECT_GE(behind, 3.0f);
+    EXPECT_LE(behind, 4.0f);
+
+    TPCharacter* character = robot->GetComponent<TPCharacter>();
+    ASSERT_TRUE(character->m_IsGrounded);
+    const float ground = robot->Position().y;
+    float top = ground;
+    engine::TouchInput::PressButton("Jump");
+    int frames = 0;
+    mEngine->Step(kFrame);
+    while (frames < 120 && (!character->m_IsGrounded || frames < 5)) {
+        mEngine->Step(kFrame);
+        top = std::max(top, robot->Position().y);
+        ++frames;
+    }
+    EXPECT_GE(top - ground, 1.2f);
+    EXPECT_LE(top - ground, 1.5f);
+    EXPECT_LT((frames + 1) * kFrame, 0.9f);
+}
+
 TEST_F(ShippedRobot, OnLevelTwoItWalksToTheTowerAimsAndShootsTheTruckDown) {
     engine::SceneObject* robot = Start(2);
     ASSERT_NE(robot, nullptr);
@@ -112,7 +162,7 @@ TEST_F(ShippedRobot, OnLevelTwoItWalksToTheTowerAimsAndShootsTheTruckDown) {
     engine::TouchInput::SetAxis("Joystick Move X", 0);
     engine::TouchInput::SetAxis("Joystick Move Y", 1);
     engine::TouchInput::SetButtonHeld("Sprint", true);
-    mEngine->StepSeconds(5.5, kFrame);
+    mEngine->StepSeconds(3.2, kFrame);
     engine::TouchInput::SetAxis("Joystick Move Y", 0);
     engine::TouchInput::SetButtonHeld("Sprint", false);
     mEngine->StepSeconds(0.5, kFrame);
