@@ -19,6 +19,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/PanelGroup.h"
 #include "game/combat/Bullet.h"
+#include "game/player/CombatEvents.h"
 #include "game/player/Helper.h"
 
 namespace {
@@ -307,6 +308,7 @@ void aimNshoot::Shoot() {
     }
     if (engine::SceneObject* shot = engine::Pool::Spawn(kPoolName, bulletTemplate,
                                                         muzzle->Position(), muzzle->Rotation())) {
+        player::NotePlayerShot();
         if (Bullet* bullet = shot->GetComponent<Bullet>()) {
             bullet->TargetLayer = _shoot.Mask;
             bullet->DamageAmount = _shoot.DamageAmount;

@@ -387,7 +387,7 @@ void BaseBehaviour::StopFireThrow() {
 void BaseBehaviour::RecieveDamage(float DamageAmount) {
     engine::Log::Info("Receive Damage Called     " + enemies::FormatAmount(DamageAmount));
     if (Health <= 0 || isDead) return;
-    if (DamageAmount > 0) player::NoteEnemyHit();
+    if (DamageAmount > 0) player::NoteEnemyHit(this);
     // The literal name, whatever HitState says.
     if (!Anim || Anim->CurrentStateName(0) != "Hit") Play(HitState);
     Health -= DamageAmount;

@@ -96,7 +96,7 @@ void EnemyShootManager::ApplyDamage(engine::DamagePackage) {
 }
 
 void EnemyShootManager::TakeHit() {
-    if (!isPlayerDead && damageAmount > 0) player::NoteEnemyHit();
+    if (!isPlayerDead && damageAmount > 0) player::NoteEnemyHit(this);
     VehicleHealth -= damageAmount;
     if (engine::Image* bar = EnemyHealth.Get())
         bar->SetFillAmount(std::clamp(VehicleHealth / 100.0f, 0.0f, 1.0f));

@@ -1,6 +1,7 @@
 #include "game/player/CombatEvents.h"
 
 #include "engine/core/Context.h"
+#include "engine/core/Time.h"
 
 namespace player {
 
@@ -14,12 +15,23 @@ const CombatEvents& Combat() {
     return State();
 }
 
-void NoteEnemyHit() {
-    ++State().enemyHits;
+void NoteEnemyHit(const void* enemy) {
+    CombatEvents& s = State();
+    const std::uint64_t frame = engine::Time::FrameCount();
+    // A robot bullet delivers two messages; the player saw one hit.
+    if (frame == s.lastHitFrame && enemy == s.lastHitEnemy) return;
+    s.lastHitFrame = frame;
+    s.lastHitEnemy = enemy;
+    ++s.enemyHits;
 }
 
-void NotePlayerHurt() {
+void NotePlayerHurt(double amount) {
     ++State().playerHurts;
+    State().damageTaken += amount;
+}
+
+void NotePlayerShot() {
+    ++State().playerShots;
 }
 
 }  // namespace player

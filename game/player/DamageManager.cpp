@@ -53,9 +53,9 @@ void DamageManager::ApplyDamage(const engine::DamagePackage& package) {
     if (package.Damage > 0) {
         // The player's flying truck carries one too: its hits hurt the player.
         if (self.CompareTag("Player"))
-            player::NotePlayerHurt();
+            player::NotePlayerHurt(package.Damage);
         else
-            player::NoteEnemyHit();
+            player::NoteEnemyHit(this);
     }
     if (engine::Image* bar = damageImage.Get()) bar->SetFillAmount(static_cast<float>(HP) / 100.0f);
     // Computed as a double, as half of any 32-bit count is exact there.

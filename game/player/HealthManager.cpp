@@ -34,7 +34,7 @@ void HealthManager::OnStart() {
 }
 
 void HealthManager::ReducePlayerHealth(float Amount) {
-    if (Amount > 0) player::NotePlayerHurt();
+    if (Amount > 0) player::NotePlayerHurt(Amount);
     CurrentHealth -= Amount;
     showCurrentHealth = CurrentHealth;
     // startHealth is the bar's divisor; the error was reported at start.
