@@ -8,6 +8,7 @@
 #include "engine/ui/Widgets.h"
 #include "game/framework/GameManager.h"
 #include "game/framework/Orvan_GameController.h"
+#include "game/player/CombatEvents.h"
 #include "game/player/HealthManager.h"
 
 namespace app {
@@ -80,6 +81,12 @@ std::vector<std::string> RunSummary::Lines(double runSeconds) const {
         won += l.outcome == "won";
         lost += l.outcome.rfind("lost", 0) == 0;
     }
+    const player::CombatEvents& fight = player::Combat();
+    char damage[32];
+    std::snprintf(damage, sizeof damage, "%.1f", fight.damageTaken);
+    lines.push_back("summary: fights: " + std::to_string(fight.playerShots) + " shots fired, " +
+                    std::to_string(fight.enemyHits) + " hits on enemies, " + damage +
+                    " damage taken");
     lines.push_back("summary: " + std::to_string(mLevels.size()) +
                     (mLevels.size() == 1 ? " level" : " levels") + " played (" +
                     std::to_string(won) + " won, " + std::to_string(lost) + " lost) in " +

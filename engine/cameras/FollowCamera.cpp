@@ -23,6 +23,7 @@ const bool kRegistered = Registry::Component<FollowCamera>("FollowCamera")
                              .Field("height", &FollowCamera::height)
                              .Field("lookHeight", &FollowCamera::lookHeight)
                              .Field("damping", &FollowCamera::damping)
+                             .Field("shoulder", &FollowCamera::shoulder)
                              .Operation("SnapToTarget", &FollowCamera::SnapToTarget);
 }  // namespace
 
@@ -42,7 +43,8 @@ bool FollowCamera::WantedPlacement(Vec3& position, Quat& rotation) const {
     back.y = 0;
     back = Normalized(back);
     if (back == Vec3(0)) back = Axis::Forward;
-    const Vec3 origin = target->Position();
+    const Vec3 right = Cross(Axis::Up, back);
+    const Vec3 origin = target->Position() + right * shoulder;
     position = origin - back * distance + Axis::Up * height;
     const Vec3 look = origin + Axis::Up * lookHeight - position;
     rotation = Length(look) > 1e-5f ? LookRotation(look) : target->Rotation();

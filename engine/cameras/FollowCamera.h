@@ -16,6 +16,9 @@ public:
     float height = 2.5f;
     /// Height above the target's origin that the camera looks at, world units.
     float lookHeight = 1;
+    /// Sideways offset to the target's right of both the camera and the point it looks at, world
+    /// units: an over-the-shoulder view.
+    float shoulder = 0;
     /// How fast the camera closes on its wanted placement, per second of game time; 0 or less
     /// snaps to it every frame.
     float damping = 5;

@@ -60,9 +60,9 @@ ObjectiveGuidePlacement ObjectiveMarker::Place(const Camera& camera, const Vec2&
     return out;
 }
 
-MinimapView MinimapView::For(const Vec2& windowSize, float uiScale, const Vec3& origin,
+MinimapFrame MinimapFrame::For(const Vec2& windowSize, float uiScale, const Vec3& origin,
                              const Vec3& forward) {
-    MinimapView v;
+    MinimapFrame v;
     v.side = 200 * uiScale;
     const float margin = 16 * uiScale;
     // Below the corner where the shipped layouts keep their pause button.
@@ -72,7 +72,7 @@ MinimapView MinimapView::For(const Vec2& windowSize, float uiScale, const Vec3& 
     return v;
 }
 
-Vec2 MinimapView::ToWindow(const Vec3& p, bool holdOnEdge, bool* onEdge) const {
+Vec2 MinimapFrame::ToWindow(const Vec3& p, bool holdOnEdge, bool* onEdge) const {
     const Vec3 d = p - origin;
     const float c = std::cos(yaw), s = std::sin(yaw);
     const float right = d.x * c - d.z * s, ahead = d.x * s + d.z * c;

@@ -36,7 +36,7 @@ public:
 
 /// The minimap's square on a window and its map of the world round `origin`, up being where
 /// `forward` looks.
-struct MinimapView {
+struct MinimapFrame {
     Vec2 center{0};
     float side = 0;  ///< pixels
     Vec3 origin{0};
@@ -44,7 +44,7 @@ struct MinimapView {
     static constexpr float kRange = 100;  ///< metres from the centre to an edge
 
     /// The minimap of a window of `windowSize` whose interface is drawn at `uiScale`.
-    static MinimapView For(const Vec2& windowSize, float uiScale, const Vec3& origin,
+    static MinimapFrame For(const Vec2& windowSize, float uiScale, const Vec3& origin,
                            const Vec3& forward);
     /// The window point of the world point `p`; with `holdOnEdge`, a point beyond the range is
     /// held on the square's edge in its direction (and `onEdge` says so).

@@ -68,7 +68,7 @@ void DrawObjectiveGuide(ImDrawList* list, ImFont* font, const Vec2& windowSize, 
     Label(list, font, ImVec2(label.x, label.y), 20 * s, distance);
 }
 
-void DrawObjectiveOnMinimap(ImDrawList* list, const MinimapView& view, const Vec3& objective,
+void DrawObjectiveOnMinimap(ImDrawList* list, const MinimapFrame& view, const Vec3& objective,
                             float uiScale) {
     bool onEdge = false;
     const Vec2 at = view.ToWindow(objective, true, &onEdge);

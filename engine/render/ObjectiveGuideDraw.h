@@ -13,7 +13,7 @@ namespace engine::render {
 void DrawObjectiveGuide(ImDrawList* list, ImFont* font, const Vec2& windowSize, float uiScale,
                         const Vec3& from);
 /// Marks the objective on the minimap `view`, held on its edge when it is out of range.
-void DrawObjectiveOnMinimap(ImDrawList* list, const MinimapView& view, const Vec3& objective,
+void DrawObjectiveOnMinimap(ImDrawList* list, const MinimapFrame& view, const Vec3& objective,
                             float uiScale);
 
 }  // namespace engine::render

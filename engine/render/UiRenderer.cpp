@@ -19,6 +19,7 @@
 #include "engine/data/Resources.h"
 #include "engine/input/TouchControl.h"
 #include "engine/minimap/MinimapMarker.h"
+#include "engine/minimap/MinimapView.h"
 #include "engine/minimap/ObjectiveMarker.h"
 #include "engine/render/ObjectiveGuideDraw.h"
 #include "engine/render/UiDrawList.h"
@@ -146,11 +147,11 @@ void UiRenderer::DrawMinimap(const Vec2& windowSize) {
     const auto& markers = MinimapMarker::Visible();
     const Camera* camera = Camera::Current();
     const SceneObject* objective = ObjectiveMarker::Target();
-    if ((markers.empty() && !objective) || !camera) return;
+    if ((markers.empty() && !objective) || !camera || !MinimapView::Shown()) return;
     const float scale = UiScale(windowSize);
     const Ref<SceneObject> target = FollowCamera::Target();
     // Up on the minimap is where the camera looks.
-    const MinimapView view = MinimapView::For(
+    const MinimapFrame view = MinimapFrame::For(
         windowSize, scale, target ? target->Position() : camera->Object().Position(),
         camera->Object().Forward());
     const float side = view.side;

@@ -1,5 +1,8 @@
 #include "engine/weapons/WeaponLauncher.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
@@ -8,6 +11,8 @@
 #include "engine/core/Time.h"
 #include "engine/fx/ParticleEffect.h"
 #include "engine/input/TouchInput.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
 #include "engine/pool/Pool.h"
 #include "engine/weapons/Projectile.h"
 
@@ -30,6 +35,9 @@ const bool kRegistered = Registry::Component<WeaponLauncher>("WeaponLauncher")
                              .Field("muzzleEffect", &WeaponLauncher::muzzleEffect)
                              .Field("fireSound", &WeaponLauncher::fireSound)
                              .Field("fireButton", &WeaponLauncher::fireButton)
+                             .Field("aimAssistTag", &WeaponLauncher::aimAssistTag)
+                             .Field("aimAssistAngle", &WeaponLauncher::aimAssistAngle)
+                             .Field("aimAssistRange", &WeaponLauncher::aimAssistRange)
                              .Operation("Fire", &WeaponLauncher::FireOperation)
                              .Operation("Reload", &WeaponLauncher::Reload);
 }  // namespace
@@ -44,12 +52,70 @@ void WeaponLauncher::Reload() {
 }
 
 void WeaponLauncher::OnUpdate() {
+    if (!aimAssistTag.empty()) {
+        SceneObject* target = AssistTarget();
+        const float dt = Time::Delta();
+        if (target && target == mTracked.Get() && dt > 0) {
+            const Vec3 v = (target->Position() - mTrackedAt) / dt;
+            mTrackedVelocity += (v - mTrackedVelocity) * std::min(1.0f, dt * 10);
+        } else {
+            mTrackedVelocity = Vec3(0);
+        }
+        mTracked = Ref<SceneObject>(target);
+        if (target) mTrackedAt = target->Position();
+    }
     if (!fireButton.empty() && TouchInput::GetButton(fireButton)) Fire();
 }
 
 bool WeaponLauncher::Fire() {
     const SceneObject* from = muzzle ? muzzle.Get() : &Object();
+    if (!IsReady()) return false;
+    if (const std::optional<Vec3> point = AssistedAimPoint()) return FireAt(*point);
     return Launch(from->Forward());
+}
+
+namespace {
+// The middle of what an object shows to a shot: its capsule's or box's centre.
+Vec3 BodyCentre(const SceneObject& o) {
+    if (const auto* capsule = o.GetComponent<CapsuleCollider>())
+        return o.TransformPoint(capsule->center);
+    if (const auto* box = o.GetComponent<BoxCollider>()) return o.TransformPoint(box->center);
+    return o.Position();
+}
+}  // namespace
+
+SceneObject* WeaponLauncher::AssistTarget() const {
+    if (aimAssistTag.empty() || !(aimAssistAngle > 0) || !(aimAssistRange > 0)) return nullptr;
+    const SceneObject* from = muzzle ? muzzle.Get() : &Object();
+    const Vec3 origin = from->Position();
+    const Vec3 forward = from->Forward();
+    const float cosLimit = std::cos(glm::radians(std::min(aimAssistAngle, 89.0f)));
+    SceneObject* best = nullptr;
+    float bestDistance = aimAssistRange;
+    for (SceneObject* o : GetScene().FindAllWithTag(aimAssistTag)) {
+        if (!o->ActiveInHierarchy() || o == &Object().Root()) continue;
+        const Vec3 d = BodyCentre(*o) - origin;
+        const float distance = Length(d);
+        if (distance < 1e-3f || distance > bestDistance) continue;
+        if (Dot(d / distance, forward) < cosLimit) continue;
+        best = o;
+        bestDistance = distance;
+    }
+    return best;
+}
+
+std::optional<Vec3> WeaponLauncher::AssistedAimPoint() const {
+    const SceneObject* target = AssistTarget();
+    if (!target) return {};
+    const Vec3 centre = BodyCentre(*target);
+    if (target != mTracked.Get()) return centre;
+    // Where it will be when the shot gets there.
+    const SceneObject* from = muzzle ? muzzle.Get() : &Object();
+    const Projectile* model = projectile ? projectile->GetComponent<Projectile>() : nullptr;
+    const float speed = projectileSpeed > 0 ? projectileSpeed : model ? model->speed : 0;
+    if (!(speed > 0)) return centre;
+    const float flight = Length(centre - from->Position()) / speed;
+    return centre + mTrackedVelocity * std::min(flight, 2.0f);
 }
 
 bool WeaponLauncher::FireAt(const Vec3& aimPoint) {

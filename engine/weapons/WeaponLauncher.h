@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/audio/AudioClip.h"
@@ -47,11 +48,22 @@ public:
     /// TouchInput button that fires while held (as often as the interval allows); empty: only
     /// Fire() fires.
     std::string fireButton;
+    /// Aim assist: Fire() sends the shot at the nearest active object of this tag whose centre
+    /// lies within `aimAssistAngle` degrees of the muzzle's forward axis and `aimAssistRange`
+    /// metres of it. Empty: shots go straight along the muzzle.
+    std::string aimAssistTag;
+    /// Half-angle of the assist's cone, degrees.
+    float aimAssistAngle = 8;
+    /// Reach of the assist, metres.
+    float aimAssistRange = 80;
 
     /// Fires once if ready; returns whether a shot left.
     bool Fire();
     /// Fire() for press lists and messages.
     void FireOperation() { Fire(); }
+    /// Where the aim assist would send a shot now: the centre of its chosen target, led by the
+    /// target's motion over the shot's flight, or none.
+    std::optional<Vec3> AssistedAimPoint() const;
     /// Fires at `aimPoint` (world) instead of along the muzzle if ready.
     bool FireAt(const Vec3& aimPoint);
     /// Whether Fire() would shoot now.
@@ -63,7 +75,7 @@ public:
     /// The shot fired last, or empty once it is back in its pool.
     Ref<SceneObject> LastShot() const { return mLastShot; }
 
-    /// Fires while the fire button is held.
+    /// Fires while the fire button is held; follows the assist's target.
     void OnUpdate() override;
 
 private:
@@ -73,6 +85,11 @@ private:
     bool mHasFired = false;
     int mShots = 0;
     Ref<SceneObject> mLastShot;
+    SceneObject* AssistTarget() const;
+    // The assist's target as last seen, to lead a moving one.
+    Ref<SceneObject> mTracked;
+    Vec3 mTrackedAt{0};
+    Vec3 mTrackedVelocity{0};
 };
 
 }  // namespace engine

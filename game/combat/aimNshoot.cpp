@@ -1,6 +1,8 @@
 #include "game/combat/aimNshoot.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "engine/animation/Animator.h"
 #include "engine/cameras/FollowCamera.h"
@@ -17,6 +19,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/PanelGroup.h"
 #include "game/combat/Bullet.h"
+#include "game/player/CombatEvents.h"
 #include "game/player/Helper.h"
 
 namespace {
@@ -88,6 +91,23 @@ constexpr std::int32_t kInfiniteCount = 100;
 void SetPanel(const engine::Ref<engine::PanelGroup>& group, bool shown) {
     if (engine::PanelGroup* g = group.Get())
         Helper::SetPanelGroup(g, shown ? 1.0f : 0.0f, shown, shown);
+}
+
+// The look's per-frame increments are tuned at 60 frames a second; other rates turn by the
+// same angle per second.
+constexpr float kTunedFrameRate = 60;
+
+// A player's setting: a text holding a decimal number (or an integer); `fallback` when unset
+// or unreadable.
+float StoredNumber(std::string_view key, float fallback) {
+    if (!engine::PersistentStore::HasKey(key)) return fallback;
+    const std::string text = engine::PersistentStore::GetString(key, "");
+    if (text.empty()) return static_cast<float>(engine::PersistentStore::GetInt(key, 0));
+    float value = fallback;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return fallback;
+    return value;
 }
 
 float Smooth(float current, float target, float rate) {
@@ -205,9 +225,19 @@ void aimNshoot::ShowThirdPersonView() {
     if (engine::SceneObject* gun = _aim.Gun.Get()) gun->SetActive(false);
 }
 
+float aimNshoot::LookSensitivity() {
+    return std::clamp(StoredNumber(kLookSensitivityKey, 1), 0.1f, 5.0f);
+}
+
+bool aimNshoot::InvertLook() {
+    return engine::PersistentStore::GetInt(kInvertLookKey, 0) != 0;
+}
+
 void aimNshoot::Look() {
-    mouseY = Smooth(mouseY, _inputs.TouchPadMouseY, _updownLook.LerpSpeed);
-    Y += mouseY * _updownLook.rotationSpeed;
+    const float frames = engine::Time::Delta() * kTunedFrameRate * LookSensitivity();
+    const float pitch = InvertLook() ? -_inputs.TouchPadMouseY : _inputs.TouchPadMouseY;
+    mouseY = Smooth(mouseY, pitch, _updownLook.LerpSpeed);
+    Y += mouseY * _updownLook.rotationSpeed * frames;
     if (Y < _updownLook.ClampY.x)
         Y = _updownLook.ClampY.x;
     else if (Y > _updownLook.ClampY.y)
@@ -224,8 +254,8 @@ void aimNshoot::Look() {
 
     mouseX = Smooth(mouseX, _inputs.TouchPadMouseX, _sidewayLook.LerpSpeed);
     engine::SceneObject& body = Object();
-    SidewayRotationAngle = body.LocalEulerAngles() +
-                           AxisVector(_sidewayLook._axis) * mouseX * _sidewayLook.rotationSpeed;
+    SidewayRotationAngle = body.LocalEulerAngles() + AxisVector(_sidewayLook._axis) * mouseX *
+                                                         _sidewayLook.rotationSpeed * frames;
     body.SetLocalRotation(engine::Euler(SidewayRotationAngle));
 }
 
@@ -278,6 +308,7 @@ void aimNshoot::Shoot() {
     }
     if (engine::SceneObject* shot = engine::Pool::Spawn(kPoolName, bulletTemplate,
                                                         muzzle->Position(), muzzle->Rotation())) {
+        player::NotePlayerShot();
         if (Bullet* bullet = shot->GetComponent<Bullet>()) {
             bullet->TargetLayer = _shoot.Mask;
             bullet->DamageAmount = _shoot.DamageAmount;

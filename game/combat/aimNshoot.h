@@ -61,7 +61,7 @@ struct SidewayLook {
     enum class RotationAxis : std::int32_t { X = 0, Y = 1, Z = 2 };
 
     RotationAxis _axis = RotationAxis::Y;
-    float rotationSpeed = 1;  ///< degrees per frame per unit of smoothed pad X
+    float rotationSpeed = 1;  ///< degrees per 60 Hz frame per unit of smoothed pad X
     float LerpSpeed = 0.5f;  ///< smoothing rate of pad X
 };
 
@@ -70,7 +70,7 @@ struct UpDownLook {
     SidewayLook::RotationAxis _axisSpine = SidewayLook::RotationAxis::Y;
     engine::Ref<engine::SceneObject> MiddleSpine;  ///< the spine bone posed while aiming
     engine::Vec3 AimVector{0, -8, 17};  ///< base Euler angles of the spine pose, degrees
-    float rotationSpeed = 0.5f;  ///< degrees of look angle per frame per unit of smoothed pad Y
+    float rotationSpeed = 0.5f;  ///< look degrees per 60 Hz frame per unit of smoothed pad Y
     float LerpSpeed = 0.5f;  ///< smoothing rate of pad Y
     SidewayLook::RotationAxis _axisCam = SidewayLook::RotationAxis::Y;
     engine::Vec3 CameraOffset{0, -25, 0};  ///< base Euler angles of the camera mount, degrees
@@ -115,6 +115,14 @@ public:
     static constexpr const char* kPoolName = "VBullet";
     /// Persistent key of the bullet count.
     static constexpr const char* kBulletsKey = "Bullets";
+    /// The player's look settings in the persistent store: a multiplier (a decimal text, 1 when
+    /// unset) and up/down inverted (an integer, 0 when unset).
+    static constexpr const char* kLookSensitivityKey = "Settings.LookSensitivity";
+    static constexpr const char* kInvertLookKey = "Settings.InvertLook";
+    /// The stored look sensitivity, held to 0.1..5.
+    static float LookSensitivity();
+    /// Whether the stored setting turns the look's up/down over.
+    static bool InvertLook();
 
     /// isAiming of the registered controller; false without one.
     static bool Aiming();

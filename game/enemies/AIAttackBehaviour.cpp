@@ -12,7 +12,8 @@ const bool kRegistered = engine::StateBehaviours::Register<AIAttackBehaviour>("A
                              .Field("EnemyLayer", &AIAttackBehaviour::EnemyLayer)
                              .Field("DamageAmount", &AIAttackBehaviour::DamageAmount)
                              .Field("HitBoxNumber", &AIAttackBehaviour::HitBoxNumber)
-                             .Field("animationIndex", &AIAttackBehaviour::animationIndex);
+                             .Field("animationIndex", &AIAttackBehaviour::animationIndex)
+                             .Field("armOnEvent", &AIAttackBehaviour::armOnEvent);
 }  // namespace
 
 void AIAttackBehaviour::OnCreate(engine::Animator& animator) {
@@ -44,17 +45,17 @@ void AIAttackBehaviour::OnStateEnter(engine::Animator&, const engine::AnimatorSt
         Damage = box;
         DamageAmount = row.Damage;
     }
-    const auto index = static_cast<std::size_t>(HitBoxNumber);
-    if (index < controller->HitBox.size() && controller->HitBox[index])
-        controller->HitBox[index]->SetEnabled(true);
-    Damage->Attack = true;
-    Damage->DamageAmount = DamageAmount;
-    Damage->LayerNumber = EnemyLayer;
+    if (armOnEvent) {
+        controller->ReadyStrike(HitBoxNumber, DamageAmount, EnemyLayer);
+        return;
+    }
+    controller->ArmHitBox(HitBoxNumber, DamageAmount, EnemyLayer);
 }
 
 void AIAttackBehaviour::OnStateExit(engine::Animator&, const engine::AnimatorStateInfo&) {
     BaseBehaviour* controller = Controller.Get();
     if (!controller) return;
+    controller->CancelStrike();
     const auto index = static_cast<std::size_t>(HitBoxNumber);
     if (index < controller->HitBox.size() && controller->HitBox[index])
         controller->HitBox[index]->SetEnabled(false);

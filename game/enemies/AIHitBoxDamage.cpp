@@ -24,6 +24,8 @@ void AIHitBoxDamage::OnTriggerEnter(engine::Collider& other) {
     engine::SceneObject& struck = other.Object();
     if (struck.Layer() != LayerNumber || !Attack) return;
     Attack = false;
+    // A blow that lands after the player has fallen, or after the level is over, is not dealt.
+    if (enemies::FightOver(GetScene())) return;
     if (IsSpecial) {
         const std::string owner = Object().Name() + ".TriggerEnter";
         for (std::size_t i = 0; i < TriggerEnter.size(); ++i)

@@ -1,10 +1,12 @@
 #include "game/enemies/BaseBehaviour.h"
 
 #include "engine/animation/Animator.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Registry.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 #include "engine/fx/ParticleEffect.h"
 #include "engine/fx/Tween.h"
 #include "engine/navigation/NavMeshAgent.h"
@@ -17,6 +19,7 @@
 #include "game/enemies/AIHitBoxDamage.h"
 #include "game/enemies/FieldOfView.h"
 #include "game/framework/GameManager.h"
+#include "game/player/CombatEvents.h"
 
 namespace {
 using Attack = BaseBehaviour::AnimationOverrideBaseAttack;
@@ -76,6 +79,7 @@ const bool kRegistered =
         .Field("DelayedEventDead", &BaseBehaviour::DelayedEventDead)
         .Field("isStarted", &BaseBehaviour::isStarted)
         .Field("isWaitingForRealTime", &BaseBehaviour::isWaitingForRealTime)
+        .Field("WindUpClip", &BaseBehaviour::WindUpClip)
         .Operation("Idle", &BaseBehaviour::Idle)
         .Operation("Rampage", &BaseBehaviour::Rampage)
         .Operation("Patrol", &BaseBehaviour::Patrol)
@@ -98,7 +102,8 @@ const bool kRegistered =
         .Operation("GiveDamage", &BaseBehaviour::GiveDamage)
         .Operation("RagdollActive", &BaseBehaviour::RagdollActive)
         .Operation("RetrieveAllCollider", &BaseBehaviour::RetrieveAllCollider)
-        .Operation("DisableAllCollider", &BaseBehaviour::DisableAllCollider);
+        .Operation("DisableAllCollider", &BaseBehaviour::DisableAllCollider)
+        .Operation("OpenHitBox", &BaseBehaviour::OpenHitBox);
 
 const char* AttackName(Name name) {
     switch (name) {
@@ -165,6 +170,10 @@ void BaseBehaviour::StartTicking() {
 engine::Routine BaseBehaviour::UpdateEnum() {
     while (isStarted) {
         double wait = mWaitDelay;
+        if (StandDown()) {
+            co_await engine::Wait::Seconds(wait);
+            continue;
+        }
         switch (AttackState) {
             case State::Idle:
                 StopAttack();
@@ -299,6 +308,7 @@ void BaseBehaviour::StartAttack() {
         Anim->SetBool("AttackEnter", true);
         Anim->SetBool("AttackExit", false);
     }
+    mAttackFrame = engine::Time::FrameCount();
     Attack();
     // The count of clips playing, not a clip length: normally one second.
     Invoke("ResetAnimator", static_cast<float>(Anim ? Anim->ClipCount(0) : 0));
@@ -323,7 +333,7 @@ void BaseBehaviour::Attack() {
     if (engine::Distance(Object().Position(), target->Position()) > AttackRange) {
         UpdateState(State::Chase);
         if (View) View->SetEnabled(true);
-        ResetAnimator();
+        ClearAttack();
     }
 }
 
@@ -334,6 +344,23 @@ void BaseBehaviour::StopAttack() {
 }
 
 void BaseBehaviour::ResetAnimator() {
+    // A reset left over from an earlier tick that falls due in the frame of a new attack tick
+    // would clear the attack just started, before the animator ever sees it.
+    if (mAttackFrame == engine::Time::FrameCount()) return;
+    ClearAttack();
+}
+
+bool BaseBehaviour::StandDown() {
+    if (AttackState != State::Chase && AttackState != State::Attack) return false;
+    if (!enemies::FightOver(GetScene())) return false;
+    StopAttack();
+    ClearAttack();
+    if (Agent && Agent->IsEnabled()) Agent->isStopped = true;
+    if (Anim && Anim->Controller() && Anim->CurrentStateName(0) != IdleState) Play(IdleState);
+    return true;
+}
+
+void BaseBehaviour::ClearAttack() {
     AttackNumber = 0;
     if (!Anim || !Anim->Controller()) return;
     Anim->SetInteger("AttackNumber", 0);
@@ -360,6 +387,7 @@ void BaseBehaviour::StopFireThrow() {
 void BaseBehaviour::RecieveDamage(float DamageAmount) {
     engine::Log::Info("Receive Damage Called     " + enemies::FormatAmount(DamageAmount));
     if (Health <= 0 || isDead) return;
+    if (DamageAmount > 0) player::NoteEnemyHit(this);
     // The literal name, whatever HitState says.
     if (!Anim || Anim->CurrentStateName(0) != "Hit") Play(HitState);
     Health -= DamageAmount;
@@ -444,4 +472,31 @@ void BaseBehaviour::RetrieveAllCollider() {
 void BaseBehaviour::DisableAllCollider() {
     for (auto& c : HitBox)
         if (c) c->SetEnabled(false);
+}
+
+void BaseBehaviour::ArmHitBox(int index, float amount, int layer) {
+    const auto i = static_cast<std::size_t>(index);
+    if (i < HitBox.size() && HitBox[i]) HitBox[i]->SetEnabled(true);
+    if (i >= HitBoxDamageCache.size() || !HitBoxDamageCache[i]) return;
+    AIHitBoxDamage& box = *HitBoxDamageCache[i];
+    box.Attack = true;
+    box.DamageAmount = amount;
+    box.LayerNumber = layer;
+}
+
+void BaseBehaviour::ReadyStrike(int index, float amount, int layer) {
+    mStrike = Strike{index, amount, layer};
+    if (!WindUpClip.Empty()) engine::Audio::PlayClipAtPoint(WindUpClip, Object().Position());
+}
+
+void BaseBehaviour::OpenHitBox() {
+    if (!mStrike) return;
+    const Strike strike = *mStrike;
+    mStrike.reset();
+    if (isDead || enemies::FightOver(GetScene())) return;
+    ArmHitBox(strike.index, strike.amount, strike.layer);
+}
+
+void BaseBehaviour::CancelStrike() {
+    mStrike.reset();
 }

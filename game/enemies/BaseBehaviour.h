@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/animation/StateBehaviour.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
@@ -84,6 +86,8 @@ public:
     std::vector<engine::PressAction> DelayedEventDead;  ///< run DelayTime after death
     bool isStarted = false;  ///< the tick routine keeps running while set
     bool isWaitingForRealTime = false;  ///< nothing reads it
+    /// Sounded where the monster stands when an attack winds up; empty: silent.
+    engine::AudioClipRef WindUpClip;
 
     // The machine's work, one tick each.
     void Idle() override;
@@ -133,6 +137,15 @@ public:
     void RetrieveAllCollider();
     /// Switches every hit-box collider off.
     void DisableAllCollider();
+    /// Switches on the hit box at `index` and arms it with `amount` against `layer`.
+    void ArmHitBox(int index, float amount, int layer);
+    /// An attack winds up: sounds it and keeps the hit box for OpenHitBox.
+    void ReadyStrike(int index, float amount, int layer);
+    /// The wind-up is over (by the attack clip's event): arms the readied hit box, unless the
+    /// fight is over.
+    void OpenHitBox();
+    /// Forgets a readied hit box (the attack state was left).
+    void CancelStrike();
 
     /// Finds its components, sets speeds, prepares the ragdoll.
     void OnCreate() override;
@@ -152,8 +165,18 @@ private:
     engine::Routine DelayCall(float delay);
     void Play(const std::string& state);
     void RunEvents(const std::vector<engine::PressAction>& events, const char* list);
+    void ClearAttack();
+    bool StandDown();
+
+    struct Strike {
+        int index = 0;
+        float amount = 0;
+        int layer = 0;
+    };
+    std::optional<Strike> mStrike;  // readied by a wind-up, armed by OpenHitBox
 
     float mWaitDelay = 0;  // the tick's wait, made once at creation
+    std::uint64_t mAttackFrame = ~std::uint64_t{0};  // frame of the last attack tick
     engine::RoutineId mTick = 0;
     bool mWarnedRedirect = false;
 };

@@ -11,7 +11,9 @@
 #include "engine/minimap/MinimapMarker.h"
 #include "engine/ui/Image.h"
 #include "engine/weapons/WeaponLauncher.h"
+#include "game/enemies/EnemyTypes.h"
 #include "game/framework/GameManager.h"
+#include "game/player/CombatEvents.h"
 
 namespace {
 using Self = EnemyShootManager;
@@ -61,6 +63,7 @@ void EnemyShootManager::OnUpdate() {
     const engine::Vec3 offset = target->Position() - self.Position();
     currentDistance = engine::Length(offset);
     if (!(currentDistance < Distance)) return;
+    if (enemies::FightOver(GetScene())) return;
     // A target right on the truck gives no direction to face; it is still fired at.
     if (currentDistance > 0) self.SetRotation(engine::LookRotation(offset / currentDistance));
     if (engine::WeaponLauncher* launcher = weaponLauncher.Get()) {
@@ -93,6 +96,7 @@ void EnemyShootManager::ApplyDamage(engine::DamagePackage) {
 }
 
 void EnemyShootManager::TakeHit() {
+    if (!isPlayerDead && damageAmount > 0) player::NoteEnemyHit(this);
     VehicleHealth -= damageAmount;
     if (engine::Image* bar = EnemyHealth.Get())
         bar->SetFillAmount(std::clamp(VehicleHealth / 100.0f, 0.0f, 1.0f));

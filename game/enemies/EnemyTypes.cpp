@@ -4,6 +4,10 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "game/framework/Orvan_GameController.h"
+#include "game/player/HealthManager.h"
 
 namespace {
 const bool kRegistered =
@@ -45,6 +49,13 @@ std::string FormatAmount(float amount) {
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, amount);
     return std::string(buffer, result.ptr);
+}
+
+bool FightOver(engine::Scene& scene) {
+    if (HealthManager::Instance.Get() && HealthManager::CurrentHealth <= 0) return true;
+    engine::SceneObject* controller = scene.FindWithTag("GameController");
+    const auto* game = controller ? controller->GetComponent<Orvan_GameController>() : nullptr;
+    return game && game->LevelEnded();
 }
 
 }  // namespace enemies

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <string>
 
+namespace engine {
+class Scene;
+}
+
 /// The states of a monster's machine.
 enum class State : std::int32_t {
     Idle = 0,
@@ -31,5 +35,9 @@ namespace enemies {
 /// An amount as the log writes it: the shortest decimal form that reads back the same float
 /// ("20", "0.15", "-20").
 std::string FormatAmount(float amount);
+
+/// Whether there is nothing left to fight for in `scene`: the level has ended, or the player's
+/// health has run out. Enemies hold their blows and their fire then.
+bool FightOver(engine::Scene& scene);
 
 }  // namespace enemies

@@ -6,6 +6,7 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/fx/ParticleEffect.h"
 #include "engine/navigation/WaypointFollower.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/enemies/BulletAttribute.h"
@@ -23,6 +24,7 @@ const bool kRegistered = engine::Registry::Component<ShootingBehaviour>("Shootin
                              .Field("Source", &ShootingBehaviour::Source)
                              .Field("Clip", &ShootingBehaviour::Clip)
                              .Field("Offset", &ShootingBehaviour::Offset)
+                             .Field("MuzzleFlash", &ShootingBehaviour::MuzzleFlash)
                              .Operation("InstantiateBullet", &ShootingBehaviour::InstantiateBullet);
 }  // namespace
 
@@ -43,6 +45,8 @@ void ShootingBehaviour::InstantiateBullet() {
                            "\" cannot throw: " + (launch ? "no Bullet template" : "no LookObject"));
         return;
     }
+    // A throw already wound up when the player fell, or the level ended, stays in the hand.
+    if (enemies::FightOver(GetScene())) return;
     if (View && View->LookAt)
         launch->LookAt(FindTargetPositionUsingAccuracy(View->LookAt->Position()));
     else if (View && View->Target)
@@ -60,6 +64,7 @@ void ShootingBehaviour::InstantiateBullet() {
             rb->AddForce((launch->Forward() + Offset) * BulletForce, engine::ForceMode::Impulse);
     }
     if (Source && !Clip.Empty()) Source->PlayOneShot(Clip);
+    if (engine::ParticleEffect* flash = MuzzleFlash.Get()) flash->Play();
 
     // The target stays while it is set and it and its parent (if any) are each switched on.
     engine::SceneObject* target = View ? View->Target.Get() : nullptr;

@@ -7,7 +7,8 @@
 
 namespace engine {
 class AudioSource;
-}
+class ParticleEffect;
+}  // namespace engine
 
 /// A monster that throws: at the throw in its attack animation it aims its launch point at the
 /// target with a one-sided scatter and hurls a copy of its projectile.
@@ -22,6 +23,7 @@ public:
     engine::Ref<engine::AudioSource> Source;  ///< plays the throw sound
     engine::AudioClipRef Clip;  ///< the throw sound
     engine::Vec3 Offset{0};  ///< added to the launch direction before the impulse
+    engine::Ref<engine::ParticleEffect> MuzzleFlash;  ///< played at each throw; may be empty
 
     /// One throw (called by name from the attack animation).
     void InstantiateBullet();

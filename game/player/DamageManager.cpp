@@ -11,6 +11,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/framework/GameManager.h"
+#include "game/player/CombatEvents.h"
 
 namespace {
 const bool kRegistered = engine::Registry::Component<DamageManager>("DamageManager")
@@ -49,6 +50,13 @@ void DamageManager::ApplyDamage(const engine::DamagePackage& package) {
         engine::Audio::PlayClipAtPoint(HitSound[pick], self.Position());
     }
     HP = Subtract(HP, package.Damage);
+    if (package.Damage > 0) {
+        // The player's flying truck carries one too: its hits hurt the player.
+        if (self.CompareTag("Player"))
+            player::NotePlayerHurt(package.Damage);
+        else
+            player::NoteEnemyHit(this);
+    }
     if (engine::Image* bar = damageImage.Get()) bar->SetFillAmount(static_cast<float>(HP) / 100.0f);
     // Computed as a double, as half of any 32-bit count is exact there.
     const auto fireBelow = static_cast<std::int32_t>(static_cast<double>(HPmax) * 0.5);

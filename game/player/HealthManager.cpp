@@ -8,6 +8,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/fx/Tween.h"
 #include "game/framework/GameManager.h"
+#include "game/player/CombatEvents.h"
 
 namespace {
 const bool kRegistered = engine::Registry::Component<HealthManager>("HealthManager")
@@ -33,6 +34,7 @@ void HealthManager::OnStart() {
 }
 
 void HealthManager::ReducePlayerHealth(float Amount) {
+    if (Amount > 0) player::NotePlayerHurt(Amount);
     CurrentHealth -= Amount;
     showCurrentHealth = CurrentHealth;
     // startHealth is the bar's divisor; the error was reported at start.

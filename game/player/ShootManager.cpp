@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
+#include "game/player/CombatEvents.h"
 #include "game/player/Entries.h"
 #include "game/player/FlyControl.h"
 
@@ -47,7 +48,8 @@ void ShootManager::FindWeaponLauncher() {
 
 void ShootManager::Shoot() {
     engine::Log::Info("Shoot is called");
-    if (engine::WeaponLauncher* launcher = weaponLauncher.Get()) launcher->Fire();
+    if (engine::WeaponLauncher* launcher = weaponLauncher.Get(); launcher && launcher->Fire())
+        player::NotePlayerShot();
 }
 
 void ShootManager::StartFlying() {

@@ -41,7 +41,7 @@ public:
     engine::Ref<engine::SceneObject> ToRobotButton;
     engine::Ref<engine::SceneObject> ToMonsterTruckButton;
     engine::Ref<engine::SceneObject> ToFlyButton;
-    engine::Ref<engine::SceneObject> PlayerHealth;  ///< held for the scene; not read here
+    engine::Ref<engine::SceneObject> PlayerHealth;  ///< the health bar; held for the scene
     engine::Ref<engine::SceneObject> miniMap;
     bool isCurrentPlayerIsRobot = false;  ///< true while the robot form is current
     currentTransformationState state = currentTransformationState::Robot;

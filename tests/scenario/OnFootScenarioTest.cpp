@@ -75,13 +75,13 @@ const std::string kHit = "info: Äpply Damage called with  Dead Functionality --
 std::vector<std::string> WalkToTheTower() {
     return {Click(0.5, kCloseBriefing),       Axis(1.5, "Joystick Move X", -1),
             Axis(1.65, "Joystick Move X", 0), Axis(1.65, "Joystick Move Y", 1),
-            Button(1.65, "hold", "Sprint"),   Axis(7.15, "Joystick Move Y", 0),
-            Button(7.15, "release", "Sprint")};
+            Button(1.65, "hold", "Sprint"),   Axis(4.85, "Joystick Move Y", 0),
+            Button(4.85, "release", "Sprint")};
 }
 
 TEST_F(OnFootScenario, TheRobotWalksToTheTowerAimsAndShootsTheWeaponKitTruckDown) {
-    // Level 2 starts the robot 42 m from the weapon-kit truck; its bullets live for about 30 m,
-    // so only a robot that walked up to the tower (20 m from the truck) can hit it.
+    // Level 2 starts the robot 42 m from the weapon-kit truck; it walks up to the tower, 20 m
+    // from the truck, and shoots from there.
     std::vector<std::string> steps = WalkToTheTower();
     for (const std::string& s :
          {// Aim, turn right onto the truck, lower the sights a little.
@@ -115,8 +115,8 @@ TEST_F(OnFootScenario, AMonsterChasesAndHitsTheRobotAndIsShotDeadThenTheCarKills
     std::vector<std::string> steps = {
         Click(0.5, kCloseBriefing),       Axis(1.5, "Joystick Move X", 1),
         Axis(1.8, "Joystick Move X", 0),  Axis(1.8, "Joystick Move Y", 1),
-        Button(1.8, "hold", "Sprint"),    Axis(7.8, "Joystick Move Y", 0),
-        Button(7.8, "release", "Sprint"), Button(18.3, "press", "Zoom"),
+        Button(1.8, "hold", "Sprint"),    Axis(5.2, "Joystick Move Y", 0),
+        Button(5.2, "release", "Sprint"), Button(18.3, "press", "Zoom"),
         Axis(18.8, "Mouse X", -1),        Axis(19.3, "Mouse X", 0),
         Axis(19.3, "Mouse Y", -1),        Axis(19.8, "Mouse Y", 0)};
     for (double at = 20.8; at < 25; at += 1) steps.push_back(Button(at, "press", "Fire"));

@@ -116,7 +116,7 @@ TEST_F(ObjectiveMarkerTest, APointOnScreenButInTheMarginGetsTheArrow) {
 
 TEST_F(ObjectiveMarkerTest, TheMinimapAgreesWithTheViewAndHoldsFarPointsOnItsEdge) {
     const SceneObject& eye = camera->Object();
-    const MinimapView map = MinimapView::For(kScreen, 1, eye.Position(), eye.Forward());
+    const MinimapFrame map = MinimapFrame::For(kScreen, 1, eye.Position(), eye.Forward());
     const Vec2 right = map.ToWindow(Seen(0, 30, 0));
     const Vec2 ahead = map.ToWindow(Seen(30, 0, 0));
     EXPECT_NEAR(right.x - map.center.x, map.side * 0.15f, 0.5f);

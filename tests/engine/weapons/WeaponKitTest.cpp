@@ -155,6 +155,57 @@ TEST_F(WeaponKitTest, ShotsPassThroughTheirOwnVehicle) {
     EXPECT_EQ(target.packages.size(), 1u);
 }
 
+// The assist bends a shot onto the nearest tagged body inside its narrow cone and reach, and
+// leaves every other shot on the muzzle's line.
+TEST_F(WeaponKitTest, TheAimAssistTakesTheNearestTaggedBodyInItsCone) {
+    struct Case {
+        const char* what;
+        Vec3 monster;  // where the tagged body stands
+        const char* tag;
+        bool assisted;  // the shot leaves toward the body
+    };
+    const Case cases[] = {
+        {"low, a little off the line", {1.5f, -1.5f, 25}, "Enemy", true},
+        {"outside the cone", {8, 0, 25}, "Enemy", false},
+        {"beyond the reach", {0, -2, 90}, "Enemy", false},
+        {"behind the gun", {0, 0, -20}, "Enemy", false},
+        {"not tagged", {1.5f, -1.5f, 25}, "Untagged", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneObject& shell = Shell();
+        WeaponLauncher& gun = Gun(shell);
+        gun.aimAssistTag = "Enemy";
+        gun.aimAssistAngle = 10;
+        gun.aimAssistRange = 70;
+        DamageProbe& near = Target("Monster", c.monster, c.tag);
+        engine.Step(kFrame);
+        EXPECT_EQ(gun.AssistedAimPoint().has_value(), c.assisted);
+        ASSERT_TRUE(gun.Fire());
+        const Vec3 heading = gun.LastShot()->Forward();
+        if (c.assisted) {
+            EXPECT_GT(Dot(heading, Normalized(c.monster)), 0.9999f);
+            Seconds(1.5f);
+            EXPECT_EQ(near.packages.size(), 1u);
+        } else {
+            EXPECT_GT(Dot(heading, Vec3(0, 0, 1)), 0.9999f);
+        }
+        for (SceneObject* o : {&gun.Object(), &near.Object(), &shell}) GetScene().Destroy(*o);
+        Seconds(2);
+    }
+
+    // Of two in the cone the nearer one, found by its collider's centre.
+    SceneObject& shell = Shell();
+    WeaponLauncher& gun = Gun(shell);
+    gun.aimAssistTag = "Enemy";
+    Target("Far", Vec3(0, 0, 40));
+    DamageProbe& close = Target("Close", Vec3(0, -1, 20));
+    close.Object().GetComponent<BoxCollider>()->center = Vec3(0, 1, 0);
+    engine.Step(kFrame);
+    ASSERT_TRUE(gun.AssistedAimPoint().has_value());
+    EXPECT_LT(Distance(*gun.AssistedAimPoint(), Vec3(0, 0, 20)), 1e-4f);
+}
+
 TEST_F(WeaponKitTest, HomingShotsFindATargetOffTheirLine) {
     struct Case {
         bool homing;

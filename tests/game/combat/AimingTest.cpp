@@ -307,6 +307,41 @@ TEST_F(AimingTest, ThePadXTurnsTheBodyWhileAiming) {
               0.01f);
 }
 
+// A held look turns by the same angle in a second at any frame rate, scaled by the player's
+// sensitivity setting; the inverted setting turns up/down over.
+TEST_F(AimingTest, TheLookTurnsTheSameAnglePerSecondAtAnyFrameRate) {
+    struct Case {
+        int fps;
+        const char* sensitivity;  // stored text; null: unset
+        int invert;
+        float yaw, pitch;  // degrees after a second held at full right and half down
+    };
+    // 60 frames at a degree a frame, less the smoothing's first frame; the pitch half as fast.
+    const float yaw = 59, pitch = 14.75f;
+    for (const Case& c :
+         {Case{60, nullptr, 0, yaw, pitch}, Case{30, nullptr, 0, yaw, pitch},
+          Case{120, nullptr, 0, yaw, pitch}, Case{60, "2", 0, 2 * yaw, 2 * pitch},
+          Case{120, "0.5", 1, yaw / 2, -pitch / 2}, Case{30, "fast", 0, yaw, pitch}}) {
+        SCOPED_TRACE(std::to_string(c.fps) + " fps, sensitivity " +
+                     (c.sensitivity ? c.sensitivity : "unset") + (c.invert ? ", inverted" : ""));
+        engine::PersistentStore::DeleteAll();
+        if (c.sensitivity)
+            engine::PersistentStore::SetString(aimNshoot::kLookSensitivityKey, c.sensitivity);
+        engine::PersistentStore::SetInt(aimNshoot::kInvertLookKey, c.invert);
+        Build();
+        Aim();
+        aim->_updownLook.ClampY = {-80, 80};
+        const float startYaw = robot->EulerAnglesWorld().y, startPitch = aim->Y;
+        engine::TouchInput::SetAxis("Mouse X", 1);
+        engine::TouchInput::SetAxis("Mouse Y", 0.5f);
+        mEngine.StepFrames(c.fps, 1.0f / static_cast<float>(c.fps));
+        EXPECT_NEAR(robot->EulerAnglesWorld().y - startYaw, c.yaw, 0.04f * std::abs(c.yaw));
+        EXPECT_NEAR(aim->Y - startPitch, c.pitch, 0.04f * std::abs(c.pitch));
+        engine::TouchInput::SetAxis("Mouse X", 0);
+        engine::TouchInput::SetAxis("Mouse Y", 0);
+    }
+}
+
 TEST_F(AimingTest, TheCrosshairIsRedOnATargetInRangeAndWhiteAtTheSky) {
     struct Case {
         const char* name;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/animation/Animator.h"
+#include "engine/cameras/FollowCamera.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Layers.h"
@@ -12,6 +13,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/data/SceneManager.h"
 #include "engine/input/TouchInput.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/pool/ObjectPool.h"
 #include "engine/ui/Image.h"
 #include "engine/weapons/DamagePackage.h"
@@ -90,6 +92,55 @@ TEST_F(ShippedRobot, TheTouchStickWalksTheRobotOfTheFirstLevel) {
     EXPECT_GT(robot->GetComponent<engine::Animator>()->GetFloat("Forward"), 0.3f);
 }
 
+// On foot it jogs on the stick alone and runs faster with sprint, jumps a little over its own
+// knee height and is down again quickly, with the camera a few metres behind its shoulder.
+TEST_F(ShippedRobot, ItJogsSprintsAndJumpsAtAPlayersPace) {
+    engine::SceneObject* robot = Start();
+    ASSERT_NE(robot, nullptr);
+    const auto flat = [](engine::Vec3 v) { return glm::length(engine::Vec3(v.x, 0, v.z)); };
+    const auto speedOver = [&](float seconds) {
+        const engine::Vec3 from = robot->Position();
+        mEngine->StepSeconds(seconds, kFrame);
+        return flat(robot->Position() - from) / seconds;
+    };
+    engine::TouchInput::SetAxis("Joystick Move Y", 1);
+    mEngine->StepSeconds(1.0, kFrame);  // up to speed
+    const float jog = speedOver(2);
+    EXPECT_GE(jog, 4.0f);
+    EXPECT_LE(jog, 5.0f);
+    engine::TouchInput::SetButtonHeld("Sprint", true);
+    mEngine->StepSeconds(0.5, kFrame);
+    EXPECT_GT(speedOver(1), jog * 1.3f);
+    engine::TouchInput::SetButtonHeld("Sprint", false);
+    engine::TouchInput::SetAxis("Joystick Move Y", 0);
+    mEngine->StepSeconds(1.5, kFrame);
+
+    engine::Camera* camera = engine::Camera::Current();
+    ASSERT_NE(camera, nullptr);
+    const engine::Ref<engine::SceneObject> shoulder = engine::FollowCamera::Target();
+    ASSERT_TRUE(shoulder);
+    ASSERT_TRUE(shoulder->IsChildOf(*robot));
+    const float behind = glm::length(camera->Object().Position() - shoulder->Position());
+    EXPECT_GE(behind, 3.0f);
+    EXPECT_LE(behind, 4.0f);
+
+    TPCharacter* character = robot->GetComponent<TPCharacter>();
+    ASSERT_TRUE(character->m_IsGrounded);
+    const float ground = robot->Position().y;
+    float top = ground;
+    engine::TouchInput::PressButton("Jump");
+    int frames = 0;
+    mEngine->Step(kFrame);
+    while (frames < 120 && (!character->m_IsGrounded || frames < 5)) {
+        mEngine->Step(kFrame);
+        top = std::max(top, robot->Position().y);
+        ++frames;
+    }
+    EXPECT_GE(top - ground, 1.2f);
+    EXPECT_LE(top - ground, 1.5f);
+    EXPECT_LT((frames + 1) * kFrame, 0.9f);
+}
+
 TEST_F(ShippedRobot, OnLevelTwoItWalksToTheTowerAimsAndShootsTheTruckDown) {
     engine::SceneObject* robot = Start(2);
     ASSERT_NE(robot, nullptr);
@@ -111,7 +162,7 @@ TEST_F(ShippedRobot, OnLevelTwoItWalksToTheTowerAimsAndShootsTheTruckDown) {
     engine::TouchInput::SetAxis("Joystick Move X", 0);
     engine::TouchInput::SetAxis("Joystick Move Y", 1);
     engine::TouchInput::SetButtonHeld("Sprint", true);
-    mEngine->StepSeconds(5.5, kFrame);
+    mEngine->StepSeconds(3.2, kFrame);
     engine::TouchInput::SetAxis("Joystick Move Y", 0);
     engine::TouchInput::SetButtonHeld("Sprint", false);
     mEngine->StepSeconds(0.5, kFrame);
@@ -155,6 +206,41 @@ TEST_F(ShippedRobot, OnLevelTwoItWalksToTheTowerAimsAndShootsTheTruckDown) {
     EXPECT_FALSE(aimNshoot::Aiming());
     EXPECT_EQ(camera->Parent(), aim->_tpsCamera.Root.Get());
     EXPECT_FALSE(aim->_aim.Gun.Get()->ActiveInHierarchy());
+}
+
+/// Counts the robot's hits on its object.
+class HitProbe : public engine::Component {
+public:
+    int hits = 0;
+    void RecieveDamage(float) { ++hits; }
+};
+const bool kHitProbeRegistered = engine::Registry::Component<HitProbe>("HitProbe")
+                                     .Operation("RecieveDamage", &HitProbe::RecieveDamage);
+
+// What the crosshair turns red on, a bullet reaches: a target near the end of the aim ray.
+TEST_F(ShippedRobot, ABulletReachesWhatTheCrosshairShows) {
+    engine::SceneObject* robot = Start(1);
+    ASSERT_NE(robot, nullptr);
+    aimNshoot* aim = robot->GetComponent<aimNshoot>();
+    ASSERT_NE(aim, nullptr);
+    engine::TouchInput::PressButton("Zoom");
+    mEngine->StepSeconds(0.5, kFrame);
+    ASSERT_TRUE(aimNshoot::Aiming());
+    const engine::SceneObject* ray = aim->_shoot.RaycastPoint.Get();
+    ASSERT_NE(ray, nullptr);
+    const float reach = aim->_shoot.RaycastDistance - 5;
+    engine::SceneObject& target = mEngine->ActiveScene().CreateObject("FarTarget");
+    target.SetLayer(engine::Layers::NameToLayer("Enemy"));
+    target.SetPosition(ray->Position() + ray->Forward() * reach);
+    target.SetRotation(ray->Rotation());
+    target.AddComponent<engine::BoxCollider>().size = engine::Vec3(3, 3, 1);
+    auto& probe = target.AddComponent<HitProbe>();
+    mEngine->StepSeconds(0.1, kFrame);
+    ASSERT_NE(aim->Crosshair.Get(), nullptr);
+    ASSERT_EQ(aim->Crosshair->color, engine::Color::Red());
+    engine::TouchInput::PressButton("Fire");
+    mEngine->StepSeconds(3, kFrame);
+    EXPECT_EQ(probe.hits, 1);
 }
 
 TEST_F(ShippedRobot, TheFatalHitDestroysTheRobotAndStopsItsShootingInput) {

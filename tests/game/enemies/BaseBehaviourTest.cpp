@@ -140,6 +140,7 @@ TEST_F(BaseBehaviourTest, AttackingFacesTheTargetAndDrawsOnlyOneOrTwo) {
     EXPECT_NEAR(forward.y, 0, 1e-5);
     EXPECT_NEAR(forward.x, forward.z, 1e-5);
     EXPECT_GT(forward.x, 0);
+    Steps(1);  // a reset in the frame of an attack tick yields to the attack
     m.ResetAnimator();
     EXPECT_EQ(m.AttackNumber, 0);
     EXPECT_EQ(m.Anim->GetInteger("AttackNumber"), 0);
@@ -183,6 +184,47 @@ TEST_F(BaseBehaviourTest, AttackTicksComeOneToAttackDelaySecondsApartAndResetAft
     EXPECT_LE(longest, 2.0 + kFrame + 1e-6);
     EXPECT_GT(longest - shortest, 0.5);  // drawn afresh each tick
     EXPECT_TRUE(resetSeen);  // one clip playing: the reset comes a second after a tick
+}
+
+// With an AttackDelay of 1 every tick falls due in the frame of the reset the tick before it
+// scheduled; the tick runs first, so the reset must not undo the attack it has just started.
+TEST_F(BaseBehaviourTest, AnAttackTickSurvivesAResetDueInItsFrame) {
+    for (const float delay : {1.0f, 1.5f}) {
+        SCOPED_TRACE(delay);
+        auto& m = Monster("Ogre", {0, 0, 0},
+                          [&](BaseBehaviour& b, SceneObject&) { b.AttackDelay = delay; });
+        SceneObject& player = Target("Player", {0, 0, 1});
+        m.View->Target = &player;
+        m.AttackState = State::Attack;
+        int swings = 0;
+        bool inAttack = false;
+        for (int i = 0; i < static_cast<int>(8 / kFrame); ++i) {
+            Steps(1);
+            const bool now = m.Anim->CurrentStateName().starts_with("Attack");
+            swings += now && !inAttack ? 1 : 0;
+            inAttack = now;
+        }
+        EXPECT_GE(swings, 5);
+        S().Destroy(m.Object());
+        S().Destroy(player);
+        Steps(1);
+    }
+}
+
+// The special attack's animation must hand the monster back to its melee states.
+TEST_F(BaseBehaviourTest, MeleeResumesAfterTheSpecialAttack) {
+    auto& m = Monster("Ogre", {0, 0, 0}, [](BaseBehaviour& b, SceneObject&) {
+        b.useSpecial = true;
+        b.SpecialAttackDelay = 2;
+    });
+    SceneObject& player = Target("Player", {0, 0, 1});
+    m.View->Target = &player;
+    m.AttackState = State::Attack;
+    ASSERT_LT(StepUntil([&] { return m.Anim->CurrentStateName() == "Special"; }, 500), 500);
+    ASSERT_LT(StepUntil([&] { return m.isStarted; }, 500), 500);  // StopFireThrow
+    const int afterSpecial =
+        StepUntil([&] { return m.Anim->CurrentStateName().starts_with("Attack"); }, 150);
+    EXPECT_LT(afterSpecial, 150) << "still in " << m.Anim->CurrentStateName();
 }
 
 TEST_F(BaseBehaviourTest, ASecondAttackTickBeforeTheSpecialFiresSchedulesNoOther) {

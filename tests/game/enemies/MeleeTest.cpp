@@ -3,6 +3,7 @@
 #include "game/enemies/AIHitBoxDamage.h"
 #include "game/enemies/ActiveDeactive.h"
 #include "game/enemies/HitBoxDamage.h"
+#include "game/player/HealthManager.h"
 #include "tests/game/enemies/EnemyFixture.h"
 
 namespace enemies_test {
@@ -209,6 +210,65 @@ TEST_F(MeleeTest, AnArmedHandStrikesAWalkingPlayerThroughThePhysics) {
     StepUntil([&] { return !player.GetComponent<DamageReceiver>()->received.empty(); }, 150);
     EXPECT_EQ(player.GetComponent<DamageReceiver>()->received, std::vector<float>{30});
     EXPECT_EQ(Count("Damage30"), 1);
+}
+
+// A player whose health has run out is down: no monster strikes or swings at it again.
+TEST_F(MeleeTest, NoBlowLandsOnAFallenPlayerAndNoSwingStarts) {
+    BaseBehaviour& m = Armed("Ogre");
+    SceneObject& health = S().CreateObject("Health");
+    health.AddComponent<HealthManager>().startHealth = 100;
+    Steps(1);
+    SceneObject& player = Target("Player", {0, 0, 1});
+    auto& playerCollider = *player.GetComponent<SphereCollider>();
+    AIHitBoxDamage& hand = *m.HitBoxDamageCache[0];
+    m.ArmHitBox(0, 30, kPlayerLayer);
+    HealthManager::CurrentHealth = 0;
+    log.Clear();
+    hand.OnTriggerEnter(playerCollider);
+    EXPECT_FALSE(hand.Attack);
+    EXPECT_TRUE(player.GetComponent<DamageReceiver>()->received.empty());
+    EXPECT_EQ(Count("Damage30"), 0);
+
+    // A wind-up under way when the player falls opens nothing.
+    HealthManager::CurrentHealth = 50;
+    m.ReadyStrike(0, 30, kPlayerLayer);
+    HealthManager::CurrentHealth = 0;
+    m.OpenHitBox();
+    EXPECT_FALSE(hand.Attack);
+
+    // The machine stands down: attack ticks no longer open an attack.
+    m.View->Target = &player;
+    m.AttackState = State::Attack;
+    m.StopFireThrow();  // a tick at once
+    Steps(100);
+    EXPECT_FALSE(m.Anim->GetBool("AttackEnter"));
+    EXPECT_EQ(m.AttackNumber, 0);
+    EXPECT_FALSE(m.Anim->CurrentStateName().starts_with("Attack"));
+}
+
+// An attack state opens with a wind-up: its hit box is armed by the clip's event, and only
+// while the state lasts.
+TEST_F(MeleeTest, AWindUpArmsTheHitBoxAtTheClipEventOnly) {
+    BaseBehaviour& m = Armed("Ogre");
+    AIAttackBehaviour attack;
+    attack.armOnEvent = true;
+    attack.OnCreate(*m.Anim);
+    AIHitBoxDamage& sword = *m.HitBoxDamageCache[1];
+    attack.OnStateEnter(*m.Anim, StateNamed("Attack2"));
+    EXPECT_FALSE(sword.Attack);
+    EXPECT_FALSE(m.HitBox[1]->IsEnabled());
+    m.OpenHitBox();
+    EXPECT_TRUE(sword.Attack);
+    EXPECT_TRUE(m.HitBox[1]->IsEnabled());
+    EXPECT_EQ(sword.DamageAmount, 55);
+    attack.OnStateExit(*m.Anim, StateNamed("Attack2"));
+    EXPECT_FALSE(sword.Attack);
+    // Left during the wind-up (a hit reaction cuts it short): the late event arms nothing.
+    attack.OnStateEnter(*m.Anim, StateNamed("Attack2"));
+    attack.OnStateExit(*m.Anim, StateNamed("Attack2"));
+    m.OpenHitBox();
+    EXPECT_FALSE(sword.Attack);
+    EXPECT_FALSE(m.HitBox[1]->IsEnabled());
 }
 
 TEST_F(MeleeTest, TheVisibilityLoggerSaysVisibleAndInvisible) {

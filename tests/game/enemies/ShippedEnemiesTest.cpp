@@ -1,21 +1,28 @@
 // The monsters and the gunner truck as the shipped gameplay scene places them.
 #include <gtest/gtest.h>
 
+#include "engine/animation/Animator.h"
+#include "engine/core/Camera.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Scene.h"
 #include "engine/data/SceneManager.h"
+#include "engine/fx/ParticleEffect.h"
 #include "engine/minimap/MinimapMarker.h"
+#include "engine/minimap/MinimapView.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/pool/Pool.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/PanelGroup.h"
 #include "engine/weapons/Projectile.h"
 #include "engine/weapons/WeaponLauncher.h"
 #include "game/combat/Bullet.h"
 #include "game/combat/aimNshoot.h"
 #include "game/enemies/BaseBehaviour.h"
+#include "game/enemies/CombatFeedback.h"
 #include "game/enemies/EnemyShootManager.h"
 #include "game/enemies/FieldOfView.h"
 #include "game/enemies/ShootingBehaviour.h"
@@ -123,6 +130,60 @@ TEST_F(ShippedEnemies, TheBridgeMonsterChasesAlongTheMeshStrikesThePlayerAndDies
     mEngine->StepSeconds(1, kFrame);
     EXPECT_EQ(Orvan::GameManager::Instance().Objectives, open - 1);
     EXPECT_EQ(Count("Task Completed"), 1);
+}
+
+// The shipped swings open with a wind-up: a player who steps back out of reach as it begins
+// is not hit; one who stands still is.
+TEST_F(ShippedEnemies, StepBackDuringTheWindUpAndTheBlowMisses) {
+    for (const bool stepBack : {false, true}) {
+        SCOPED_TRACE(stepBack ? "steps back" : "stands still");
+        Start(1);
+        SceneObject* object = S().Find("Level1/BridgeMonster");
+        ASSERT_NE(object, nullptr);
+        auto* monster = object->GetComponent<BaseBehaviour>();
+        ASSERT_NE(monster, nullptr);
+        SceneObject& player = StandIn(object->Position() + Vec3(0, 0, 10));
+        const auto swinging = [&] {
+            return monster->Anim->CurrentStateName().starts_with("Attack");
+        };
+        ASSERT_LT(StepUntil(swinging, 2500), 2500);
+        const float before = HealthManager::CurrentHealth;
+        // A jog of 4.5 m/s straight away from the monster for a third of a second.
+        const Vec3 away = Normalized(Vec3(player.Position().x - object->Position().x, 0,
+                                          player.Position().z - object->Position().z));
+        int frames = 0;
+        const auto swingOver = [&] {
+            if (stepBack && frames++ < 17)
+                player.SetPosition(player.Position() + away * 4.5f * kFrame);
+            return !swinging();
+        };
+        ASSERT_LT(StepUntil(swingOver, 200), 200);
+        if (stepBack)
+            EXPECT_EQ(HealthManager::CurrentHealth, before);
+        else
+            EXPECT_LT(HealthManager::CurrentHealth, before);
+        mEngine.reset();
+    }
+}
+
+// Once the player has fallen the monster holds its blows, and the level stays over.
+TEST_F(ShippedEnemies, NoBlowLandsAfterThePlayerHasFallen) {
+    Start(1);
+    SceneObject* object = S().Find("Level1/BridgeMonster");
+    ASSERT_NE(object, nullptr);
+    auto* monster = object->GetComponent<BaseBehaviour>();
+    ASSERT_NE(monster, nullptr);
+    StandIn(object->Position() + Vec3(0, 0, 8));
+    HealthManager::CurrentHealth = 5;
+    ASSERT_LT(StepUntil([&] { return HealthManager::CurrentHealth <= 0; }, 2500), 2500);
+    const float fallen = HealthManager::CurrentHealth;
+    mLog.Clear();
+    mEngine->StepSeconds(8, kFrame);
+    EXPECT_EQ(HealthManager::CurrentHealth, fallen);
+    EXPECT_EQ(Count("Damage10") + Count("Damage15"), 0);
+    EXPECT_EQ(Count("RecieveDamage of Player is called"), 0);
+    auto* game = S().FindWithTag("GameController")->GetComponent<Orvan_GameController>();
+    EXPECT_TRUE(game->LevelEnded());
 }
 
 TEST_F(ShippedEnemies, ARobotBulletPassesALiveHitBoxAndHurtsTheAttackingMonster) {
@@ -254,6 +315,105 @@ TEST_F(ShippedEnemies, TheLastStandHoldsOneRangedMonsterOnItsOwnMesh) {
     EXPECT_EQ(Orvan::GameManager::Instance().Objectives, 2);
 }
 
+// Enemy fire shows where it comes from: the spitter's hand and the gunner truck's gun flash
+// at each shot.
+TEST_F(ShippedEnemies, RangedMonstersAndTrucksFlashWhenTheyFire) {
+    Start(4);
+    SceneObject* object = S().Find("Level4/Spitter");
+    ASSERT_NE(object, nullptr);
+    auto* spitter = object->GetComponent<ShootingBehaviour>();
+    ASSERT_NE(spitter, nullptr);
+    ASSERT_NE(spitter->MuzzleFlash.Get(), nullptr);
+    EXPECT_FALSE(spitter->Clip.Empty());
+    ASSERT_NE(spitter->Source.Get(), nullptr);
+    StandIn(object->Position() + object->Forward() * 8.0f);
+    ASSERT_LT(StepUntil([&] { return spitter->MuzzleFlash->EmittedCount() > 0; }, 1500), 1500);
+
+    mEngine.reset();
+    Start(2);
+    SceneObject* truck = S().Find("Level2/GunnerTruck");
+    ASSERT_NE(truck, nullptr);
+    auto* gun = truck->GetComponent<EnemyShootManager>()->weaponLauncher.Get();
+    ASSERT_NE(gun, nullptr);
+    EXPECT_FALSE(gun->fireSound.Empty());
+    ASSERT_NE(gun->muzzleEffect.Get(), nullptr);
+    auto* flash = gun->muzzleEffect->GetComponent<ParticleEffect>();
+    ASSERT_NE(flash, nullptr);
+    SceneObject* player = S().FindWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    player->SetPosition(truck->Position() + Vec3(0, 0, -20));
+    ASSERT_LT(StepUntil([&] { return gun->ShotsFired() > 0; }, 500), 500);
+    EXPECT_GT(flash->EmittedCount(), 0u);
+}
+
+// Every hit shows on the HUD: the marker at the centre after a hit on a monster, the monster's
+// bar over its head at its health, and the red edge when the player is hurt, with the camera
+// back where it was once the shake is over.
+TEST_F(ShippedEnemies, HitsShowAMarkerTheMonstersBarAndTheDamageFlash) {
+    Start(1);
+    auto* feedback = S().FindComponent<CombatFeedback>();
+    ASSERT_NE(feedback, nullptr);
+    ASSERT_EQ(feedback->Bars().size(), static_cast<std::size_t>(feedback->bars));
+    SceneObject* object = S().Find("Level1/BridgeMonster");
+    ASSERT_NE(object, nullptr);
+    auto* monster = object->GetComponent<BaseBehaviour>();
+    Camera* camera = Camera::Current();
+    ASSERT_NE(camera, nullptr);
+    const auto barsShown = [&] {
+        int n = 0;
+        for (const auto& bar : feedback->Bars()) n += bar->ActiveSelf() ? 1 : 0;
+        return n;
+    };
+
+    // A monster ahead of the robot, in the camera's view, shows its bar; hurt, the bar shows
+    // what is left.
+    SceneObject* robot = S().FindWithTag("Player");
+    ASSERT_NE(robot, nullptr);
+    const Vec3 ahead = camera->Object().Forward();
+    object->SetPosition(robot->Position() + Normalized(Vec3(ahead.x, 0, ahead.z)) * 12.0f);
+    const auto inView = [&](int frames) { mEngine->StepFrames(frames, kFrame); };
+    inView(10);
+    EXPECT_EQ(barsShown(), 1);
+    EXPECT_EQ(feedback->HitMarkerLeft(), 0);
+    object->SendMessage("RecieveDamage", 40.0f);
+    inView(1);
+    EXPECT_GT(feedback->HitMarkerLeft(), 0);
+    EXPECT_EQ(feedback->hitMarker->alpha, 1);
+    inView(25);
+    EXPECT_EQ(feedback->hitMarker->alpha, 0);
+    const auto* fill = feedback->Bars()[0]->GetComponentsInChildren<Image>().back();
+    EXPECT_NEAR(fill->FillAmount(), 0.6f, 1e-3);
+    // Dead, its bar goes.
+    object->SendMessage("RecieveDamage", 80.0f);
+    ASSERT_LT(StepUntil([&] { return monster->isDead; }, 50), 50);
+    inView(1);
+    EXPECT_EQ(barsShown(), 0);
+
+    // The player hurt: the edges flash and fade; the camera comes back to rest.
+    mEngine->StepSeconds(1, kFrame);
+    camera = Camera::Current();
+    const Vec3 rest = camera->Object().Position();
+    EXPECT_EQ(feedback->damageFlash->alpha, 0);
+    ASSERT_TRUE(HealthManager::ReduceInstanceHealth(5));
+    mEngine->Step(kFrame);
+    EXPECT_GT(feedback->damageFlash->alpha, 0.6f);
+    EXPECT_GT(Distance(camera->Object().Position(), rest), 1e-3f);
+    mEngine->StepSeconds(1, kFrame);
+    EXPECT_EQ(feedback->damageFlash->alpha, 0);
+    EXPECT_LT(Distance(camera->Object().Position(), rest), 1e-3f);
+}
+
+// The levels that take the minimap away hide it; the others show it.
+TEST_F(ShippedEnemies, TheMinimapIsHiddenWhereTheLevelTakesItAway) {
+    for (const int level : {1, 3, 5, 9}) {
+        SCOPED_TRACE(level);
+        Start(level);
+        mEngine->StepSeconds(0.5, kFrame);
+        EXPECT_EQ(MinimapView::Shown(), level == 1);
+        mEngine.reset();
+    }
+}
+
 // Both kinds of enemy fight the car: the truck's shells reach it on flat ground and cost what an
 // enemy bullet costs the player's truck, the monster sees it and its punches hurt the player.
 TEST_F(ShippedEnemies, TheGunnerTruckHitsTheCarOnFlatGround) {
@@ -271,6 +431,25 @@ TEST_F(ShippedEnemies, TheGunnerTruckHitsTheCarOnFlatGround) {
     const int packages = Count("ApplyDamage with 0.1f called of monster teuck");
     EXPECT_GE(packages, 1);
     EXPECT_NEAR(HealthManager::CurrentHealth, before - 5.0f * touches - 0.15f * packages, 1e-3);
+}
+
+// The truck's gun hits a monster in front of it at driving distance: its aim assist lowers the
+// shells onto the body instead of over it.
+TEST_F(ShippedEnemies, TheTrucksShellsHitTheBridgeMonsterAhead) {
+    Start(1);
+    SceneObject* object = S().Find("Level1/BridgeMonster");
+    ASSERT_NE(object, nullptr);
+    auto* monster = object->GetComponent<BaseBehaviour>();
+    ASSERT_NE(monster, nullptr);
+    SceneObject& car = CarOnTheGround(object->Position(), Vec3(0, 0, -30));
+    auto* gun = car.GetComponentInChildren<WeaponLauncher>();
+    ASSERT_NE(gun, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(gun->Fire());
+        mEngine->StepSeconds(0.3, kFrame);
+    }
+    mEngine->StepSeconds(0.5, kFrame);
+    EXPECT_LE(monster->Health, 100 - 3 * gun->damage);
 }
 
 TEST_F(ShippedEnemies, TheBridgeMonsterSeesTheCarAndItsPunchesHurtThePlayer) {

@@ -131,9 +131,11 @@ TEST_F(GamePlayScene, HoldsTheFourKindsOfLevel) {
     ASSERT_EQ(c->Levels.size(), 15u);
     EXPECT_EQ(c->Players.size(), 3u);
     EXPECT_EQ(c->PlayableLevels, 15);
-    const Level_Data& untimed = c->Levels[0];
-    EXPECT_FALSE(untimed.isTimeBased);
-    EXPECT_EQ(untimed.Objectives.size(), 3u);
+    // Every level runs against a clock, so each can be lost; the first gives plenty.
+    const Level_Data& first = c->Levels[0];
+    EXPECT_TRUE(first.isTimeBased);
+    EXPECT_EQ(first.Minutes * 60 + first.Seconds, 120);
+    EXPECT_EQ(first.Objectives.size(), 3u);
     const Level_Data& timed = c->Levels[1];
     EXPECT_TRUE(timed.isTimeBased);
     EXPECT_EQ(timed.Minutes * 60 + timed.Seconds, 60);

@@ -93,4 +93,21 @@ TEST_F(ShippedGamePlay, TheTruckOfLevelTwoIsAWeaponKitTargetThatCompletesItsObje
     EXPECT_TRUE(mLog.Contains(LogLevel::Info, "Dead Dead Dead "));
 }
 
+// The flying truck's own hit points show on the health bar the player sees.
+TEST_F(ShippedGamePlay, TheFlyingTrucksDamageLowersTheHudBar) {
+    Start(6);
+    SceneObject* flyer = nullptr;
+    for (SceneObject* o : mEngine->ActiveScene().Objects())
+        if (o->ActiveInHierarchy() && o->Name().starts_with("FlyingTruck")) flyer = o;
+    ASSERT_NE(flyer, nullptr);
+    DamageManager* damage = flyer->GetComponent<DamageManager>();
+    ASSERT_NE(damage, nullptr);
+    HealthManager* manager = HealthManager::Instance.Get();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(damage->damageImage.Get(), manager->FG.Get());
+    flyer->SendMessage("ApplyDamage", engine::DamagePackage{25, nullptr});
+    mEngine->Step(kFrame);
+    EXPECT_FLOAT_EQ(manager->FG->FillAmount(), 0.75f);
+}
+
 }  // namespace
