@@ -102,6 +102,43 @@ TEST_F(RenderModelTest, UiDrawsCanvasesBySortOrderWithGroupOpacityAndSkipsWhatIs
     EXPECT_EQ(items[2].object->Name(), "Over");
 }
 
+// A button that cannot be pressed draws greyed, with its label, whichever flag stops it.
+TEST_F(RenderModelTest, AButtonThatCannotBePressedLooksIt) {
+    SceneObject& canvas = scene.CreateObject("Canvas");
+    canvas.AddComponent<Canvas>();
+    PanelGroup& group = canvas.AddComponent<PanelGroup>();
+    SceneObject& play = Panel("Play", &canvas, Color{0.2f, 0.8f, 0.3f, 1});
+    Button& button = play.AddComponent<Button>();
+    Text& label = scene.CreateObject("Label", &play).AddComponent<Text>();
+    label.text = "PLAY";
+    Panel("Backdrop", &canvas, Color::Red());  // not a button: never greyed
+    const auto colours = [&] {
+        std::vector<Color> out;
+        for (const UiDrawItem& item : BuildUiDrawList(scene, {1280, 720}))
+            out.push_back(item.color);
+        return out;
+    };
+    const std::vector<Color> live = colours();
+    ASSERT_EQ(live.size(), 3u);
+    EXPECT_EQ(live[0], (Color{0.2f, 0.8f, 0.3f, 1}));
+    EXPECT_EQ(live[1], Color::White());
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "not interactable" : "in a group that is not");
+        button.interactable = way != 0;
+        group.interactable = way == 0;
+        const std::vector<Color> dead = colours();
+        ASSERT_EQ(dead.size(), 3u);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_LT(dead[static_cast<std::size_t>(i)].a, 1.0f);
+            EXPECT_FLOAT_EQ(dead[static_cast<std::size_t>(i)].r,
+                            dead[static_cast<std::size_t>(i)].g)
+                << "grey";
+        }
+        EXPECT_LT(dead[1].r, 1.0f) << "the label is dimmed too";
+        EXPECT_EQ(dead[2], Color::Red());
+    }
+}
+
 TEST_F(RenderModelTest, LayoutRectsAnchorToTheScreenAndFillIsLimited) {
     SceneObject& canvas = scene.CreateObject("Canvas");
     canvas.AddComponent<Canvas>();
