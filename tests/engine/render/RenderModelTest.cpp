@@ -6,6 +6,7 @@
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/ShapeMesh.h"
 #include "engine/render/UiDrawList.h"
+#include "engine/render/UiTextMetrics.h"
 #include "engine/ui/Widgets.h"
 
 using namespace engine;
@@ -186,6 +187,29 @@ TEST(ShapeMesh, ColliderTrianglesOutsideTheVerticesAreLeftOut) {
             EXPECT_GT(Dot(n, (a + b + c) / 3.0f), 0) << t;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Labels measured as drawn: wrapped at the box, a word too long for it wider than the box.
+TEST(UiTextMetrics, MeasuresWrappedLabelsInTheShippedFont) {
+    const engine::render::UiTextMetrics metrics;
+    ASSERT_TRUE(metrics.Ok());
+    const Vec2 word = metrics.Measure("PLAY", 24, 400);
+    EXPECT_GT(word.x, 30);
+    EXPECT_LT(word.x, 100);
+    const Vec2 line = metrics.Measure("Reach the depot before the time runs out", 24, 2000);
+    const Vec2 wrapped = metrics.Measure("Reach the depot before the time runs out", 24, 200);
+    EXPECT_LE(wrapped.x, 200);
+    EXPECT_GE(wrapped.y, 2.5f * line.y) << "three lines or more";
+    EXPECT_TRUE(metrics.Fits("Acceleration", 24, {200, 40}));
+    EXPECT_FALSE(metrics.Fits("Acceleration", 24, {60, 400})) << "a word broken inside";
+    EXPECT_FALSE(metrics.Fits("Reach the depot before the time runs out", 24, {200, 40}))
+        << "three lines in the height of one";
+    EXPECT_TRUE(metrics.Fits("Reach the depot before the time runs out", 24, {200, 120}));
+    EXPECT_NEAR(metrics.Measure("PLAY", 48, 400).x, 2 * word.x, 2) << "sizes scale";
 }
 
 }  // namespace
