@@ -1,7 +1,11 @@
 #include "engine/data/PersistentStore.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "engine/core/Context.h"
 #include "engine/core/Json.h"
@@ -90,6 +94,29 @@ int PersistentStore::GetInt(std::string_view key, int fallback) {
 
 void PersistentStore::SetInt(std::string_view key, int value) {
     Values()[std::string(key)] = value;
+    Save();
+}
+
+float PersistentStore::GetFloat(std::string_view key, float fallback) {
+    const Json* v = Lookup(key);
+    if (!v || !v->is_number()) return fallback;
+    const double d = v->get<double>();
+    return std::isfinite(d) && std::abs(d) <= std::numeric_limits<float>::max()
+               ? static_cast<float>(d)
+               : fallback;
+}
+
+void PersistentStore::SetFloat(std::string_view key, float value) {
+    // The file would hold null, which reads back as no number at all.
+    if (!std::isfinite(value)) {
+        Log::Error("persistent store: \"" + std::string(key) + "\" not set, " +
+                   std::to_string(value) + " is not a finite number");
+        return;
+    }
+    // The float's shortest decimal form, so 0.9 is kept as 0.9 and not as 0.899999976.
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    Values()[std::string(key)] = std::strtod(std::string(text, written.ptr).c_str(), nullptr);
     Save();
 }
 

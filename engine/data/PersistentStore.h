@@ -5,7 +5,7 @@
 
 namespace engine {
 
-/// The persistent key-value store: integers and texts by key, kept in a file of the data
+/// The persistent key-value store: integers, numbers and texts by key, kept in a file of the data
 /// directory. Every change is written at once, atomically (temporary file, flush, rename), so a
 /// crash leaves the old or the new store, never a torn one. A store file that is there but
 /// cannot be read is never written over: the keys live in memory until the next load.
@@ -15,6 +15,11 @@ public:
     static int GetInt(std::string_view key, int fallback = 0);
     /// Stores an integer under `key`, replacing what was there, and writes the file.
     static void SetInt(std::string_view key, int value);
+    /// The number under `key` (an integer counts), or `fallback` when there is none or it is not
+    /// a finite number.
+    static float GetFloat(std::string_view key, float fallback = 0);
+    /// Stores a number under `key`, replacing what was there, and writes the file.
+    static void SetFloat(std::string_view key, float value);
     /// The text under `key`, or `fallback` when there is none (or it holds an integer).
     static std::string GetString(std::string_view key, std::string_view fallback = "");
     /// Stores a text under `key`, replacing what was there, and writes the file.

@@ -29,6 +29,7 @@ struct Lighting {
     Color ambientGround{0.25f, 0.23f, 0.20f, 1};  ///< light bounced from below
     float fogDensity = 0.006f;  ///< per world unit; 0 turns fog off
     float shadowRange = 60;  ///< world units around the view's focus that cast shadows
+    bool shadows = true;  ///< false: nothing casts a shadow (the player's graphics setting)
 };
 
 /// One unit shape placed in the world; a capsule becomes a cylinder and two spheres.

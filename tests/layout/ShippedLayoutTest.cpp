@@ -169,6 +169,9 @@ TEST_F(ShippedLayout, EveryMenuScreenFitsEveryPhone) {
     Press("MenuCanvas/ResetButton");
     Check("reset dialog");
     Press("MenuCanvas/ResetDialogue/NoButton");
+    Press("MenuCanvas/SettingsButton");
+    Check("settings");
+    Press("MenuCanvas/Settings/CloseButton");
     for (const char* panel : {"MenuCanvas/HelpScreen", "MenuCanvas/ExitDialogue",
                               "MenuCanvas/OfferWall", "MenuCanvas/Loading"}) {
         Show(panel);
@@ -205,6 +208,9 @@ TEST_F(ShippedLayout, EveryGameplayPanelFitsEveryPhone) {
         Check(name + " playing");
         Press("GameCanvas/HUD/PauseButton");
         Check(name + " paused");
+        Press("GameCanvas/PauseMenu/SettingsButton");
+        Check(name + " settings");
+        Press("GameCanvas/Settings/CloseButton");
         Press("GameCanvas/PauseMenu/HelpButton");
         Check(name + " help");
     }
