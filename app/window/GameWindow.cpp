@@ -30,6 +30,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/data/PersistentStore.h"
 #include "engine/input/KeyboardMapping.h"
 #include "engine/input/TouchControl.h"
 #include "engine/input/TouchInput.h"
@@ -40,6 +41,7 @@
 #include "engine/ui/LayoutRect.h"
 #include "engine/ui/PanelGroup.h"
 #include "engine/ui/UiInput.h"
+#include "game/framework/PlayerSettings.h"
 
 namespace app {
 
@@ -423,6 +425,9 @@ bool GameWindow::State::DrawFrame(engine::Engine& engine, const std::string& scr
     const engine::Scene& scene = engine.ActiveScene();
     {
         PROFILE_SCOPE("draw scene");
+        // The player's graphics setting, applied on the frame after it changed.
+        renderer->Light().shadows =
+            engine::PersistentStore::GetInt(player_settings::kShadows, 1) != 0;
         lastStats = renderer->Draw(scene, w, h);
     }
     PROFILE_SCOPE("draw ui and present");

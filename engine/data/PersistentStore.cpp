@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "engine/core/Context.h"
 #include "engine/core/Json.h"
@@ -117,12 +119,16 @@ float PersistentStore::GetFloat(std::string_view key, float fallback) {
 }
 
 void PersistentStore::SetFloat(std::string_view key, float value) {
+    // The file would hold null, which reads back as no number at all.
     if (!std::isfinite(value)) {
         Log::Error("persistent store: \"" + std::string(key) + "\" not set, " +
-                   std::to_string(value) + " is not a number to keep");
+                   std::to_string(value) + " is not a finite number");
         return;
     }
-    Values()[std::string(key)] = value;
+    // The float's shortest decimal form, so 0.9 is kept as 0.9 and not as 0.899999976.
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    Values()[std::string(key)] = std::strtod(std::string(text, written.ptr).c_str(), nullptr);
     Save();
 }
 

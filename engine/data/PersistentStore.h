@@ -6,7 +6,7 @@
 
 namespace engine {
 
-/// The persistent key-value store: integers and texts by key, kept in a file of the data
+/// The persistent key-value store: integers, numbers and texts by key, kept in a file of the data
 /// directory. Every change is written at once, atomically (temporary file, flush, rename), so a
 /// crash leaves the old or the new store, never a torn one. A store file that is there but
 /// cannot be read is never written over: the keys live in memory until the next load.

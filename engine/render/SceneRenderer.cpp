@@ -1079,12 +1079,15 @@ FrameStats SceneRenderer::Draw(const Scene& scene, int width, int height) {
     glPolygonOffset(2.0f, 4.0f);
     glUseProgram(m.depthProgram);
     SetMat4(m.depthProgram, "uViewProjection", lightViewProjection);
-    for (int i = 0; i < 3; ++i)
-        m.DrawInstances(m.shapes[i], casters[i], stats);  // planes only receive
-    m.DrawMeshes(stats);
-    glUseProgram(m.modelDepthProgram);
-    SetMat4(m.modelDepthProgram, "uViewProjection", lightViewProjection);
-    m.DrawModels(true, stats);
+    // Without shadows the map stays cleared, so every point reads as lit.
+    if (light.shadows) {
+        for (int i = 0; i < 3; ++i)
+            m.DrawInstances(m.shapes[i], casters[i], stats);  // planes only receive
+        m.DrawMeshes(stats);
+        glUseProgram(m.modelDepthProgram);
+        SetMat4(m.modelDepthProgram, "uViewProjection", lightViewProjection);
+        m.DrawModels(true, stats);
+    }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);

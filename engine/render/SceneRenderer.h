@@ -32,6 +32,7 @@ struct Lighting {
     float shadowRange = 60;  ///< world units around the view's focus that cast shadows
     /// Content path of the sky's six pictures ("<skyBox>_ft.jpg" ...); empty for the gradient.
     std::string skyBox = "textures/sky/day";
+    bool shadows = true;  ///< false: nothing casts a shadow (the player's graphics setting)
 };
 
 /// One unit shape placed in the world; a capsule becomes a cylinder and two spheres.

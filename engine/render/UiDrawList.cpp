@@ -3,11 +3,29 @@
 #include <algorithm>
 
 #include "engine/core/SceneObject.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/PanelGroup.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiInput.h"
 
 namespace engine::render {
+
+namespace {
+// A button that cannot be pressed now, and what is drawn on it, is greyed: a locked PLAY must
+// look as dead as it is.
+bool OnDisabledButton(const SceneObject& object) {
+    for (const SceneObject* o = &object; o; o = o->Parent())
+        if (const Button* button = o->GetComponent<Button>(); button && button->IsEnabled())
+            return !button->interactable || !PanelGroup::EffectiveInteractable(*o);
+    return false;
+}
+
+Color Greyed(Color c) {
+    const float grey = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+    return {grey * 0.6f, grey * 0.6f, grey * 0.6f, c.a * 0.7f};
+}
+}  // namespace
 
 std::vector<UiDrawItem> BuildUiDrawList(const Scene& scene, const Vec2& screenSize) {
     // Laid out as touches are hit-tested, so a tap reaches exactly what is drawn.
@@ -22,7 +40,7 @@ std::vector<UiDrawItem> BuildUiDrawList(const Scene& scene, const Vec2& screenSi
             UiDrawItem item;
             item.object = &object;
             item.rect = placed.rect;
-            item.color = image->color;
+            item.color = OnDisabledButton(object) ? Greyed(image->color) : image->color;
             item.color.a *= placed.alpha;
             item.fill = image->FillAmount();
             item.picture = image->picture;
@@ -34,7 +52,7 @@ std::vector<UiDrawItem> BuildUiDrawList(const Scene& scene, const Vec2& screenSi
             item.kind = UiDrawItem::Kind::Text;
             item.object = &object;
             item.rect = placed.rect;
-            item.color = text->color;
+            item.color = OnDisabledButton(object) ? Greyed(text->color) : text->color;
             item.color.a *= placed.alpha;
             item.text = text->text;
             item.fontSize = static_cast<float>(std::max(text->fontSize, 1));

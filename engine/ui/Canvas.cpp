@@ -4,12 +4,21 @@
 
 #include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/LayoutRect.h"
 
 namespace engine {
 
 namespace {
-const bool kRegistered =
-    Registry::Component<Canvas>("Canvas").Field("sortOrder", &Canvas::sortOrder);
+const bool kRegistered = Registry::Component<Canvas>("Canvas")
+                             .Field("sortOrder", &Canvas::sortOrder)
+                             .Field("safeArea", &Canvas::safeArea);
+}  // namespace
+
+ScreenRect SafeArea(const Vec2& screenSize) {
+    // Wider than 16:9 by more than rounding: a phone with a cut-out at one side or the other.
+    const bool longScreen = screenSize.x > screenSize.y * (16.0f / 9.0f) + 1;
+    const float side = longScreen ? kCutoutMargin : 0;
+    return {{side, kBannerStripHeight}, {screenSize.x - side, screenSize.y}};
 }
 
 std::vector<Canvas*> Canvas::DrawOrder(const Scene& scene) {

@@ -27,12 +27,21 @@ ScreenRect LayoutRect::Place(const ScreenRect& parent) const {
     return r;
 }
 
+bool LayoutRect::FillsParent() const {
+    return anchorMin == Vec2(0, 0) && anchorMax == Vec2(1, 1) && sizeDelta == Vec2(0, 0) &&
+           anchoredPosition == Vec2(0, 0);
+}
+
 ScreenRect LayoutRect::OnScreen(const SceneObject& object, const Vec2& screenSize) {
     const ScreenRect screen{{0, 0}, screenSize};
     if (const Canvas* canvas = object.GetComponent<Canvas>(); canvas && canvas->IsEnabled())
         return screen;
-    const ScreenRect parent = object.Parent() ? OnScreen(*object.Parent(), screenSize) : screen;
+    const SceneObject* above = object.Parent();
     const LayoutRect* layout = object.GetComponent<LayoutRect>();
+    ScreenRect parent = above ? OnScreen(*above, screenSize) : screen;
+    if (const Canvas* canvas = above ? above->GetComponent<Canvas>() : nullptr;
+        canvas && canvas->IsEnabled() && canvas->safeArea && !(layout && layout->FillsParent()))
+        parent = SafeArea(screenSize);
     return layout ? layout->Place(parent) : parent;
 }
 

@@ -29,11 +29,13 @@ public:
     Vec2 anchoredPosition{0, 0};  ///< pixels from the anchor reference point to the pivot
     Vec2 sizeDelta{100, 100};  ///< pixels added to the size the anchors span
 
+    /// Whether the rectangle is exactly its parent's (stretched over it, no margins).
+    bool FillsParent() const;
     /// This rectangle inside a parent rectangle.
     ScreenRect Place(const ScreenRect& parent) const;
     /// The rectangle of `object` on a screen of `screenSize` pixels: a canvas (or an object
     /// outside any layout) covers the whole screen; an object without a LayoutRect covers its
-    /// parent's rectangle.
+    /// parent's rectangle. The children of a canvas in the safe area are placed in it.
     static ScreenRect OnScreen(const SceneObject& object, const Vec2& screenSize);
 };
 

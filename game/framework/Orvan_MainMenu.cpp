@@ -9,6 +9,7 @@
 #include "game/framework/MenuSupport.h"
 #include "game/framework/Orvan_AdsManager.h"
 #include "game/framework/Orvan_SaveLoad.h"
+#include "game/framework/PlayerSettings.h"
 #include "game/framework/PlayerTexts.h"
 #include "game/framework/SaveData.h"
 
@@ -95,6 +96,9 @@ void Orvan_MainMenu::AskReset() {
 }
 
 void Orvan_MainMenu::ConfirmReset() {
+    // A reset erases progress, not how the player likes the game to sound and feel.
+    const player_settings::Values settings = player_settings::Read();
     ResetSaveData();
+    player_settings::Write(settings);
     menus::SetActive(ResetDialogue, false);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 #include "engine/core/Json.h"
@@ -148,6 +149,33 @@ TEST_F(PersistentData, StoreKeepsIntegersAndTextsByKey) {
     EXPECT_EQ(PersistentStore::GetInt("ActivePlayerNo", -1), -1);
     EXPECT_EQ(PersistentStore::GetString("ActivePlayerNo"), "two");
     EXPECT_TRUE(mLog.Entries().empty());
+}
+
+TEST_F(PersistentData, StoreKeepsNumbersWithFractions) {
+    PersistentStore::SetFloat("Settings.MusicVolume", 0.9f);
+    PersistentStore::SetInt("Whole", 3);
+    PersistentStore::SetString("Name", "Robo");
+    EXPECT_EQ(PersistentStore::GetFloat("Settings.MusicVolume"), 0.9f);
+    EXPECT_EQ(PersistentStore::GetFloat("Whole"), 3.0f) << "an integer is a number too";
+    EXPECT_EQ(PersistentStore::GetFloat("Name", 0.5f), 0.5f);
+    EXPECT_EQ(PersistentStore::GetFloat("Missing", 1), 1.0f);
+    EXPECT_EQ(PersistentStore::GetInt("Settings.MusicVolume", -1), -1) << "not an integer";
+    // Kept in its short form, so a player who opens the file reads what was set.
+    EXPECT_NE(TempDir::Read(StorePath()).find("\"Settings.MusicVolume\": 0.9,"), std::string::npos)
+        << TempDir::Read(StorePath());
+    EXPECT_TRUE(mLog.Entries().empty());
+
+    // Not a number at all: refused with an error naming the key, the old value kept.
+    PersistentStore::SetFloat("Settings.MusicVolume", std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(PersistentStore::GetFloat("Settings.MusicVolume"), 0.9f);
+    ASSERT_EQ(mLog.Texts(LogLevel::Error).size(), 1u);
+    EXPECT_NE(mLog.Texts(LogLevel::Error).front().find("\"Settings.MusicVolume\" not set"),
+              std::string::npos);
+    // A hand-edited value too large for a float reads as absent.
+    const std::string path = StorePath();
+    ASSERT_TRUE(WriteFileAtomic(path, R"({"Big": 1e300})").Ok());
+    PersistentStore::Reload();
+    EXPECT_EQ(PersistentStore::GetFloat("Big", 2), 2.0f);
 }
 
 TEST_F(PersistentData, StoreWritesEveryChangeAtOnce) {

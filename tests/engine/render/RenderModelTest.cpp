@@ -6,6 +6,7 @@
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/ShapeMesh.h"
 #include "engine/render/UiDrawList.h"
+#include "engine/render/UiTextMetrics.h"
 #include "engine/ui/Widgets.h"
 
 using namespace engine;
@@ -102,6 +103,43 @@ TEST_F(RenderModelTest, UiDrawsCanvasesBySortOrderWithGroupOpacityAndSkipsWhatIs
     EXPECT_EQ(items[2].object->Name(), "Over");
 }
 
+// A button that cannot be pressed draws greyed, with its label, whichever flag stops it.
+TEST_F(RenderModelTest, AButtonThatCannotBePressedLooksIt) {
+    SceneObject& canvas = scene.CreateObject("Canvas");
+    canvas.AddComponent<Canvas>();
+    PanelGroup& group = canvas.AddComponent<PanelGroup>();
+    SceneObject& play = Panel("Play", &canvas, Color{0.2f, 0.8f, 0.3f, 1});
+    Button& button = play.AddComponent<Button>();
+    Text& label = scene.CreateObject("Label", &play).AddComponent<Text>();
+    label.text = "PLAY";
+    Panel("Backdrop", &canvas, Color::Red());  // not a button: never greyed
+    const auto colours = [&] {
+        std::vector<Color> out;
+        for (const UiDrawItem& item : BuildUiDrawList(scene, {1280, 720}))
+            out.push_back(item.color);
+        return out;
+    };
+    const std::vector<Color> live = colours();
+    ASSERT_EQ(live.size(), 3u);
+    EXPECT_EQ(live[0], (Color{0.2f, 0.8f, 0.3f, 1}));
+    EXPECT_EQ(live[1], Color::White());
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "not interactable" : "in a group that is not");
+        button.interactable = way != 0;
+        group.interactable = way == 0;
+        const std::vector<Color> dead = colours();
+        ASSERT_EQ(dead.size(), 3u);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_LT(dead[static_cast<std::size_t>(i)].a, 1.0f);
+            EXPECT_FLOAT_EQ(dead[static_cast<std::size_t>(i)].r,
+                            dead[static_cast<std::size_t>(i)].g)
+                << "grey";
+        }
+        EXPECT_LT(dead[1].r, 1.0f) << "the label is dimmed too";
+        EXPECT_EQ(dead[2], Color::Red());
+    }
+}
+
 TEST_F(RenderModelTest, LayoutRectsAnchorToTheScreenAndFillIsLimited) {
     SceneObject& canvas = scene.CreateObject("Canvas");
     canvas.AddComponent<Canvas>();
@@ -149,6 +187,29 @@ TEST(ShapeMesh, ColliderTrianglesOutsideTheVerticesAreLeftOut) {
             EXPECT_GT(Dot(n, (a + b + c) / 3.0f), 0) << t;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Labels measured as drawn: wrapped at the box, a word too long for it wider than the box.
+TEST(UiTextMetrics, MeasuresWrappedLabelsInTheShippedFont) {
+    const engine::render::UiTextMetrics metrics;
+    ASSERT_TRUE(metrics.Ok());
+    const Vec2 word = metrics.Measure("PLAY", 24, 400);
+    EXPECT_GT(word.x, 30);
+    EXPECT_LT(word.x, 100);
+    const Vec2 line = metrics.Measure("Reach the depot before the time runs out", 24, 2000);
+    const Vec2 wrapped = metrics.Measure("Reach the depot before the time runs out", 24, 200);
+    EXPECT_LE(wrapped.x, 200);
+    EXPECT_GE(wrapped.y, 2.5f * line.y) << "three lines or more";
+    EXPECT_TRUE(metrics.Fits("Acceleration", 24, {200, 40}));
+    EXPECT_FALSE(metrics.Fits("Acceleration", 24, {60, 400})) << "a word broken inside";
+    EXPECT_FALSE(metrics.Fits("Reach the depot before the time runs out", 24, {200, 40}))
+        << "three lines in the height of one";
+    EXPECT_TRUE(metrics.Fits("Reach the depot before the time runs out", 24, {200, 120}));
+    EXPECT_NEAR(metrics.Measure("PLAY", 48, 400).x, 2 * word.x, 2) << "sizes scale";
 }
 
 }  // namespace

@@ -219,7 +219,8 @@ TEST_F(ButtonTest, PressListsRoundTripThroughSceneFiles) {
 TEST(UiRegistry, EveryComponentRegistersItsFields) {
     const std::pair<const char*, std::vector<std::string>> expected[] = {
         {"PanelGroup", {"alpha", "interactable", "blocksRaycasts"}},
-        {"Canvas", {"sortOrder"}},
+        {"Canvas", {"sortOrder", "safeArea"}},
+        {"Panel", {"modal"}},
         {"LayoutRect", {"anchorMin", "anchorMax", "pivot", "anchoredPosition", "sizeDelta"}},
         {"Image", {"color", "picture", "fillAmount", "raycastTarget"}},
         {"Text", {"text", "color", "fontSize"}},

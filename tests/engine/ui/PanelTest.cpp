@@ -137,3 +137,46 @@ TEST_F(PanelTest, AScriptedClickThroughAPanelSaysWhatCoversIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A canvas in the safe area keeps its controls clear of the banner strip and, on a screen longer
+// than 16:9, of the cut-out's side margins; what is stretched over it still covers the screen.
+TEST(SafeArea, ControlsStayInsideAndBackgroundsCoverTheScreen) {
+    struct Case {
+        Vec2 screen;
+        bool safe;
+        ScreenRect corner;  // a 100 by 100 control at the bottom-left corner
+    };
+    const Case cases[] = {
+        {{1280, 720}, true, {{0, 50}, {100, 150}}},
+        {{1600, 720}, true, {{48, 50}, {148, 150}}},  // 20:9
+        {{1560, 720}, true, {{48, 50}, {148, 150}}},  // 19.5:9
+        {{1280, 960}, true, {{0, 50}, {100, 150}}},  // 4:3
+        {{1600, 720}, false, {{0, 0}, {100, 100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen.x) + "x" + std::to_string(c.screen.y));
+        Engine engine;
+        Scene& scene = engine.ActiveScene();
+        SceneObject& canvas = scene.CreateObject("Canvas");
+        canvas.AddComponent<Canvas>().safeArea = c.safe;
+        SceneObject& corner = scene.CreateObject("Corner", &canvas);
+        LayoutRect& r = corner.AddComponent<LayoutRect>();
+        r.anchorMin = r.anchorMax = r.pivot = {0, 0};
+        SceneObject& inner = scene.CreateObject("Inner", &corner);
+        inner.AddComponent<LayoutRect>().sizeDelta = {0, 0};
+        inner.GetComponent<LayoutRect>()->anchorMin = {0, 0};
+        inner.GetComponent<LayoutRect>()->anchorMax = {1, 1};
+        SceneObject& back = scene.CreateObject("Background", &canvas);
+        LayoutRect& b = back.AddComponent<LayoutRect>();
+        b.anchorMin = {0, 0};
+        b.anchorMax = {1, 1};
+        b.sizeDelta = {0, 0};
+        EXPECT_EQ(LayoutRect::OnScreen(corner, c.screen), c.corner);
+        EXPECT_EQ(LayoutRect::OnScreen(inner, c.screen), c.corner) << "its children follow it";
+        EXPECT_EQ(LayoutRect::OnScreen(back, c.screen), (ScreenRect{{0, 0}, c.screen}));
+    }
+}
+
+}  // namespace

@@ -203,4 +203,51 @@ TEST_F(ShippedMenus, ResetAsksFirstAndOnlyYesErases) {
     EXPECT_NE(FileText(SavePath()), saved);
 }
 
+// The settings panel stores each change at once under the settings' own keys, keeps every
+// value in its range, and a reset of the progress leaves the settings as they were.
+TEST_F(ShippedMenus, SettingsAreStoredAtOnceAndSurviveAReset) {
+    Open("MainMenu", 6, 40);
+    TapOn(Scene(), "MenuCanvas/SettingsButton");
+    ASSERT_TRUE(Shown(Scene(), "MenuCanvas/Settings"));
+    const auto value = [&](const char* row) {
+        const std::string path = std::string("MenuCanvas/Settings/") + row;
+        SceneObject* o = engine::FindAtPath(Scene(), path + "/Value");
+        if (!o) o = engine::FindAtPath(Scene(), path + "/Toggle/Value");
+        return o ? o->GetComponent<engine::Text>()->text : "(none)";
+    };
+    const auto tap = [&](const char* row, const char* control, int times = 1) {
+        const std::string path = std::string("MenuCanvas/Settings/") + row + "/" + control;
+        for (int i = 0; i < times; ++i) TapOn(Scene(), path.c_str());
+    };
+    EXPECT_EQ(value("MusicRow"), "100%");
+    EXPECT_FALSE(Shown(Scene(), "MenuCanvas/Settings/VibrationRow")) << "a desktop has none";
+    tap("MusicRow", "Down", 3);
+    tap("EffectsRow", "Down", 12);  // stops at silence
+    tap("LookRow", "Up", 2);
+    tap("InvertRow", "Toggle");
+    tap("ShadowsRow", "Toggle");
+    tap("ResolutionRow", "Down", 9);  // stops at half
+    tap("ResolutionRow", "Up");
+    using engine::PersistentStore;
+    EXPECT_EQ(PersistentStore::GetFloat("Settings.MusicVolume"), 0.7f);
+    EXPECT_EQ(PersistentStore::GetFloat("Settings.EffectsVolume", 1), 0.0f);
+    EXPECT_EQ(PersistentStore::GetFloat("Settings.LookSensitivity"), 1.5f);
+    EXPECT_EQ(PersistentStore::GetInt("Settings.InvertLook"), 1);
+    EXPECT_EQ(PersistentStore::GetInt("Settings.Shadows", 1), 0);
+    EXPECT_EQ(PersistentStore::GetFloat("Settings.ResolutionScale"), 0.6f);
+    EXPECT_EQ(value("MusicRow"), "70%");
+    EXPECT_EQ(value("EffectsRow"), "0%");
+    EXPECT_EQ(value("LookRow"), "1.50x");
+    EXPECT_EQ(value("InvertRow"), "On");
+    EXPECT_EQ(value("ShadowsRow"), "Off");
+    EXPECT_EQ(value("ResolutionRow"), "60%");
+    TapOn(Scene(), "MenuCanvas/Settings/CloseButton");
+
+    TapOn(Scene(), "MenuCanvas/ResetButton");
+    TapOn(Scene(), "MenuCanvas/ResetDialogue/YesButton");
+    EXPECT_EQ(SaveData::Instance->Level, 1);
+    EXPECT_EQ(PersistentStore::GetFloat("Settings.MusicVolume"), 0.7f);
+    EXPECT_EQ(PersistentStore::GetInt("Settings.Shadows", 1), 0);
+}
+
 }  // namespace
