@@ -4,12 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+#include "engine/ui/Canvas.h"  // kBannerStripHeight: the strip the banner takes
 
-/// Height of the banner strip along the bottom of the screen, in layout units (those of the
-/// reference screen). Menus and the HUD keep it free whether or not a banner is up, so nothing
-/// moves when one comes or goes.
-inline constexpr float kBannerStripHeight = 50;
+namespace engine {
 
 /// What the game asked the advertising service for.
 enum class AdRequestKind { Initialize, Interstitial, RewardedVideo, Banner, HideBanner };
