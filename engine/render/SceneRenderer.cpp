@@ -160,9 +160,14 @@ in vec2 vUv;
 uniform sampler2D uAlbedo;
 uniform vec4 uBase;
 void main() {
-    vec4 albedo = texture(uAlbedo, vUv) * uBase * vColor;
-    if (albedo.a < 0.5) discard;
-    oColor = vec4(Shade(albedo.rgb, vNormal), 1.0);
+    vec4 own = texture(uAlbedo, vUv) * uBase;
+    if (own.a * vColor.a < 0.5) discard;
+    // A look's colour repaints the model in its brightness: white keeps the model's colours,
+    // the further from white the more of the paint shows.
+    float light = dot(own.rgb, vec3(0.299, 0.587, 0.114));
+    float paint = clamp(2.0 * (1.0 - min(min(vColor.r, vColor.g), vColor.b)), 0.0, 1.0);
+    vec3 albedo = mix(own.rgb, light * vColor.rgb * 2.2, paint);
+    oColor = vec4(Shade(albedo, vNormal), 1.0);
 }
 )";
 
