@@ -346,7 +346,8 @@ TEST_F(ModelTest, TheShippedModelsRead) {
     const std::pair<const char*, std::vector<const char*>> models[] = {
         {"models/robot.glb",
          {"idle", "forward", "backward", "left", "right", "jump", "shoot", "pain", "dying"}},
-        {"models/monster.glb", {}},
+        {"models/monster.glb", {"Idle", "Walk", "Attack", "Damaged", "Die"}},
+        {"models/person.glb", {"stand", "walk", "die"}},
     };
     for (const auto& [file, clips] : models) {
         auto model = engine::Model::Load(file);
