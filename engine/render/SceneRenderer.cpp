@@ -121,6 +121,7 @@ layout(location = 4) in vec4 aWeights;
 layout(location = 5) in mat4 aModel;
 layout(location = 9) in vec4 aColor;
 layout(location = 10) in float aBoneRow;
+layout(location = 11) in vec4 aVertexColor;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 uniform highp sampler2D uBones;
@@ -129,6 +130,7 @@ out vec3 vNormal;
 out vec4 vColor;
 out vec4 vLight;
 out vec2 vUv;
+out vec4 vVertexColor;
 mat4 Bone(float joint, int row) {
     int x = int(joint + 0.5) * 3;
     vec4 r0 = texelFetch(uBones, ivec2(x, row), 0);
@@ -150,6 +152,7 @@ void main() {
     vNormal = mat3(placed) * aNormal;
     vColor = aColor;
     vUv = aUv;
+    vVertexColor = aVertexColor;
     vLight = uLightViewProjection * world;
     gl_Position = uViewProjection * world;
 }
@@ -157,10 +160,11 @@ void main() {
 
 const char* kModelFragment = R"(
 in vec2 vUv;
+in vec4 vVertexColor;
 uniform sampler2D uAlbedo;
 uniform vec4 uBase;
 void main() {
-    vec4 own = texture(uAlbedo, vUv) * uBase;
+    vec4 own = texture(uAlbedo, vUv) * uBase * vVertexColor;
     if (own.a * vColor.a < 0.5) discard;
     // A look's colour repaints the model in its brightness: white keeps the model's colours,
     // the further from white the more of the paint shows.
@@ -500,6 +504,9 @@ void UploadModel(GpuModel& gpu, const Model& model) {
     glEnableVertexAttribArray(4);
     glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(offsetof(ModelVertex, weights)));
+    glEnableVertexAttribArray(11);
+    glVertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(ModelVertex, color)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indices);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(model.indices.size() * sizeof(std::uint32_t)),
