@@ -1,8 +1,9 @@
 // Frame time of the gameplay scene at 1280x720 (3D view, UI, minimap) in a hidden SDL window,
 // against the baseline of an empty scene (sky only) in the same run, and draw calls per frame;
 // level 1 as shipped (models, textures, pictured sky) beside the same level drawn as the
-// primitive shapes it had before, and the CPU cost of sampling the poses of 100 animated
-// monsters per frame. Needs a display: under Xvfb this measures Mesa's software renderer.
+// primitive shapes it had before, 100 animated monsters drawn skinned beside the same as
+// capsules, and the CPU cost of sampling the poses of 100 animated monsters per frame. Needs a
+// display: under Xvfb this measures Mesa's software renderer.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/core/Camera.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Renderable.h"
 #include "engine/core/Scene.h"
@@ -110,7 +112,8 @@ void Level1(benchmark::State& state, bool primitive) {
     engine.SetActiveScene(std::move(scene.Value()));
     engine.StepFrames(5);
     engine::PressButtonAt("GameCanvas/Description/CloseButton");
-    engine.StepFrames(30);
+    // Long enough for the robot to be out and the follow camera behind it.
+    engine.StepFrames(120, 1.0f / 60);
     Context& c = Gl();
     if (c.renderer) c.renderer->Light().skyBox = primitive ? "" : "textures/sky/day";
     if (primitive) {
@@ -129,6 +132,37 @@ void BM_GamePlayLevel1(benchmark::State& state) {
 }
 void BM_GamePlayLevel1Primitive(benchmark::State& state) {
     Level1(state, true);
+}
+
+// 100 animated monsters in view, drawn with GPU skinning (poses sampled, uploaded and drawn
+// into the shadow map and the view), against the same monsters as their primitive capsules.
+void Monsters(benchmark::State& state, bool models) {
+    engine::Engine engine;
+    engine::Scene& scene = engine.ActiveScene();
+    engine::SceneObject& eye = scene.CreateObject("Camera");
+    eye.AddComponent<engine::Camera>();
+    eye.SetPosition(engine::Vec3(13.5f, 8, -12));
+    eye.LookAt(engine::Vec3(13.5f, 0, 12));
+    for (int i = 0; i < 100; ++i) {
+        const engine::Vec3 at(static_cast<float>(i % 10) * 3, 0, static_cast<float>(i / 10) * 3);
+        engine::SceneObject* monster =
+            engine::InstantiatePrefab(scene, "Monster", at, engine::Quat(1, 0, 0, 0));
+        if (!monster) {
+            state.SkipWithError("the Monster prefab does not load");
+            return;
+        }
+        monster->GetComponent<engine::Animator>()->Play(i % 2 ? "Walk" : "Attack1", 0,
+                                                        static_cast<float>(i % 7) / 7);
+        if (!models) monster->GetComponent<engine::ModelRenderer>()->SetEnabled(false);
+    }
+    engine.StepFrames(2, 1.0f / 60);
+    DrawFrames(state, engine);
+}
+void BM_HundredMonstersDrawn(benchmark::State& state) {
+    Monsters(state, true);
+}
+void BM_HundredMonstersAsCapsules(benchmark::State& state) {
+    Monsters(state, false);
 }
 
 // The CPU side of skinning: 100 monsters walking and attacking, each frame sampling and
@@ -170,6 +204,8 @@ void BM_SkinnedMonsterPoses(benchmark::State& state) {
 BENCHMARK(BM_EmptyScene)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_GamePlayLevel1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_GamePlayLevel1Primitive)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_HundredMonstersDrawn)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_HundredMonstersAsCapsules)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_SkinnedMonsterPoses)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace

@@ -291,7 +291,7 @@ private:
     }
 
     bool Meshes() {
-        std::vector<float> positions, normals, uvs, joints, weights;
+        std::vector<float> positions, normals, uvs, joints, weights, colors;
         for (std::size_t node = 0; node < mFile.nodes.size(); ++node) {
             const tinygltf::Node& n = mFile.nodes[node];
             if (n.mesh < 0 || !mPlaced[node]) continue;
@@ -323,6 +323,16 @@ private:
                 if (attribute("TEXCOORD_0") >= 0 &&
                     !Floats(attribute("TEXCOORD_0"), 2, uvs, what + " texture coordinates"))
                     return false;
+                colors.clear();
+                int colorWidth = 0;
+                if (const int c = attribute("COLOR_0"); c >= 0) {
+                    if (static_cast<std::size_t>(c) >= mFile.accessors.size())
+                        return Fail(what + " colours: no such accessor");
+                    colorWidth = mFile.accessors[c].type == TINYGLTF_TYPE_VEC3 ? 3 : 4;
+                    if (!Floats(c, colorWidth, colors, what + " colours")) return false;
+                    if (colors.size() != count * colorWidth)
+                        return Fail(what + ": its attributes differ in length");
+                }
                 if (skinned && (!Floats(attribute("JOINTS_0"), 4, joints, what + " joints") ||
                                 !Floats(attribute("WEIGHTS_0"), 4, weights, what + " weights")))
                     return false;
@@ -342,6 +352,10 @@ private:
                         out.normal = len > 0 ? nn / len : Vec3(0, 1, 0);
                     }
                     if (!uvs.empty()) out.uv = Vec2(uvs[v * 2], uvs[v * 2 + 1]);
+                    if (colorWidth > 0) {
+                        const float* c = &colors[v * colorWidth];
+                        out.color = Vec4(c[0], c[1], c[2], colorWidth == 4 ? c[3] : 1);
+                    }
                     if (skinned) {
                         float sum = 0;
                         for (int k = 0; k < 4; ++k) {

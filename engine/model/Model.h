@@ -20,6 +20,7 @@ struct ModelVertex {
     Vec2 uv{0};  ///< texture coordinates, v down as in glTF
     std::array<std::uint8_t, 4> joints{0, 0, 0, 0};  ///< indices into Model::joints
     Vec4 weights{0};  ///< of the four joints
+    Vec4 color{1};  ///< the file's vertex colour (RGBA), which multiplies the material's
 };
 
 /// An image decoded to 8-bit RGBA rows, top row first.

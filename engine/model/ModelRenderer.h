@@ -39,7 +39,8 @@ class ModelRenderer : public Component {
 public:
     /// The .glb file, relative to the content directory.
     std::string model;
-    /// Multiplies the model's own colours (a character's look).
+    /// A character's look: repaints the model in this colour by its own brightness, the more
+    /// the further the colour is from white (white keeps the model's own colours).
     Color color{1, 1, 1, 1};
     Vec3 offset{0};  ///< of the model in the object, local units
     Vec3 turn{0};  ///< Euler angles in degrees (x, y, z) of the model in the object

@@ -122,6 +122,7 @@ layout(location = 4) in vec4 aWeights;
 layout(location = 5) in mat4 aModel;
 layout(location = 9) in vec4 aColor;
 layout(location = 10) in float aBoneRow;
+layout(location = 11) in vec4 aVertexColor;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 uniform highp sampler2D uBones;
@@ -130,6 +131,7 @@ out vec3 vNormal;
 out vec4 vColor;
 out vec4 vLight;
 out vec2 vUv;
+out vec4 vVertexColor;
 mat4 Bone(float joint, int row) {
     int x = int(joint + 0.5) * 3;
     vec4 r0 = texelFetch(uBones, ivec2(x, row), 0);
@@ -151,6 +153,7 @@ void main() {
     vNormal = mat3(placed) * aNormal;
     vColor = aColor;
     vUv = aUv;
+    vVertexColor = aVertexColor;
     vLight = uLightViewProjection * world;
     gl_Position = uViewProjection * world;
 }
@@ -158,12 +161,18 @@ void main() {
 
 const char* kModelFragment = R"(
 in vec2 vUv;
+in vec4 vVertexColor;
 uniform sampler2D uAlbedo;
 uniform vec4 uBase;
 void main() {
-    vec4 albedo = texture(uAlbedo, vUv) * uBase * vColor;
-    if (albedo.a < 0.5) discard;
-    oColor = vec4(Shade(albedo.rgb, vNormal), 1.0);
+    vec4 own = texture(uAlbedo, vUv) * uBase * vVertexColor;
+    if (own.a * vColor.a < 0.5) discard;
+    // A look's colour repaints the model in its brightness: white keeps the model's colours,
+    // the further from white the more of the paint shows.
+    float light = dot(own.rgb, vec3(0.299, 0.587, 0.114));
+    float paint = clamp(2.0 * (1.0 - min(min(vColor.r, vColor.g), vColor.b)), 0.0, 1.0);
+    vec3 albedo = mix(own.rgb, light * vColor.rgb * 2.2, paint);
+    oColor = vec4(Shade(albedo, vNormal), 1.0);
 }
 )";
 
@@ -496,6 +505,9 @@ void UploadModel(GpuModel& gpu, const Model& model) {
     glEnableVertexAttribArray(4);
     glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(offsetof(ModelVertex, weights)));
+    glEnableVertexAttribArray(11);
+    glVertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(ModelVertex, color)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indices);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(model.indices.size() * sizeof(std::uint32_t)),

@@ -212,6 +212,26 @@ TEST_F(ModelTest, AnOverlayMovesOnlyThePartBelowItsJoint) {
     EXPECT_NEAR(glm::length(Skinned(m, base, 2) - engine::Vec3(0, 2, 0)), 0, 1e-5);
 }
 
+// Vertex colours come in as three or four numbers; without them a vertex is white.
+TEST_F(ModelTest, VertexColoursAreReadAsTheFileGivesThem) {
+    Fixture rgb;
+    rgb.doc["meshes"][0]["primitives"][0]["attributes"]["COLOR_0"] =
+        rgb.Floats({1, 0, 0, 0, 1, 0, 0, 0, 1}, "VEC3", 3);
+    auto model = engine::Model::FromGlb(rgb.Glb(), "rgb.glb");
+    ASSERT_TRUE(model.Ok()) << model.Error();
+    EXPECT_EQ(model.Value()->vertices[0].color, engine::Vec4(1, 0, 0, 1));
+    EXPECT_EQ(model.Value()->vertices[2].color, engine::Vec4(0, 0, 1, 1));
+    auto plain = engine::Model::FromGlb(Fixture().Glb(), "plain.glb");
+    ASSERT_TRUE(plain.Ok()) << plain.Error();
+    EXPECT_EQ(plain.Value()->vertices[1].color, engine::Vec4(1));
+    Fixture short_;
+    short_.doc["meshes"][0]["primitives"][0]["attributes"]["COLOR_0"] =
+        short_.Floats({1, 0, 0, 1}, "VEC4", 1);
+    auto bad = engine::Model::FromGlb(short_.Glb(), "short.glb");
+    ASSERT_FALSE(bad.Ok());
+    EXPECT_NE(bad.Error().find("differ in length"), std::string::npos) << bad.Error();
+}
+
 TEST_F(ModelTest, ABrokenFileIsOneErrorNamingItAndWhatIsWrong) {
     struct Case {
         const char* what;
@@ -346,7 +366,8 @@ TEST_F(ModelTest, TheShippedModelsRead) {
     const std::pair<const char*, std::vector<const char*>> models[] = {
         {"models/robot.glb",
          {"idle", "forward", "backward", "left", "right", "jump", "shoot", "pain", "dying"}},
-        {"models/monster.glb", {}},
+        {"models/monster.glb", {"Idle", "Walk", "Attack", "Damaged", "Die"}},
+        {"models/person.glb", {"stand", "walk", "die"}},
     };
     for (const auto& [file, clips] : models) {
         auto model = engine::Model::Load(file);
