@@ -371,6 +371,11 @@ const std::vector<Screenshot>& Screenshots() {
                R"({"at": 2.5, "step": "click", "path": "GameCanvas/Tarvo/ShootButton"})"});
     static const std::string fly =
         Steps({kClose, R"({"at": 1.0, "step": "hold", "button": "Fly Up"})"});
+    // On foot against the bridge monster: just after its blow lands, and just after a shot.
+    static const std::string fight = [] {
+        std::ifstream in(std::string(ROBOTRUCK_SOURCE) + "/tests/window/data/aiming.json");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
     static const std::vector<Screenshot> shots = {
         {"menu-consent.png", "--seconds 0.5", "", false},
         {"menu-splash.png", "--scene SplashScreen --seconds 0.5", "", false},
@@ -383,6 +388,9 @@ const std::vector<Screenshot>& Screenshots() {
         {"level4-monsters-car.png", "--scene GamePlay --level 4 --seconds 6.3", drive.c_str(),
          true},
         {"level6-flying.png", "--scene GamePlay --level 6 --seconds 4", fly.c_str(), true},
+        // The red edge of the hurt covers the sky at the top.
+        {"level1-hurt.png", "--scene GamePlay --level 1 --seconds 20.3", fight.c_str(), false},
+        {"level1-hit.png", "--scene GamePlay --level 1 --seconds 21.2", fight.c_str(), true},
     };
     return shots;
 }
