@@ -388,6 +388,9 @@ TEST_F(ShippedEnemies, HitsShowAMarkerTheMonstersBarAndTheDamageFlash) {
     ASSERT_LT(StepUntil([&] { return monster->isDead; }, 50), 50);
     inView(1);
     EXPECT_EQ(barsShown(), 0);
+    // Its body goes when the second stage of its death has played.
+    mEngine->StepSeconds(monster->DelayTime + 0.2, kFrame);
+    EXPECT_FALSE(object->ActiveSelf());
 
     // The player hurt: the edges flash and fade; the camera comes back to rest.
     mEngine->StepSeconds(1, kFrame);
