@@ -417,6 +417,20 @@ TEST_F(ShippedEnemies, TheMinimapIsHiddenWhereTheLevelTakesItAway) {
     }
 }
 
+// A destroyed truck bursts into flame and throws debris.
+TEST_F(ShippedEnemies, ADestroyedTruckExplodesWithDebris) {
+    Start(2);
+    SceneObject* object = S().Find("Level2/GunnerTruck");
+    ASSERT_NE(object, nullptr);
+    auto* truck = object->GetComponent<EnemyShootManager>();
+    ASSERT_NE(truck->DestructionParticles.Get(), nullptr);
+    std::vector<ParticleEffect*> effects =
+        truck->DestructionParticles->Object().GetComponentsInChildren<ParticleEffect>();
+    ASSERT_GE(effects.size(), 2u);
+    while (!truck->isPlayerDead) object->SendMessage("RecieveDamage", 1.0f);
+    for (ParticleEffect* e : effects) EXPECT_TRUE(e->IsEmitting()) << e->Object().Name();
+}
+
 // Both kinds of enemy fight the car: the truck's shells reach it on flat ground and cost what an
 // enemy bullet costs the player's truck, the monster sees it and its punches hurt the player.
 TEST_F(ShippedEnemies, TheGunnerTruckHitsTheCarOnFlatGround) {
