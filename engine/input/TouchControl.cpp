@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Registry.h"
+#include "engine/core/Time.h"
 #include "engine/input/TouchInput.h"
 #include "engine/ui/LayoutRect.h"
 
@@ -58,7 +59,11 @@ void TouchControl::Drag(const Vec2& point) {
         TouchInput::SetAxis(axisX, v.x);
         TouchInput::SetAxis(axisY, v.y);
     } else if (kind == TouchControlKind::Pad) {
-        const Vec2 d = (point - mLast) * sensitivity;
+        // As the movement of a 60 Hz frame, so that what reads it per frame turns as far per
+        // second at any frame rate.
+        const float last = Time::UnscaledDelta();
+        const float frames = last > 0 ? last * 60.0f : 1.0f;
+        const Vec2 d = (point - mLast) * (sensitivity / frames);
         mLast = point;
         mMoved = true;
         TouchInput::SetAxis(axisX, Clamp(d.x, -1.0f, 1.0f));

@@ -14,7 +14,8 @@ enum class TouchControlKind { Stick, Pad, Button };
 
 /// One on-screen control of the touch-input package, laid out by its object's LayoutRect (with an
 /// Image that catches touches): a stick sets two axes from where the touch is held inside it, a
-/// pad sets two axes from how far the touch moved since the last frame, a button holds a touch
+/// pad sets two axes from how far the touch moved since the last frame (as the movement of a
+/// 60 Hz frame), a button holds a touch
 /// button while touched (or, with an axis value, holds `axisX` at that value: pedals, steering
 /// pads). The window routes touches and mouse presses to it; a control that is switched off
 /// (its panel hidden with the object) lets go, so nothing stays stuck.
@@ -24,7 +25,7 @@ public:
     std::string axisX = "Joystick Move X";  ///< stick and pad: the horizontal axis
     std::string axisY = "Joystick Move Y";  ///< stick and pad: the vertical axis
     std::string button = "Fire";  ///< button: the touch button held
-    float sensitivity = 0.05f;  ///< pad: axis value per pixel moved in one frame
+    float sensitivity = 0.05f;  ///< pad: axis value per pixel moved in one 60 Hz frame
     /// Button: 0 holds `button`; otherwise `axisX` reads this value while held and 0 after.
     float axisValue = 0;
 

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Renderable.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/fx/ParticleEffect.h"
@@ -80,6 +81,7 @@ const bool kRegistered =
         .Field("isStarted", &BaseBehaviour::isStarted)
         .Field("isWaitingForRealTime", &BaseBehaviour::isWaitingForRealTime)
         .Field("WindUpClip", &BaseBehaviour::WindUpClip)
+        .Field("WindUpTint", &BaseBehaviour::WindUpTint)
         .Operation("Idle", &BaseBehaviour::Idle)
         .Operation("Rampage", &BaseBehaviour::Rampage)
         .Operation("Patrol", &BaseBehaviour::Patrol)
@@ -487,9 +489,23 @@ void BaseBehaviour::ArmHitBox(int index, float amount, int layer) {
 void BaseBehaviour::ReadyStrike(int index, float amount, int layer) {
     mStrike = Strike{index, amount, layer};
     if (!WindUpClip.Empty()) engine::Audio::PlayClipAtPoint(WindUpClip, Object().Position());
+    engine::Renderable* body = GetComponent<engine::Renderable>();
+    if (!body || !(WindUpTint.a > 0)) return;
+    if (!mUntinted) mUntinted = body->color;
+    const engine::Color& base = *mUntinted;
+    const float t = std::min(WindUpTint.a, 1.0f);
+    body->color = {base.r + (WindUpTint.r - base.r) * t, base.g + (WindUpTint.g - base.g) * t,
+                   base.b + (WindUpTint.b - base.b) * t, base.a};
+}
+
+void BaseBehaviour::Untint() {
+    if (!mUntinted) return;
+    if (engine::Renderable* body = GetComponent<engine::Renderable>()) body->color = *mUntinted;
+    mUntinted.reset();
 }
 
 void BaseBehaviour::OpenHitBox() {
+    Untint();
     if (!mStrike) return;
     const Strike strike = *mStrike;
     mStrike.reset();
@@ -498,5 +514,6 @@ void BaseBehaviour::OpenHitBox() {
 }
 
 void BaseBehaviour::CancelStrike() {
+    Untint();
     mStrike.reset();
 }

@@ -7,6 +7,7 @@
 #include "engine/animation/StateBehaviour.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/ui/Button.h"
@@ -88,6 +89,9 @@ public:
     bool isWaitingForRealTime = false;  ///< nothing reads it
     /// Sounded where the monster stands when an attack winds up; empty: silent.
     engine::AudioClipRef WindUpClip;
+    /// The monster's body takes on this colour (by its alpha) while an attack winds up, so the
+    /// blow is seen coming; alpha 0 leaves it as it is.
+    engine::Color WindUpTint{1, 1, 1, 0};
 
     // The machine's work, one tick each.
     void Idle() override;
@@ -174,6 +178,8 @@ private:
         int layer = 0;
     };
     std::optional<Strike> mStrike;  // readied by a wind-up, armed by OpenHitBox
+    std::optional<engine::Color> mUntinted;  // the body's colour while the wind-up tints it
+    void Untint();
 
     float mWaitDelay = 0;  // the tick's wait, made once at creation
     std::uint64_t mAttackFrame = ~std::uint64_t{0};  // frame of the last attack tick

@@ -31,7 +31,7 @@ public:
     int bars = 6;  ///< monster bars drawn at most
     float barRange = 45;  ///< metres from the camera within which a monster shows its bar
     engine::Vec2 barSize{96, 12};  ///< layout pixels
-    float barHeight = 0.3f;  ///< metres over the monster's own bar object
+    float barHeight = -0.25f;  ///< metres over the monster's own bar object
 
     /// Makes the bars (children of this object) and takes the counts as they stand.
     void OnStart() override;

@@ -103,7 +103,11 @@ void EnemyShootManager::TakeHit() {
     if (VehicleHealth > 0 || isPlayerDead) return;
     isPlayerDead = true;
     if (engine::MinimapMarker* marker = hideItem.Get()) marker->Hide();
-    if (engine::ParticleEffect* burst = DestructionParticles.Get()) burst->Play();
+    // The burst and what it carries below it (the wreck's debris).
+    if (engine::ParticleEffect* burst = DestructionParticles.Get())
+        for (engine::ParticleEffect* e :
+             burst->Object().GetComponentsInChildren<engine::ParticleEffect>())
+            e->Play();
     GetScene().Destroy(Object(), kRemoveDelay);
     Orvan::GameManager::Instance().TaskComplete();
 }

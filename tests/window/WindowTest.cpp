@@ -423,6 +423,11 @@ const std::vector<Screenshot>& Screenshots() {
     static const std::string change =
         Steps({kClose,
                R"({"at": 1.0, "step": "click", "path": "GameCanvas/Orvan/ToMonsterTruckButton"})"});
+    // On foot against the bridge monster: just after its blow lands, and just after a shot.
+    static const std::string fight = [] {
+        std::ifstream in(std::string(ROBOTRUCK_SOURCE) + "/tests/window/data/aiming.json");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
     static const std::vector<Screenshot> shots = {
         {"menu-consent.png", "--seconds 0.5", "", false},
         {"menu-splash.png", "--scene SplashScreen --seconds 0.5", "", false},
@@ -441,6 +446,9 @@ const std::vector<Screenshot>& Screenshots() {
         {"level15-car.png", "--scene GamePlay --level 15 --seconds 3", carStart.c_str(), true},
         // Halfway through the 2.5 s change that starts at 1 s.
         {"change-halfway.png", "--scene GamePlay --level 1 --seconds 2.1", change.c_str(), true},
+        // The red edge of the hurt covers the sky at the top.
+        {"level1-hurt.png", "--scene GamePlay --level 1 --seconds 20.3", fight.c_str(), false},
+        {"level1-hit.png", "--scene GamePlay --level 1 --seconds 21.2", fight.c_str(), true},
     };
     return shots;
 }

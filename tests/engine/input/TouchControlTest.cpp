@@ -55,6 +55,25 @@ TEST_F(TouchControlTest, PadReadsMovementPerFrameAndZeroWhenTheTouchRests) {
     EXPECT_FLOAT_EQ(TouchInput::GetAxis("Mouse X"), 0.0f);
 }
 
+// A finger moving at one speed reads the same at any frame rate: the per-frame movement is
+// taken as that of a 60 Hz frame.
+TEST_F(TouchControlTest, PadReadsTheSameForOneFingerSpeedAtAnyFrameRate) {
+    for (const float fps : {30.0f, 60.0f, 120.0f}) {
+        SCOPED_TRACE(fps);
+        TouchControl& pad = Make(TouchControlKind::Pad);
+        pad.axisX = "Mouse X";
+        pad.sensitivity = 0.1f;
+        pad.Press({50, 50}, rect);
+        engine.Step(1 / fps);
+        // 300 pixels a second.
+        pad.Drag({50 + 300 / fps, 50});
+        engine.Step(1 / fps);
+        EXPECT_NEAR(TouchInput::GetAxis("Mouse X"), 0.5f, 1e-4);
+        pad.Release();
+        engine.Step(1 / fps);
+    }
+}
+
 TEST_F(TouchControlTest, ButtonIsHeldWhileTouchedAndLetGoWhenDisabled) {
     TouchControl& fire = Make(TouchControlKind::Button);
     fire.Press({10, 10}, rect);

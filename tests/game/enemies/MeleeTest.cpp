@@ -1,3 +1,4 @@
+#include "engine/core/Renderable.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/enemies/AIAttackBehaviour.h"
 #include "game/enemies/AIHitBoxDamage.h"
@@ -254,10 +255,16 @@ TEST_F(MeleeTest, AWindUpArmsTheHitBoxAtTheClipEventOnly) {
     attack.armOnEvent = true;
     attack.OnCreate(*m.Anim);
     AIHitBoxDamage& sword = *m.HitBoxDamageCache[1];
+    auto& body = m.Object().AddComponent<Renderable>();
+    body.color = {0.5f, 0.2f, 0.6f, 1};
+    m.WindUpTint = {1, 1, 1, 0.5f};
     attack.OnStateEnter(*m.Anim, StateNamed("Attack2"));
     EXPECT_FALSE(sword.Attack);
     EXPECT_FALSE(m.HitBox[1]->IsEnabled());
+    // Seen coming: the body lightens while the blow winds up, and is itself again after.
+    EXPECT_EQ(body.color, (Color{0.75f, 0.6f, 0.8f, 1}));
     m.OpenHitBox();
+    EXPECT_EQ(body.color, (Color{0.5f, 0.2f, 0.6f, 1}));
     EXPECT_TRUE(sword.Attack);
     EXPECT_TRUE(m.HitBox[1]->IsEnabled());
     EXPECT_EQ(sword.DamageAmount, 55);
@@ -266,6 +273,7 @@ TEST_F(MeleeTest, AWindUpArmsTheHitBoxAtTheClipEventOnly) {
     // Left during the wind-up (a hit reaction cuts it short): the late event arms nothing.
     attack.OnStateEnter(*m.Anim, StateNamed("Attack2"));
     attack.OnStateExit(*m.Anim, StateNamed("Attack2"));
+    EXPECT_EQ(body.color, (Color{0.5f, 0.2f, 0.6f, 1}));
     m.OpenHitBox();
     EXPECT_FALSE(sword.Attack);
     EXPECT_FALSE(m.HitBox[1]->IsEnabled());

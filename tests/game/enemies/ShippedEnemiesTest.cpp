@@ -388,6 +388,9 @@ TEST_F(ShippedEnemies, HitsShowAMarkerTheMonstersBarAndTheDamageFlash) {
     ASSERT_LT(StepUntil([&] { return monster->isDead; }, 50), 50);
     inView(1);
     EXPECT_EQ(barsShown(), 0);
+    // Its body goes when the second stage of its death has played.
+    mEngine->StepSeconds(monster->DelayTime + 0.2, kFrame);
+    EXPECT_FALSE(object->ActiveSelf());
 
     // The player hurt: the edges flash and fade; the camera comes back to rest.
     mEngine->StepSeconds(1, kFrame);
@@ -412,6 +415,20 @@ TEST_F(ShippedEnemies, TheMinimapIsHiddenWhereTheLevelTakesItAway) {
         EXPECT_EQ(MinimapView::Shown(), level == 1);
         mEngine.reset();
     }
+}
+
+// A destroyed truck bursts into flame and throws debris.
+TEST_F(ShippedEnemies, ADestroyedTruckExplodesWithDebris) {
+    Start(2);
+    SceneObject* object = S().Find("Level2/GunnerTruck");
+    ASSERT_NE(object, nullptr);
+    auto* truck = object->GetComponent<EnemyShootManager>();
+    ASSERT_NE(truck->DestructionParticles.Get(), nullptr);
+    std::vector<ParticleEffect*> effects =
+        truck->DestructionParticles->Object().GetComponentsInChildren<ParticleEffect>();
+    ASSERT_GE(effects.size(), 2u);
+    while (!truck->isPlayerDead) object->SendMessage("RecieveDamage", 1.0f);
+    for (ParticleEffect* e : effects) EXPECT_TRUE(e->IsEmitting()) << e->Object().Name();
 }
 
 // Both kinds of enemy fight the car: the truck's shells reach it on flat ground and cost what an
