@@ -172,6 +172,12 @@ TEST_F(ShippedLayout, EveryMenuScreenFitsEveryPhone) {
     Press("MenuCanvas/SettingsButton");
     Check("settings");
     Press("MenuCanvas/Settings/CloseButton");
+    Press("MenuCanvas/CreditsButton");
+    for (int page = 0; page < 3; ++page) {
+        Check("credits page " + std::to_string(page + 1));
+        Press("MenuCanvas/Credits/NextButton");
+    }
+    Press("MenuCanvas/Credits/CloseButton");
     for (const char* panel : {"MenuCanvas/HelpScreen", "MenuCanvas/ExitDialogue",
                               "MenuCanvas/OfferWall", "MenuCanvas/Loading"}) {
         Show(panel);
