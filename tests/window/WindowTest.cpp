@@ -371,6 +371,16 @@ const std::vector<Screenshot>& Screenshots() {
                R"({"at": 2.5, "step": "click", "path": "GameCanvas/Tarvo/ShootButton"})"});
     static const std::string fly =
         Steps({kClose, R"({"at": 1.0, "step": "hold", "button": "Fly Up"})"});
+    static const std::string settings =
+        Steps({R"({"at": 0.2, "step": "click", "path": "MenuCanvas/SettingsButton"})",
+               R"({"at": 0.3, "step": "click", "path": "MenuCanvas/Settings/MusicRow/Down"})"});
+    static const std::string credits =
+        Steps({R"({"at": 0.2, "step": "click", "path": "MenuCanvas/CreditsButton"})"});
+    static const std::string reset =
+        Steps({R"({"at": 0.2, "step": "click", "path": "MenuCanvas/ResetButton"})"});
+    static const std::string paused =
+        Steps({kClose, R"({"at": 1.0, "step": "click", "path": "GameCanvas/HUD/PauseButton"})",
+               R"({"at": 1.2, "step": "close-ad"})"});
     static const std::vector<Screenshot> shots = {
         {"menu-consent.png", "--seconds 0.5", "", false},
         {"menu-splash.png", "--scene SplashScreen --seconds 0.5", "", false},
@@ -383,6 +393,10 @@ const std::vector<Screenshot>& Screenshots() {
         {"level4-monsters-car.png", "--scene GamePlay --level 4 --seconds 6.3", drive.c_str(),
          true},
         {"level6-flying.png", "--scene GamePlay --level 6 --seconds 4", fly.c_str(), true},
+        {"menu-settings.png", "--scene MainMenu --seconds 0.5 --no-ads", settings.c_str(), false},
+        {"menu-credits.png", "--scene MainMenu --seconds 0.5 --no-ads", credits.c_str(), false},
+        {"menu-reset.png", "--scene MainMenu --seconds 0.5 --no-ads", reset.c_str(), false},
+        {"gameplay-paused.png", "--scene GamePlay --level 2 --seconds 1.5", paused.c_str(), true},
     };
     return shots;
 }
