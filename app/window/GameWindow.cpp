@@ -73,6 +73,19 @@ struct GameWindow::State {
     bool mouseHeld = false;
     // The open advertisement's Close button as drawn last, window pixels; empty when none.
     ImVec2 adCloseMin{0, 0}, adCloseMax{0, 0};
+    // The 3D view drawn smaller and scaled up to the window (the resolution-scale setting).
+    GLuint sceneTarget = 0, sceneColour = 0, sceneDepth = 0;
+    int sceneWidth = 0, sceneHeight = 0;
+
+    // Draws the 3D view at `scale` of the window's `w` by `h` pixels.
+    void DrawScene(const engine::Scene& scene, int w, int h, float scale);
+    void FreeSceneTarget() {
+        if (sceneTarget) glDeleteFramebuffers(1, &sceneTarget);
+        if (sceneColour) glDeleteTextures(1, &sceneColour);
+        if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
+        sceneTarget = sceneColour = sceneDepth = 0;
+        sceneWidth = sceneHeight = 0;
+    }
 
     // The player's close of a full-screen advertisement; recorded when a run is.
     void CloseAdvertisement() {
@@ -419,16 +432,64 @@ void GameWindow::State::DrawAdvertising() {
     ImGui::PopStyleColor();
 }
 
+void GameWindow::State::DrawScene(const engine::Scene& scene, int w, int h, float scale) {
+    const int sw = std::max(1, static_cast<int>(static_cast<float>(w) * scale));
+    const int sh = std::max(1, static_cast<int>(static_cast<float>(h) * scale));
+    if (scale >= 1 || (sw == w && sh == h)) {
+        if (sceneTarget) FreeSceneTarget();
+        lastStats = renderer->Draw(scene, w, h);
+        return;
+    }
+    if (sw != sceneWidth || sh != sceneHeight) {
+        FreeSceneTarget();
+        glGenTextures(1, &sceneColour);
+        glBindTexture(GL_TEXTURE_2D, sceneColour);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sw, sh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glGenRenderbuffers(1, &sceneDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, sw, sh);
+        glGenFramebuffers(1, &sceneTarget);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColour, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete) {
+            // Drawn at full size instead; said once, the target is not tried again this size.
+            engine::Log::Warning("window: no smaller target for the 3D view; drawn at full size");
+            FreeSceneTarget();
+        }
+        sceneWidth = sw;
+        sceneHeight = sh;
+    }
+    if (!sceneTarget) {
+        lastStats = renderer->Draw(scene, w, h);
+        return;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
+    lastStats = renderer->Draw(scene, sw, sh);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneTarget);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, w, h);
+}
+
 bool GameWindow::State::DrawFrame(engine::Engine& engine, const std::string& screenshot) {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
     const engine::Scene& scene = engine.ActiveScene();
     {
         PROFILE_SCOPE("draw scene");
-        // The player's graphics setting, applied on the frame after it changed.
+        // The player's graphics settings, applied on the frame after they changed.
         renderer->Light().shadows =
             engine::PersistentStore::GetInt(player_settings::kShadows, 1) != 0;
-        lastStats = renderer->Draw(scene, w, h);
+        DrawScene(
+            scene, w, h,
+            std::clamp(engine::PersistentStore::GetFloat(player_settings::kResolutionScale, 1),
+                       0.5f, 1.0f));
     }
     PROFILE_SCOPE("draw ui and present");
     ImGui_ImplOpenGL3_NewFrame();
@@ -538,6 +599,7 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowSettings& settings, std
 GameWindow::~GameWindow() {
     engine::Application::SetURLOpener(nullptr);
     engine::Audio::CloseDevice();
+    mState->FreeSceneTarget();
     mState->renderer.reset();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();

@@ -1004,6 +1004,9 @@ SceneRenderer::~SceneRenderer() {
 
 FrameStats SceneRenderer::Draw(const Scene& scene, int width, int height) {
     Impl& m = *mImpl;
+    // The view goes where the caller bound it: the window, or a smaller target it scales up.
+    GLint target = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
     const Lighting& light = mLighting;
     FrameStats stats;
     // The view follows the active camera of highest depth; visibility uses the same one.
@@ -1101,7 +1104,7 @@ FrameStats SceneRenderer::Draw(const Scene& scene, int width, int height) {
         m.DrawModels(true, stats);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glViewport(0, 0, width, height);
 
     glUseProgram(m.shapeProgram);

@@ -26,6 +26,10 @@ constexpr Entry kEnglish[] = {
     {T::LevelFailedFlyingTruck, "The flying truck was destroyed."},
     {T::GameCompleteTitle, "Game complete"},
     {T::GameCompleteBody, "All fifteen levels are done."},
+    {T::SettingOn, "On"},
+    {T::SettingOff, "Off"},
+    {T::CreditsPage, "Page {} of {}"},
+    {T::CreditsUnreadable, "The list of assets cannot be read."},
 };
 
 constexpr bool InOrder() {

@@ -20,6 +20,10 @@ enum class PlayerText {
     LevelFailedFlyingTruck,
     GameCompleteTitle,
     GameCompleteBody,
+    SettingOn,
+    SettingOff,
+    CreditsPage,  ///< which page of the credits is shown, of how many
+    CreditsUnreadable,
     Count
 };
 

@@ -6,6 +6,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Registry.h"
 #include "game/framework/PlayerSettings.h"
+#include "game/framework/PlayerTexts.h"
 
 namespace {
 using C = SettingsPanel;
@@ -71,9 +72,9 @@ void SettingsPanel::Refresh() {
     Write(MusicValue, Percent(v.musicVolume));
     Write(EffectsValue, Percent(v.effectsVolume));
     Write(LookValue, Times(v.lookSensitivity));
-    Write(InvertValue, v.invertLook ? "On" : "Off");
-    Write(VibrationValue, v.vibration ? "On" : "Off");
-    Write(ShadowsValue, v.shadows ? "On" : "Off");
+    Write(InvertValue, Say(v.invertLook ? PlayerText::SettingOn : PlayerText::SettingOff));
+    Write(VibrationValue, Say(v.vibration ? PlayerText::SettingOn : PlayerText::SettingOff));
+    Write(ShadowsValue, Say(v.shadows ? PlayerText::SettingOn : PlayerText::SettingOff));
     Write(ResolutionValue, Percent(v.resolutionScale));
     // A desktop has nothing to vibrate, so it offers no switch for it.
     if (engine::SceneObject* row = VibrationRow.Get())

@@ -104,7 +104,12 @@ protected:
     }
 
     // Lays the active scene out at every shape and notes what is wrong, naming `state`.
+    // A loading screen is the one state with nothing to press.
     void Check(const std::string& state) {
+        Check(state, state.find("loading") == std::string::npos &&
+                         state.find("Loading") == std::string::npos);
+    }
+    void Check(const std::string& state, bool pressable) {
         for (const Shape& shape : kShapes) {
             std::vector<UiPlacement> drawn;
             engine::UiInput::Layout(Scene(), shape.size, drawn);
@@ -130,6 +135,10 @@ protected:
                     mProblems.push_back(where + name + " is on the banner's strip " +
                                         Describe(p.rect));
                 if (i >= reachable) controls.push_back(&p);
+            }
+            // A screen with nothing to press would pass every check without showing anything.
+            if (pressable) {
+                EXPECT_FALSE(controls.empty()) << where << "no control can be reached";
             }
             for (std::size_t a = 0; a < controls.size(); ++a)
                 for (std::size_t b = a + 1; b < controls.size(); ++b) {
@@ -159,7 +168,7 @@ TEST_F(ShippedLayout, EveryMenuScreenFitsEveryPhone) {
     Show("ConsentCanvas/Consent/Dialog");
     Check("consent");
     Open("SplashScreen", 1);
-    Check("splash");
+    Check("splash", false);  // it only waits
 
     Open("MainMenu", 6);
     Check("main menu");
@@ -172,6 +181,12 @@ TEST_F(ShippedLayout, EveryMenuScreenFitsEveryPhone) {
     Press("MenuCanvas/SettingsButton");
     Check("settings");
     Press("MenuCanvas/Settings/CloseButton");
+    Press("MenuCanvas/CreditsButton");
+    for (int page = 0; page < 3; ++page) {
+        Check("credits page " + std::to_string(page + 1));
+        Press("MenuCanvas/Credits/NextButton");
+    }
+    Press("MenuCanvas/Credits/CloseButton");
     for (const char* panel : {"MenuCanvas/HelpScreen", "MenuCanvas/ExitDialogue",
                               "MenuCanvas/OfferWall", "MenuCanvas/Loading"}) {
         Show(panel);
@@ -189,8 +204,9 @@ TEST_F(ShippedLayout, EveryMenuScreenFitsEveryPhone) {
 
     Open("LevelSelection", 15);
     Check("level selection");
-    Press("LevelCanvas/Levels/Level11");
-    Check("level 11 briefing");
+    Show("LevelCanvas/Description");
+    Check("level selection briefing");
+    Show("LevelCanvas/Description", false);
     Show("LevelCanvas/LoadingScreen");
     Check("level selection loading");
     ExpectNoProblems();
@@ -198,11 +214,14 @@ TEST_F(ShippedLayout, EveryMenuScreenFitsEveryPhone) {
 
 TEST_F(ShippedLayout, EveryGameplayPanelFitsEveryPhone) {
     ASSERT_TRUE(mMetrics.Ok());
-    // A robot, a truck and a flying level: their briefings, their controls and the panels.
+    for (int level = 1; level <= 15; ++level) {
+        Play(level);
+        Check("level " + std::to_string(level) + " briefing");
+    }
+    // A robot, a truck and a flying level: their controls and the panels over them.
     for (int level : {2, 3, 6}) {
         const std::string name = "level " + std::to_string(level);
         Play(level);
-        Check(name + " briefing");
         Press("GameCanvas/Description/CloseButton");
         mEngine->StepSeconds(3, kFrame);
         Check(name + " playing");

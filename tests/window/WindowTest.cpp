@@ -428,6 +428,16 @@ const std::vector<Screenshot>& Screenshots() {
         std::ifstream in(std::string(ROBOTRUCK_SOURCE) + "/tests/window/data/aiming.json");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();
+    static const std::string settings =
+        Steps({R"({"at": 0.2, "step": "click", "path": "MenuCanvas/SettingsButton"})",
+               R"({"at": 0.3, "step": "click", "path": "MenuCanvas/Settings/MusicRow/Down"})"});
+    static const std::string credits =
+        Steps({R"({"at": 0.2, "step": "click", "path": "MenuCanvas/CreditsButton"})"});
+    static const std::string reset =
+        Steps({R"({"at": 0.2, "step": "click", "path": "MenuCanvas/ResetButton"})"});
+    static const std::string paused =
+        Steps({kClose, R"({"at": 1.0, "step": "click", "path": "GameCanvas/HUD/PauseButton"})",
+               R"({"at": 1.2, "step": "close-ad"})"});
     static const std::vector<Screenshot> shots = {
         {"menu-consent.png", "--seconds 0.5", "", false},
         {"menu-splash.png", "--scene SplashScreen --seconds 0.5", "", false},
@@ -449,6 +459,10 @@ const std::vector<Screenshot>& Screenshots() {
         // The red edge of the hurt covers the sky at the top.
         {"level1-hurt.png", "--scene GamePlay --level 1 --seconds 20.3", fight.c_str(), false},
         {"level1-hit.png", "--scene GamePlay --level 1 --seconds 21.2", fight.c_str(), true},
+        {"menu-settings.png", "--scene MainMenu --seconds 0.5 --no-ads", settings.c_str(), false},
+        {"menu-credits.png", "--scene MainMenu --seconds 0.5 --no-ads", credits.c_str(), false},
+        {"menu-reset.png", "--scene MainMenu --seconds 0.5 --no-ads", reset.c_str(), false},
+        {"gameplay-paused.png", "--scene GamePlay --level 2 --seconds 1.5", paused.c_str(), true},
     };
     return shots;
 }

@@ -259,6 +259,20 @@ TEST_F(GamePlayScene, EndPanelsSayWhatHappened) {
               "Time ran out.");
 }
 
+// A flying truck shot down ends the level, and its panel says so, not that health ran out.
+TEST_F(GamePlayScene, TheFailedPanelSaysTheFlyingTruckWasLost) {
+    Start(6);
+    ASSERT_TRUE(Press("GameCanvas/Description/CloseButton"));
+    mEngine->StepSeconds(2, kFrame);
+    SceneObject* flyer = Find("Players/Character0/FlyingTruck0");
+    ASSERT_NE(flyer, nullptr);
+    mEngine->ActiveScene().Destroy(*flyer);
+    mEngine->StepSeconds(3, kFrame);
+    ASSERT_NE(Find("GameCanvas/LevelFailed"), nullptr);
+    EXPECT_EQ(Find("GameCanvas/LevelFailed/Details")->GetComponent<engine::Text>()->text,
+              "The flying truck was destroyed.");
+}
+
 // The exit dialog holds game time and sound while it asks; No lets them go on.
 TEST_F(GamePlayScene, TheExitDialogHoldsTheGameWhileItAsks) {
     Start(2);

@@ -8,9 +8,12 @@
 #include "engine/core/Renderable.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/data/Content.h"
+#include "engine/data/DataFiles.h"
 #include "engine/data/PersistentStore.h"
 #include "engine/data/SceneManager.h"
 #include "engine/ui/Widgets.h"
+#include "game/framework/CreditsPanel.h"
 #include "game/framework/GameSettings.h"
 #include "game/framework/Orvan_CrossPromotion.h"
 #include "game/framework/Orvan_LevelSelection.h"
@@ -248,6 +251,60 @@ TEST_F(ShippedMenus, SettingsAreStoredAtOnceAndSurviveAReset) {
     EXPECT_EQ(SaveData::Instance->Level, 1);
     EXPECT_EQ(PersistentStore::GetFloat("Settings.MusicVolume"), 0.7f);
     EXPECT_EQ(PersistentStore::GetInt("Settings.Shadows", 1), 0);
+}
+
+// The credits list every entry of the shipped manifest, a page at a time.
+TEST_F(ShippedMenus, TheCreditsShowEveryShippedAsset) {
+    Open("MainMenu", 1);
+    const std::vector<AssetCredit> shipped =
+        ReadAssetCredits(engine::Content::PathOf("assets.json"));
+    ASSERT_FALSE(shipped.empty());
+    EXPECT_TRUE(mLog.Texts(LogLevel::Error).empty());
+    TapOn(Scene(), "MenuCanvas/CreditsButton");
+    ASSERT_TRUE(Shown(Scene(), "MenuCanvas/Credits"));
+    std::string seen;
+    for (std::size_t page = 0; page <= shipped.size(); ++page) {
+        seen += Scene().Find("MenuCanvas/Credits/List")->GetComponent<engine::Text>()->text + "\n";
+        TapOn(Scene(), "MenuCanvas/Credits/NextButton");
+    }
+    for (const AssetCredit& c : shipped)
+        for (const std::string& part : {c.file, c.source, c.licence, c.author})
+            EXPECT_NE(seen.find(part), std::string::npos) << c.file << ": " << part;
+}
+
+TEST_F(ShippedMenus, AManifestThatCannotBeReadCostsOneErrorPerFault) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::size_t credits;
+        const char* error;  // part of the one error line
+    };
+    const Case cases[] = {
+        {"good",
+         R"({"assets": [{"file": "a.wav", "source": "s", "licence": "CC0-1.0", "author": "x"}]})",
+         1, nullptr},
+        {"an entry without a licence",
+         R"({"assets": [{"file": "a.wav", "source": "s", "author": "x"},
+                        {"file": "b.wav", "source": "s", "licence": "CC0-1.0", "author": "x"}]})",
+         1, "assets[0], field \"licence\": missing or not a text"},
+        {"no list", R"({"assets": {}})", 0, "\"assets\" is not a list"},
+        {"not JSON", "{", 0, "credits: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mLog.Clear();
+        const std::string path = (mDir / "assets.json").string();
+        ASSERT_TRUE(engine::WriteFileAtomic(path, c.text).Ok());
+        EXPECT_EQ(ReadAssetCredits(path).size(), c.credits);
+        const auto errors = mLog.Texts(LogLevel::Error);
+        if (!c.error) {
+            EXPECT_TRUE(errors.empty());
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors.front().find(c.error), std::string::npos) << errors.front();
+        EXPECT_NE(errors.front().find(path), std::string::npos) << "names the file";
+    }
 }
 
 }  // namespace
