@@ -214,8 +214,8 @@ TEST_F(GamePlayScene, EndPanelsSayWhatHappened) {
         const char* details;  // "{time}" stands for the time left as the timer shows it
     };
     const Win wins[] = {
-        {1, 1, "Reward reached: 50 Coins\nLevel 2 unlocked"},
-        {1, 5, "Reward reached: 50 Coins"},  // replayed: nothing new is unlocked
+        {1, 1, "Time left: {time}\nReward reached: 50 Coins\nLevel 2 unlocked"},
+        {1, 5, "Time left: {time}\nReward reached: 50 Coins"},  // replayed: nothing new unlocked
         {2, 2, "Time left: {time}\nReward reached: 100 Coins, 1 Other\nLevel 3 unlocked"},
     };
     for (const Win& w : wins) {
