@@ -330,11 +330,16 @@ SceneObject* Scene::FindWithTag(std::string_view tag) const {
 
 std::vector<SceneObject*> Scene::FindAllWithTag(std::string_view tag) const {
     std::vector<SceneObject*> out;
+    FindAllWithTag(tag, out);
+    return out;
+}
+
+void Scene::FindAllWithTag(std::string_view tag, std::vector<SceneObject*>& out) const {
+    out.clear();
     auto it = mByTag.find(tag);
-    if (it == mByTag.end()) return out;
+    if (it == mByTag.end()) return;
     for (SceneObject* o : it->second)
         if (o->mActiveInHierarchy) out.push_back(o);
-    return out;
 }
 
 SceneObject* Scene::Find(std::string_view nameOrPath) const {

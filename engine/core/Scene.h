@@ -72,6 +72,8 @@ public:
     SceneObject* FindWithTag(std::string_view tag) const;
     /// Every active object with this tag, in scene order.
     std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
+    /// The same into `out` (cleared first), so that a per-frame caller can keep its buffer.
+    void FindAllWithTag(std::string_view tag, std::vector<SceneObject*>& out) const;
     /// The first active object of that name, or a path "Root/Child"; null if none.
     SceneObject* Find(std::string_view nameOrPath) const;
     /// The first object of that name, active or not.

@@ -92,7 +92,8 @@ SceneObject* WeaponLauncher::AssistTarget() const {
     const float cosLimit = std::cos(glm::radians(std::min(aimAssistAngle, 89.0f)));
     SceneObject* best = nullptr;
     float bestDistance = aimAssistRange;
-    for (SceneObject* o : GetScene().FindAllWithTag(aimAssistTag)) {
+    GetScene().FindAllWithTag(aimAssistTag, mCandidates);
+    for (SceneObject* o : mCandidates) {
         if (!o->ActiveInHierarchy() || o == &Object().Root()) continue;
         const Vec3 d = BodyCentre(*o) - origin;
         const float distance = Length(d);

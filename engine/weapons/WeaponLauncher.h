@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
@@ -90,6 +91,8 @@ private:
     Ref<SceneObject> mTracked;
     Vec3 mTrackedAt{0};
     Vec3 mTrackedVelocity{0};
+    // The assist's search buffer, kept so the per-frame look allocates nothing.
+    mutable std::vector<SceneObject*> mCandidates;
 };
 
 }  // namespace engine

@@ -114,8 +114,9 @@ void CombatFeedback::PlaceBars() {
     if (now >= mNextScan) {
         mNextScan = now + kScanSeconds;
         mMonsters.clear();
-        for (BaseBehaviour* m : GetScene().FindComponents<BaseBehaviour>())
-            mMonsters.emplace_back(m);
+        GetScene().FindComponents(engine::Registry::TypeOf<BaseBehaviour>(), false, mFound);
+        for (engine::Component* c : mFound)
+            if (auto* m = engine::ComponentAs<BaseBehaviour>(*c)) mMonsters.emplace_back(m);
     }
     const engine::Camera* camera = engine::Camera::Current();
     std::size_t used = 0;

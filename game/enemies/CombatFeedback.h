@@ -51,6 +51,7 @@ private:
     std::vector<engine::Ref<engine::SceneObject>> mBars;
     std::vector<engine::Ref<engine::Image>> mFills;  // each bar's front image
     std::vector<engine::Ref<BaseBehaviour>> mMonsters;
+    std::vector<engine::Component*> mFound;  // the scan's buffer, kept so a scan allocates nothing
     double mNextScan = 0;
     std::uint64_t mHits = 0, mHurts = 0;
     float mMarkerLeft = 0, mFlashLeft = 0, mShakeLeft = 0;
