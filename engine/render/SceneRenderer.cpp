@@ -113,25 +113,12 @@ void main() {
 
 // Models: up to four joints per vertex, their matrices read from one row of the bone texture
 // (three texels per joint: the rows of its affine matrix); a row below 0 is a static model.
-const char* kModelVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
+// The view's and the shadow map's model shaders both start with it.
+const char* kSkinning = R"(
 layout(location = 3) in vec4 aJoints;
 layout(location = 4) in vec4 aWeights;
-layout(location = 5) in mat4 aModel;
-layout(location = 9) in vec4 aColor;
 layout(location = 10) in float aBoneRow;
-layout(location = 11) in vec4 aVertexColor;
-uniform mat4 uViewProjection;
-uniform mat4 uLightViewProjection;
 uniform highp sampler2D uBones;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColor;
-out vec4 vLight;
-out vec2 vUv;
-out vec4 vVertexColor;
 mat4 Bone(float joint, int row) {
     int x = int(joint + 0.5) * 3;
     vec4 r0 = texelFetch(uBones, ivec2(x, row), 0);
@@ -140,13 +127,34 @@ mat4 Bone(float joint, int row) {
     return mat4(r0.x, r1.x, r2.x, 0.0, r0.y, r1.y, r2.y, 0.0, r0.z, r1.z, r2.z, 0.0,
                 r0.w, r1.w, r2.w, 1.0);
 }
-void main() {
+mat4 Skin() {
     mat4 skin = mat4(1.0);
     if (aBoneRow >= 0.0) {
         int row = int(aBoneRow + 0.5);
         skin = Bone(aJoints.x, row) * aWeights.x + Bone(aJoints.y, row) * aWeights.y +
                Bone(aJoints.z, row) * aWeights.z + Bone(aJoints.w, row) * aWeights.w;
     }
+    return skin;
+}
+)";
+
+const char* kModelVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 5) in mat4 aModel;
+layout(location = 9) in vec4 aColor;
+layout(location = 11) in vec4 aVertexColor;
+uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec4 vLight;
+out vec2 vUv;
+out vec4 vVertexColor;
+void main() {
+    mat4 skin = Skin();
     mat4 placed = aModel * skin;
     vec4 world = placed * vec4(aPosition, 1.0);
     vWorld = world.xyz;
@@ -178,27 +186,10 @@ void main() {
 
 const char* kModelDepthVertex = R"(
 layout(location = 0) in vec3 aPosition;
-layout(location = 3) in vec4 aJoints;
-layout(location = 4) in vec4 aWeights;
 layout(location = 5) in mat4 aModel;
-layout(location = 10) in float aBoneRow;
 uniform mat4 uViewProjection;
-uniform highp sampler2D uBones;
-mat4 Bone(float joint, int row) {
-    int x = int(joint + 0.5) * 3;
-    vec4 r0 = texelFetch(uBones, ivec2(x, row), 0);
-    vec4 r1 = texelFetch(uBones, ivec2(x + 1, row), 0);
-    vec4 r2 = texelFetch(uBones, ivec2(x + 2, row), 0);
-    return mat4(r0.x, r1.x, r2.x, 0.0, r0.y, r1.y, r2.y, 0.0, r0.z, r1.z, r2.z, 0.0,
-                r0.w, r1.w, r2.w, 1.0);
-}
 void main() {
-    mat4 skin = mat4(1.0);
-    if (aBoneRow >= 0.0) {
-        int row = int(aBoneRow + 0.5);
-        skin = Bone(aJoints.x, row) * aWeights.x + Bone(aJoints.y, row) * aWeights.y +
-               Bone(aJoints.z, row) * aWeights.z + Bone(aJoints.w, row) * aWeights.w;
-    }
+    mat4 skin = Skin();
     gl_Position = uViewProjection * aModel * skin * vec4(aPosition, 1.0);
 }
 )";
@@ -281,7 +272,8 @@ void main() {
 // the version line and the default precision differ between the two.
 #ifdef __EMSCRIPTEN__
 constexpr const char* kGlslPrelude =
-    "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\nprecision highp sampler2D;\n";
+    "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\nprecision highp "
+    "sampler2D;\n";
 #else
 constexpr const char* kGlslPrelude = "#version 330 core\n";
 #endif
@@ -301,9 +293,10 @@ GLuint Compile(GLenum kind, const char* source, const char* before = "") {
     return shader;
 }
 
-GLuint Program(const char* vertex, const char* fragment, const char* fragmentBefore = "") {
+GLuint Program(const char* vertex, const char* fragment, const char* fragmentBefore = "",
+               const char* vertexBefore = "") {
     const GLuint program = glCreateProgram();
-    const GLuint v = Compile(GL_VERTEX_SHADER, vertex),
+    const GLuint v = Compile(GL_VERTEX_SHADER, vertex, vertexBefore),
                  f = Compile(GL_FRAGMENT_SHADER, fragment, fragmentBefore);
     glAttachShader(program, v);
     glAttachShader(program, f);
@@ -925,8 +918,8 @@ struct SceneRenderer::Impl {
 SceneRenderer::SceneRenderer() : mImpl(std::make_unique<Impl>()) {
     Impl& m = *mImpl;
     m.shapeProgram = Program(kShapeVertex, kShapeFragment, kLitFragment);
-    m.modelProgram = Program(kModelVertex, kModelFragment, kLitFragment);
-    m.modelDepthProgram = Program(kModelDepthVertex, kDepthFragment);
+    m.modelProgram = Program(kModelVertex, kModelFragment, kLitFragment, kSkinning);
+    m.modelDepthProgram = Program(kModelDepthVertex, kDepthFragment, "", kSkinning);
     m.MakeModelTextures();
     m.depthProgram = Program(kDepthVertex, kDepthFragment);
     m.skyProgram = Program(kSkyVertex, kSkyFragment);
