@@ -438,7 +438,26 @@ const std::vector<Screenshot>& Screenshots() {
     static const std::string paused =
         Steps({kClose, R"({"at": 1.0, "step": "click", "path": "GameCanvas/HUD/PauseButton"})",
                R"({"at": 1.2, "step": "close-ad"})"});
+    // The end panels: a level won, one whose clock ran out, one lost to the monster's blows.
+    static const std::string won =
+        Steps({kClose, R"({"at": 1.0, "step": "click", "path": "GameCanvas/Demo/TaskComplete"})",
+               R"({"at": 1.2, "step": "click", "path": "GameCanvas/Demo/TaskComplete"})",
+               R"({"at": 1.4, "step": "click", "path": "GameCanvas/Demo/TaskComplete"})"});
+    static const std::string closeOnly = Steps({kClose});
+    static const std::string hurt = [] {
+        std::string steps = "[" + std::string(kClose);
+        for (int i = 0; i < 12; ++i)
+            steps += R"(, {"at": )" + std::to_string(1.0 + i * 0.2) +
+                     R"(, "step": "click", "path": "GameCanvas/Demo/HitPlayer"})";
+        return steps + "]";
+    }();
     static const std::vector<Screenshot> shots = {
+        {"level1-won.png", "--scene GamePlay --level 1 --seconds 5 --developer", won.c_str(),
+         false},
+        {"level2-time-out.png", "--scene GamePlay --level 2 --seconds 64", closeOnly.c_str(),
+         false},
+        {"level1-health-lost.png", "--scene GamePlay --level 1 --seconds 7 --developer",
+         hurt.c_str(), false},
         {"menu-consent.png", "--seconds 0.5", "", false},
         {"menu-splash.png", "--scene SplashScreen --seconds 0.5", "", false},
         {"menu-main.png", "--scene MainMenu --seconds 0.5 --no-ads", "", false},
