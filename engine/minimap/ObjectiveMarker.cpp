@@ -61,7 +61,7 @@ ObjectiveGuidePlacement ObjectiveMarker::Place(const Camera& camera, const Vec2&
 }
 
 MinimapFrame MinimapFrame::For(const Vec2& windowSize, float uiScale, const Vec3& origin,
-                             const Vec3& forward) {
+                               const Vec3& forward) {
     MinimapFrame v;
     v.side = 200 * uiScale;
     const float margin = 16 * uiScale;

@@ -45,7 +45,7 @@ struct MinimapFrame {
 
     /// The minimap of a window of `windowSize` whose interface is drawn at `uiScale`.
     static MinimapFrame For(const Vec2& windowSize, float uiScale, const Vec3& origin,
-                           const Vec3& forward);
+                            const Vec3& forward);
     /// The window point of the world point `p`; with `holdOnEdge`, a point beyond the range is
     /// held on the square's edge in its direction (and `onEdge` says so).
     Vec2 ToWindow(const Vec3& p, bool holdOnEdge = false, bool* onEdge = nullptr) const;

@@ -1,9 +1,9 @@
 #include "engine/render/UiRenderer.h"
 
-#include "engine/render/GlApi.h"
 #include <imgui.h>
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
+#include "engine/render/GlApi.h"
 
 #include <cfloat>
 #include <cmath>
