@@ -230,6 +230,18 @@ try {
   await touch(page, 'touchEnd', []);
   await sleep(300);
   check(await control(page, 'Joystick Move Y') === 0, 'lifting the fingers lets the stick go');
+  // A desktop browser's keyboard reaches the same controls.
+  await page.keyboard.down('KeyW');
+  await sleep(300);
+  const keyed = await control(page, 'Joystick Move Y');
+  await page.keyboard.up('KeyW');
+  check(keyed > 0.5, 'the W key moves the robot as the stick does', `Joystick Move Y ${keyed}`);
+  // Held upright, the phone is asked to turn sideways.
+  await page.setViewport({ ...phone.viewport, width: 412, height: 915, isLandscape: false });
+  await sleep(300);
+  const hint = await page.evaluate(() => getComputedStyle(document.getElementById('rotate')).display);
+  await shoot(page, 'web-rotate.png');
+  check(hint !== 'none', 'an upright phone is asked to turn', `hint ${hint}`);
   await page.close();
   }
 
