@@ -499,6 +499,9 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowSettings& settings, std
         return nullptr;
     }
 #ifdef __EMSCRIPTEN__
+    // SDL would wait inside its calls (SDL_Delay) by unwinding to the browser; the loop waits
+    // for frames at one place only, so nothing else runs in the middle of a frame.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
     // WebGL 2; the window is the page's canvas, at the size the page's style gives it.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
