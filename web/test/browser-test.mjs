@@ -201,7 +201,17 @@ try {
   check(first.width === Math.round(915 * 2.6) && first.height === Math.round(412 * 2.6),
         'the canvas is drawn at the device pixel ratio', `${first.width}x${first.height}`);
   check(first.colours > 8, 'the consent screen is not blank', `${first.colours} colours`);
+  const sound = () => page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext
+                                              ? Module.SDL2.audioContext.state : 'none'));
+  // A browser holds sound back until a gesture (this headless one may not): held back here, the
+  // first tap must start it.
+  await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.suspend());
+  const soundBefore = await sound();
   await tap(page, consent);
+  await sleep(300);
+  const soundAfter = await sound();
+  check(soundBefore === 'suspended' && soundAfter === 'running', 'the sound starts with the first tap',
+        `${soundBefore}, then ${soundAfter}`);
   for (const step of ['MenuCanvas/PlayButton', 'SelectionCanvas/PlayButton', 'LevelCanvas/Levels/Level1',
                       'GameCanvas/Description/CloseButton'])
     await tapThrough(page, step);
