@@ -5,7 +5,6 @@
 #include <imgui/backends/imgui_impl_opengl3.h>
 #include <imgui/backends/imgui_impl_sdl.h>
 #include <imgui_internal.h>
-#include "engine/render/GlApi.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,6 +32,7 @@
 #include "engine/input/KeyboardMapping.h"
 #include "engine/input/TouchControl.h"
 #include "engine/input/TouchInput.h"
+#include "engine/render/GlApi.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/UiDrawList.h"
 #include "engine/render/UiRenderer.h"

@@ -1,7 +1,5 @@
 #include "engine/render/SceneRenderer.h"
 
-#include "engine/render/GlApi.h"
-
 #include <algorithm>
 #include <array>
 #include <glm/gtc/matrix_inverse.hpp>
@@ -17,6 +15,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/fx/ParticleEffect.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/render/GlApi.h"
 #include "engine/render/ShapeMesh.h"
 
 namespace engine::render {

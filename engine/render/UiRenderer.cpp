@@ -1,6 +1,5 @@
 #include "engine/render/UiRenderer.h"
 
-#include "engine/render/GlApi.h"
 #include <imgui.h>
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
@@ -19,6 +18,7 @@
 #include "engine/data/Resources.h"
 #include "engine/input/TouchControl.h"
 #include "engine/minimap/MinimapMarker.h"
+#include "engine/render/GlApi.h"
 #include "engine/render/UiDrawList.h"
 
 namespace engine::render {
