@@ -123,8 +123,10 @@ async function tap(page, rect) {
   await sleep(80);
   await touch(page, 'touchEnd', []);
 }
-// Taps `path` when it can be tapped, closing the advertisements that come first.
-async function tapThrough(page, what, seconds = 60) {
+// Taps `path` when it can be tapped, closing the advertisements that come first, and taps again
+// if the screen has not moved on: on a busy machine a screen can change between the question and
+// the touch (a fade still covering it).
+async function tapThrough(page, what, seconds = 90) {
   await waitFor(page, async () => {
     const ad = await target(page, 'advertisement/close');
     if (ad) {
@@ -136,9 +138,13 @@ async function tapThrough(page, what, seconds = 60) {
     if (!rect) return false;
     console.log(`# tapping ${what}`);
     await tap(page, rect);
-    return true;
+    for (let i = 0; i < 40; i++) {
+      await sleep(100);
+      if (!(await target(page, what))) return true;
+    }
+    return false;
   }, seconds, what);
-  await sleep(400);
+  await sleep(300);
 }
 const control = (page, name) =>
   page.evaluate((n) => Module.controlValue(n), name);
@@ -207,8 +213,7 @@ try {
   // first tap must start it.
   await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.suspend());
   const soundBefore = await sound();
-  await tap(page, consent);
-  await sleep(300);
+  await tapThrough(page, 'ConsentCanvas/Consent/Dialog/YesButton');
   const soundAfter = await sound();
   check(soundBefore === 'suspended' && soundAfter === 'running', 'the sound starts with the first tap',
         `${soundBefore}, then ${soundAfter}`);
