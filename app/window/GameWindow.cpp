@@ -5,7 +5,6 @@
 #include <imgui/backends/imgui_impl_opengl3.h>
 #include <imgui/backends/imgui_impl_sdl.h>
 #include <imgui_internal.h>
-#include "engine/render/GlApi.h"
 
 #include <algorithm>
 #include <cctype>
@@ -34,6 +33,7 @@
 #include "engine/input/KeyboardMapping.h"
 #include "engine/input/TouchControl.h"
 #include "engine/input/TouchInput.h"
+#include "engine/render/GlApi.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/UiDrawList.h"
 #include "engine/render/UiRenderer.h"
@@ -550,6 +550,9 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowSettings& settings, std
         return nullptr;
     }
 #ifdef __EMSCRIPTEN__
+    // SDL would wait inside its calls (SDL_Delay) by unwinding to the browser; the loop waits
+    // for frames at one place only, so nothing else runs in the middle of a frame.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
     // WebGL 2; the window is the page's canvas, at the size the page's style gives it.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);

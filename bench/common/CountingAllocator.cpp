@@ -1,6 +1,8 @@
 #include "bench/common/CountingAllocator.h"
 
+#ifndef __EMSCRIPTEN__
 #include <execinfo.h>
+#endif
 #include <unistd.h>
 
 #include <atomic>
@@ -16,11 +18,13 @@ void Trace() {
     if (gTrace.load(std::memory_order_relaxed) <= 0 || tTracing) return;
     tTracing = true;
     gTrace.fetch_sub(1);
-    void* frames[24];
-    const int n = backtrace(frames, 24);
     static const char kLine[] = "---- allocation\n";
     (void)!write(2, kLine, sizeof kLine - 1);
+#ifndef __EMSCRIPTEN__  // the browser build counts, but has no stacks to print
+    void* frames[24];
+    const int n = backtrace(frames, 24);
     backtrace_symbols_fd(frames, n, 2);
+#endif
     tTracing = false;
 }
 
@@ -92,8 +96,10 @@ long long AllocationCount() {
 }
 
 void TraceAllocations(int count) {
+#ifndef __EMSCRIPTEN__
     void* warm[2];
     backtrace(warm, 2);  // loads the unwinder now, not inside a traced allocation
+#endif
     gTrace.store(count);
 }
 }  // namespace bench

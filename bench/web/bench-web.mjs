@@ -2,9 +2,12 @@
 //   node bench/web/bench-web.mjs [--site build/web/site] [--native build/release/app/robotruck]
 //        [--driver build/web/test-driver/node_modules] [--frames 1000] [--runs 3]
 // Prints the download size as served (gzip), the time from opening the page to the consent
-// screen, and the game's own CPU time per frame, headless, at level 1 in the browser and natively
-// with their ratio. Each frame time is the run's time less a one-frame run's (start-up), per
-// frame; the median of --runs runs.
+// screen, and the game's own CPU time per frame in the browser and natively with their ratio:
+//  - the program headless at level 1 by its winning script: the run's time less a one-frame
+//    run's (start-up), per frame, the median of --runs runs;
+//  - bench_gameplay (bench/gameplay) at level 1 as shipped and with 100 monsters under load,
+//    its browser build (cmake --build --preset web --target bench_gameplay_web) against the
+//    native one (--native-bench, default build/release/bench/gameplay/bench_gameplay).
 import { createRequire } from 'node:module';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -16,7 +19,9 @@ import zlib from 'node:zlib';
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
 const o = { site: `${root}/build/web/site`, native: `${root}/build/release/app/robotruck`,
             driver: `${root}/build/web/test-driver/node_modules`, frames: '1000', runs: '3',
-            chromium: '/usr/bin/chromium' };
+            chromium: '/usr/bin/chromium',
+            'native-bench': `${root}/build/release/bench/gameplay/bench_gameplay`,
+            'web-bench': `${root}/build/web/bench` };
 for (let i = 2; i < process.argv.length; i += 2) o[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 const frames = Number(o.frames), runs = Number(o.runs);
 // Level 1 played by its winning script, the briefing closed (an open briefing stands time still).
@@ -38,7 +43,17 @@ console.log(`size  download total ${mb(served)} (goal at most 25 MB); native pro
 
 const server = http.createServer((req, res) => {
   const url = new URL(req.url, 'http://x').pathname;
-  const file = url.startsWith('/scenarios/') ? path.join(scenarios, url.slice(11)) : path.join(o.site, url);
+  if (url === '/bench.html') {
+    // The benchmark's own page: its arguments from the address, its output kept for the test.
+    res.writeHead(200, { 'Content-Type': 'text/html' });
+    return res.end(`<!doctype html><script>
+      window.Module = { arguments: new URLSearchParams(location.search).get('args').split(' '),
+        output: [], print: (t) => Module.output.push(t), printErr: (t) => Module.output.push(t),
+        onExit: (code) => { window.benchExit = code; }, locateFile: (f) => '/bench/' + f };
+      </script><script src="/bench/bench_gameplay.js"></script>`);
+  }
+  const file = url.startsWith('/scenarios/') ? path.join(scenarios, url.slice(11))
+             : url.startsWith('/bench/') ? path.join(o['web-bench'], url.slice(7)) : path.join(o.site, url);
   fs.readFile(file, (err, body) => {
     if (err) return res.writeHead(404).end();
     const type = { '.wasm': 'application/wasm', '.js': 'text/javascript', '.html': 'text/html',
@@ -105,5 +120,28 @@ const web = await perFrame(browserRun, level);
 const native = await perFrame(async (a) => nativeRun(a.filter((x, i, all) => x !== '--data-dir' && all[i - 1] !== '--data-dir')), level);
 console.log(`frame level 1, headless: browser ${web.toFixed(3)} ms, native ${native.toFixed(3)} ms, ` +
             `ratio ${(web / native).toFixed(2)} (goal at most 1.6)`);
+// bench_gameplay in both builds: its own measure of the frame, steady state, engine only.
+const benchCases = [['level 1 as shipped', ['--only', 'shipped', '--runs', String(runs), '--frames', '300'],
+                     /profiler off: ([\d.]+) us\/frame/, 1 / 1000],
+                    ['100 monsters under load', ['--monsters', '100', '--frames', '300'],
+                     /monsters: ([\d.]+) ms\/frame/, 1]];
+if (fs.existsSync(path.join(o['web-bench'], 'bench_gameplay.js')) && fs.existsSync(o['native-bench'])) {
+  for (const [name, args, pattern, toMs] of benchCases) {
+    const native = execFileSync(o['native-bench'], args, { encoding: 'utf8' });
+    const page = await browser.newPage();
+    page.on('console', (m) => process.env.BENCH_DEBUG && console.log('page: ' + m.text()));
+    page.on('pageerror', (e) => console.log('bench page error: ' + e));
+    page.on('framenavigated', (f) => process.env.BENCH_DEBUG && console.log('navigated ' + f.url()));
+    await page.goto(`http://127.0.0.1:${server.address().port}/bench.html?args=` + encodeURIComponent(args.join(' ')));
+    while (!(await page.evaluate(() => window.benchExit !== undefined))) await sleep(100);
+    const web = (await page.evaluate(() => Module.output.join('\n')));
+    await page.close();
+    const n = Number((native.match(pattern) || [])[1]) * toMs, w = Number((web.match(pattern) || [])[1]) * toMs;
+    console.log(`frame ${name}, bench_gameplay: browser ${w.toFixed(3)} ms, native ${n.toFixed(3)} ms, ` +
+                `ratio ${(w / n).toFixed(2)} (goal at most 1.6)`);
+  }
+} else {
+  console.log('frame bench_gameplay: not built for both (see the top of this file)');
+}
 await browser.close();
 server.close();

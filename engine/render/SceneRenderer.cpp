@@ -2,8 +2,6 @@
 
 #include <stb/stb_image.h>
 
-#include "engine/render/GlApi.h"
-
 #include <algorithm>
 #include <array>
 #include <glm/gtc/matrix_inverse.hpp>
@@ -23,6 +21,7 @@
 #include "engine/fx/ParticleEffect.h"
 #include "engine/model/ModelRenderer.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/render/GlApi.h"
 #include "engine/render/ShapeMesh.h"
 
 namespace engine::render {

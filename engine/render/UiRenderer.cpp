@@ -3,7 +3,6 @@
 #include <imgui.h>
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
-#include "engine/render/GlApi.h"
 
 #include <cfloat>
 #include <cmath>
@@ -21,6 +20,7 @@
 #include "engine/minimap/MinimapMarker.h"
 #include "engine/minimap/MinimapView.h"
 #include "engine/minimap/ObjectiveMarker.h"
+#include "engine/render/GlApi.h"
 #include "engine/render/ObjectiveGuideDraw.h"
 #include "engine/render/UiDrawList.h"
 

@@ -123,8 +123,10 @@ async function tap(page, rect) {
   await sleep(80);
   await touch(page, 'touchEnd', []);
 }
-// Taps `path` when it can be tapped, closing the advertisements that come first.
-async function tapThrough(page, what, seconds = 60) {
+// Taps `path` when it can be tapped, closing the advertisements that come first, and taps again
+// if the screen has not moved on: on a busy machine a screen can change between the question and
+// the touch (a fade still covering it).
+async function tapThrough(page, what, seconds = 90) {
   await waitFor(page, async () => {
     const ad = await target(page, 'advertisement/close');
     if (ad) {
@@ -136,9 +138,13 @@ async function tapThrough(page, what, seconds = 60) {
     if (!rect) return false;
     console.log(`# tapping ${what}`);
     await tap(page, rect);
-    return true;
+    for (let i = 0; i < 40; i++) {
+      await sleep(100);
+      if (!(await target(page, what))) return true;
+    }
+    return false;
   }, seconds, what);
-  await sleep(400);
+  await sleep(300);
 }
 const control = (page, name) =>
   page.evaluate((n) => Module.controlValue(n), name);
@@ -201,7 +207,16 @@ try {
   check(first.width === Math.round(915 * 2.6) && first.height === Math.round(412 * 2.6),
         'the canvas is drawn at the device pixel ratio', `${first.width}x${first.height}`);
   check(first.colours > 8, 'the consent screen is not blank', `${first.colours} colours`);
-  await tap(page, consent);
+  const sound = () => page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext
+                                              ? Module.SDL2.audioContext.state : 'none'));
+  // A browser holds sound back until a gesture (this headless one may not): held back here, the
+  // first tap must start it.
+  await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.suspend());
+  const soundBefore = await sound();
+  await tapThrough(page, 'ConsentCanvas/Consent/Dialog/YesButton');
+  const soundAfter = await sound();
+  check(soundBefore === 'suspended' && soundAfter === 'running', 'the sound starts with the first tap',
+        `${soundBefore}, then ${soundAfter}`);
   for (const step of ['MenuCanvas/PlayButton', 'SelectionCanvas/PlayButton', 'LevelCanvas/Levels/Level1',
                       'GameCanvas/Description/CloseButton'])
     await tapThrough(page, step);
@@ -230,6 +245,18 @@ try {
   await touch(page, 'touchEnd', []);
   await sleep(300);
   check(await control(page, 'Joystick Move Y') === 0, 'lifting the fingers lets the stick go');
+  // A desktop browser's keyboard reaches the same controls.
+  await page.keyboard.down('KeyW');
+  await sleep(300);
+  const keyed = await control(page, 'Joystick Move Y');
+  await page.keyboard.up('KeyW');
+  check(keyed > 0.5, 'the W key moves the robot as the stick does', `Joystick Move Y ${keyed}`);
+  // Held upright, the phone is asked to turn sideways.
+  await page.setViewport({ ...phone.viewport, width: 412, height: 915, isLandscape: false });
+  await sleep(300);
+  const hint = await page.evaluate(() => getComputedStyle(document.getElementById('rotate')).display);
+  await shoot(page, 'web-rotate.png');
+  check(hint !== 'none', 'an upright phone is asked to turn', `hint ${hint}`);
   await page.close();
   }
 
