@@ -407,8 +407,6 @@ const std::vector<Screenshot>& Screenshots() {
     static const std::string drive = Steps(
         {kClose, R"({"at": 1.0, "step": "click", "path": "GameCanvas/Orvan/ToMonsterTruckButton"})",
          R"({"at": 4.0, "step": "hold", "button": "Accelerate"})",
-         R"({"at": 4.6, "step": "hold", "button": "Steer Right"})",
-         R"({"at": 5.5, "step": "release", "button": "Steer Right"})",
          R"({"at": 6.0, "step": "click", "path": "GameCanvas/Tarvo/ShootButton"})"});
     static const std::string carStart =
         Steps({kClose, R"({"at": 1.0, "step": "hold", "button": "Accelerate"})",
