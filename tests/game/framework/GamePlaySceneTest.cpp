@@ -581,54 +581,52 @@ void CollectTutorials(SceneObject& object, std::vector<GameTutorial*>& out) {
 // A phone player's first look shows the way: the view the level opens on, under the briefing
 // and once it is closed, faces what the guide points at first. A training level's steps come
 // before its first target, so there the target is the one the guide shows after them.
-class LevelOpening : public GamePlayScene, public ::testing::WithParamInterface<int> {};
+class LevelOpening : public GamePlayScene, public ::testing::WithParamInterface<int> {
+public:
+    /// The body the view films: a vehicle camera's own target, else the follow camera's.
+    static SceneObject* Filmed(const engine::Camera& camera) {
+        if (const auto* vehicle = camera.Object().GetComponent<engine::VehicleCamera>())
+            return vehicle->target.Get();
+        return engine::FollowCamera::Target().Get();
+    }
+    /// What the guide points at from `body`, asked with the level's training set aside.
+    SceneObject* FirstTarget(const SceneObject& body) {
+        std::vector<GameTutorial*> tutorials;
+        if (SceneObject* root = c->CurrentLevelData()->LevelObject.Get())
+            CollectTutorials(*root, tutorials);
+        std::vector<bool> enabled;
+        for (GameTutorial* t : tutorials) {
+            enabled.push_back(t->IsEnabled());
+            t->SetEnabled(false);
+        }
+        SceneObject* target = ObjectiveGuideTarget(*c, body.Position());
+        for (std::size_t i = 0; i < tutorials.size(); ++i) tutorials[i]->SetEnabled(enabled[i]);
+        return target;
+    }
+    void ExpectViewFacesTheFirstTarget(const char* when) {
+        SCOPED_TRACE(when);
+        const engine::Camera* camera = engine::Camera::Current();
+        ASSERT_NE(camera, nullptr);
+        const SceneObject* body = Filmed(*camera);
+        ASSERT_NE(body, nullptr) << camera->Object().Name() << " films nothing";
+        const SceneObject* target = FirstTarget(*body);
+        ASSERT_NE(target, nullptr);
+        const SceneObject& view = camera->Object();
+        const float off = HorizontalAngle(view.Forward(), target->Position() - view.Position());
+        const engine::Vec3 way = target->Position() - body->Position();
+        EXPECT_LT(off, 20.0f) << view.Name() << " faces " << off << " degrees away from "
+                              << target->Name() << "; the way there from " << body->Name()
+                              << " is at yaw " << glm::degrees(std::atan2(way.x, way.z));
+    }
+};
 
 TEST_P(LevelOpening, FacesTheFirstObjective) {
-    constexpr float kMaxDegrees = 20.0f;
-    {
-        Start(GetParam());
-        // The body the view films: a vehicle camera's own target, else the follow camera's.
-        const auto filmed = [&](const engine::Camera& camera) -> SceneObject* {
-            if (const auto* vehicle = camera.Object().GetComponent<engine::VehicleCamera>())
-                return vehicle->target.Get();
-            return engine::FollowCamera::Target().Get();
-        };
-        const auto firstTarget = [&](const SceneObject& body) -> SceneObject* {
-            std::vector<GameTutorial*> tutorials;
-            if (SceneObject* root = c->CurrentLevelData()->LevelObject.Get())
-                CollectTutorials(*root, tutorials);
-            std::vector<bool> enabled;
-            for (GameTutorial* t : tutorials) {
-                enabled.push_back(t->IsEnabled());
-                t->SetEnabled(false);
-            }
-            SceneObject* target = ObjectiveGuideTarget(*c, body.Position());
-            for (std::size_t i = 0; i < tutorials.size(); ++i) tutorials[i]->SetEnabled(enabled[i]);
-            return target;
-        };
-        const auto check = [&](const char* when) {
-            SCOPED_TRACE(when);
-            const engine::Camera* camera = engine::Camera::Current();
-            ASSERT_NE(camera, nullptr);
-            const SceneObject* body = filmed(*camera);
-            ASSERT_NE(body, nullptr) << camera->Object().Name() << " films nothing";
-            SceneObject* target = firstTarget(*body);
-            ASSERT_NE(target, nullptr);
-            const SceneObject& view = camera->Object();
-            const float off = HorizontalAngle(view.Forward(), target->Position() - view.Position());
-            const engine::Vec3 way = target->Position() - body->Position();
-            EXPECT_LT(off, kMaxDegrees) << view.Name() << " faces " << off << " degrees away from "
-                                        << target->Name() << "; the way there from " << body->Name()
-                                        << " is at yaw " << glm::degrees(std::atan2(way.x, way.z));
-        };
-        mEngine->Step(kFrame);
-        check("under the briefing");
-        if (Find("GameCanvas/Description/CloseButton")) {
-            ASSERT_TRUE(Press("GameCanvas/Description/CloseButton"));
-        }
-        for (int frame = 0; frame < 30; ++frame) mEngine->Step(kFrame);
-        check("half a second into play");
-    }
+    Start(GetParam());
+    mEngine->Step(kFrame);
+    ExpectViewFacesTheFirstTarget("under the briefing");
+    ASSERT_TRUE(Press("GameCanvas/Description/CloseButton"));
+    for (int frame = 0; frame < 30; ++frame) mEngine->Step(kFrame);
+    ExpectViewFacesTheFirstTarget("half a second into play");
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelOpening, ::testing::Range(1, 16),
