@@ -8,6 +8,10 @@ const bool kRegistered =
     engine::Registry::Component<BodyCamera>("BodyCamera").Field("bodies", &BodyCamera::bodies);
 }  // namespace
 
+void BodyCamera::OnEnable() {
+    mCut = true;
+}
+
 void BodyCamera::OnUpdate() {
     engine::VehicleCamera* camera = GetComponent<engine::VehicleCamera>();
     if (!camera) return;
@@ -15,6 +19,8 @@ void BodyCamera::OnUpdate() {
         engine::SceneObject* o = body.Get();
         if (o && o->ActiveInHierarchy()) {
             camera->target = body;
+            if (mCut) camera->SnapToTarget();
+            mCut = false;
             return;
         }
     }

@@ -70,12 +70,11 @@ std::string Click(double at, const char* path) {
 constexpr const char* kCloseBriefing = "GameCanvas/Description/CloseButton";
 const std::string kHit = "info: Äpply Damage called with  Dead Functionality ------------";
 
-// Level 2: a short turn to the left, then a sprint straight on to the tower, 20 m from the
-// weapon-kit truck and 38 m from the gunner truck.
+// Level 2 starts facing the tower: a sprint straight on to it, 20 m from the weapon-kit truck
+// and 38 m from the gunner truck.
 std::vector<std::string> WalkToTheTower() {
-    return {Click(0.5, kCloseBriefing),       Axis(1.5, "Joystick Move X", -1),
-            Axis(1.65, "Joystick Move X", 0), Axis(1.65, "Joystick Move Y", 1),
-            Button(1.65, "hold", "Sprint"),   Axis(4.85, "Joystick Move Y", 0),
+    return {Click(0.5, kCloseBriefing), Axis(1.65, "Joystick Move Y", 1),
+            Button(1.65, "hold", "Sprint"), Axis(4.85, "Joystick Move Y", 0),
             Button(4.85, "release", "Sprint")};
 }
 
@@ -113,8 +112,7 @@ TEST_F(OnFootScenario, AMonsterChasesAndHitsTheRobotAndIsShotDeadThenTheCarKills
     // which sees it, walks up along the navigation mesh and strikes; the robot aims low at it
     // and fires until it is dead.
     std::vector<std::string> steps = {
-        Click(0.5, kCloseBriefing),       Axis(1.5, "Joystick Move X", 1),
-        Axis(1.8, "Joystick Move X", 0),  Axis(1.8, "Joystick Move Y", 1),
+        Click(0.5, kCloseBriefing),       Axis(1.8, "Joystick Move Y", 1),
         Button(1.8, "hold", "Sprint"),    Axis(5.2, "Joystick Move Y", 0),
         Button(5.2, "release", "Sprint"), Button(18.3, "press", "Zoom"),
         Axis(18.8, "Mouse X", -1),        Axis(19.3, "Mouse X", 0),

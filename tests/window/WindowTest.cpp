@@ -162,11 +162,11 @@ constexpr float kPauseButton[3] = {0.95f, 0.58f, 0.12f};
 constexpr float kAdvertisement[3] = {15 / 255.0f, 15 / 255.0f, 20 / 255.0f};
 
 void ExpectSkyAboveGround(const Picture& p) {
-    // Sky: blue over red at the top; ground: no longer sky-blue lower down, left of the road.
+    // Sky: blue over red at the top; ground (grass or road): no longer sky-blue lower down.
     const unsigned char* sky = p.At(p.width / 2, 2);
     EXPECT_GT(sky[2], sky[0] + 40) << "top pixel " << +sky[0] << " " << +sky[1] << " " << +sky[2];
     const unsigned char* ground = p.At(p.width / 10, p.height * 3 / 4);
-    EXPECT_GT(ground[1], ground[2])
+    EXPECT_LT(ground[2], ground[0] + 40)
         << "ground " << +ground[0] << " " << +ground[1] << " " << +ground[2];
     std::vector<int> seen;
     for (int y = 0; y < p.height; y += 7)
@@ -407,8 +407,6 @@ const std::vector<Screenshot>& Screenshots() {
     static const std::string drive = Steps(
         {kClose, R"({"at": 1.0, "step": "click", "path": "GameCanvas/Orvan/ToMonsterTruckButton"})",
          R"({"at": 4.0, "step": "hold", "button": "Accelerate"})",
-         R"({"at": 4.6, "step": "hold", "button": "Steer Right"})",
-         R"({"at": 5.5, "step": "release", "button": "Steer Right"})",
          R"({"at": 6.0, "step": "click", "path": "GameCanvas/Tarvo/ShootButton"})"});
     static const std::string carStart =
         Steps({kClose, R"({"at": 1.0, "step": "hold", "button": "Accelerate"})",

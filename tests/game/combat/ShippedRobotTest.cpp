@@ -156,10 +156,7 @@ TEST_F(ShippedRobot, OnLevelTwoItWalksToTheTowerAimsAndShootsTheTruckDown) {
     const engine::SceneObject* finish = mEngine->ActiveScene().Find("Level2/FinishPoint1");
     ASSERT_NE(finish, nullptr);
 
-    // A short turn to the left, then a sprint straight on to the tower's finish point.
-    engine::TouchInput::SetAxis("Joystick Move X", -1);
-    mEngine->StepSeconds(0.15, kFrame);
-    engine::TouchInput::SetAxis("Joystick Move X", 0);
+    // The level starts facing the tower: a sprint straight on to its finish point.
     engine::TouchInput::SetAxis("Joystick Move Y", 1);
     engine::TouchInput::SetButtonHeld("Sprint", true);
     mEngine->StepSeconds(3.2, kFrame);
@@ -223,6 +220,9 @@ TEST_F(ShippedRobot, ABulletReachesWhatTheCrosshairShows) {
     ASSERT_NE(robot, nullptr);
     aimNshoot* aim = robot->GetComponent<aimNshoot>();
     ASSERT_NE(aim, nullptr);
+    // Turned from the gate's beacon, down open ground: nothing of the level's stands in the way.
+    robot->SetRotation(engine::Quat(1, 0, 0, 0));
+    mEngine->StepSeconds(0.1, kFrame);
     engine::TouchInput::PressButton("Zoom");
     mEngine->StepSeconds(0.5, kFrame);
     ASSERT_TRUE(aimNshoot::Aiming());

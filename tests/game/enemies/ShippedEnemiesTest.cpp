@@ -94,7 +94,7 @@ protected:
         SceneObject* car = S().FindIncludingInactive("MonsterTruck0");
         EXPECT_NE(car, nullptr);
         car->SetPosition(Vec3(from.x + offset.x, ground + 1, from.z + offset.z));
-        car->SetRotation(Quat());
+        car->SetRotation(Quat(1, 0, 0, 0));  // facing +z, whichever way the level starts
         car->SetActive(true);
         mEngine->StepSeconds(1, kFrame);  // settled on its wheels
         return *car;

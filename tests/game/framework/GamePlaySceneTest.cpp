@@ -8,6 +8,9 @@
 #include <functional>
 #include <stdexcept>
 
+#include "engine/cameras/FollowCamera.h"
+#include "engine/cameras/VehicleCamera.h"
+#include "engine/core/Camera.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Json.h"
 #include "engine/core/Scene.h"
@@ -19,6 +22,8 @@
 #include "engine/ui/Widgets.h"
 #include "game/framework/DeveloperPanel.h"
 #include "game/framework/GameManager.h"
+#include "game/framework/GameTutorial.h"
+#include "game/framework/ObjectiveGuide.h"
 #include "game/framework/Orvan_GameController.h"
 #include "game/framework/Orvan_SaveLoad.h"
 #include "game/framework/SaveData.h"
@@ -554,3 +559,75 @@ TEST_F(GamePlayScene, NoBriefingPanelStartsUnfrozen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Degrees between two directions seen from above; 180 when either has no horizontal part.
+float HorizontalAngle(engine::Vec3 a, engine::Vec3 b) {
+    a.y = 0;
+    b.y = 0;
+    if (glm::length(a) < 1e-4f || glm::length(b) < 1e-4f) return 180.0f;
+    const float c = glm::dot(glm::normalize(a), glm::normalize(b));
+    return glm::degrees(std::acos(std::clamp(c, -1.0f, 1.0f)));
+}
+
+void CollectTutorials(SceneObject& object, std::vector<GameTutorial*>& out) {
+    if (auto* tutorial = object.GetComponent<GameTutorial>()) out.push_back(tutorial);
+    for (SceneObject* child : object.Children()) CollectTutorials(*child, out);
+}
+
+}  // namespace
+
+// A phone player's first look shows the way: the view the level opens on, under the briefing
+// and once it is closed, faces what the guide points at first. A training level's steps come
+// before its first target, so there the target is the one the guide shows after them.
+class LevelOpening : public GamePlayScene, public ::testing::WithParamInterface<int> {
+public:
+    /// The body the view films: a vehicle camera's own target, else the follow camera's.
+    static SceneObject* Filmed(const engine::Camera& camera) {
+        if (const auto* vehicle = camera.Object().GetComponent<engine::VehicleCamera>())
+            return vehicle->target.Get();
+        return engine::FollowCamera::Target().Get();
+    }
+    /// What the guide points at from `body`, asked with the level's training set aside.
+    SceneObject* FirstTarget(const SceneObject& body) {
+        std::vector<GameTutorial*> tutorials;
+        if (SceneObject* root = c->CurrentLevelData()->LevelObject.Get())
+            CollectTutorials(*root, tutorials);
+        std::vector<bool> enabled;
+        for (GameTutorial* t : tutorials) {
+            enabled.push_back(t->IsEnabled());
+            t->SetEnabled(false);
+        }
+        SceneObject* target = ObjectiveGuideTarget(*c, body.Position());
+        for (std::size_t i = 0; i < tutorials.size(); ++i) tutorials[i]->SetEnabled(enabled[i]);
+        return target;
+    }
+    void ExpectViewFacesTheFirstTarget(const char* when) {
+        SCOPED_TRACE(when);
+        const engine::Camera* camera = engine::Camera::Current();
+        ASSERT_NE(camera, nullptr);
+        const SceneObject* body = Filmed(*camera);
+        ASSERT_NE(body, nullptr) << camera->Object().Name() << " films nothing";
+        const SceneObject* target = FirstTarget(*body);
+        ASSERT_NE(target, nullptr);
+        const SceneObject& view = camera->Object();
+        const float off = HorizontalAngle(view.Forward(), target->Position() - view.Position());
+        const engine::Vec3 way = target->Position() - body->Position();
+        EXPECT_LT(off, 20.0f) << view.Name() << " faces " << off << " degrees away from "
+                              << target->Name() << "; the way there from " << body->Name()
+                              << " is at yaw " << glm::degrees(std::atan2(way.x, way.z));
+    }
+};
+
+TEST_P(LevelOpening, FacesTheFirstObjective) {
+    Start(GetParam());
+    mEngine->Step(kFrame);
+    ExpectViewFacesTheFirstTarget("under the briefing");
+    ASSERT_TRUE(Press("GameCanvas/Description/CloseButton"));
+    for (int frame = 0; frame < 30; ++frame) mEngine->Step(kFrame);
+    ExpectViewFacesTheFirstTarget("half a second into play");
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelOpening, ::testing::Range(1, 16),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
