@@ -135,8 +135,8 @@ private:
             out.name = m.name;
             const auto& factor = m.pbrMetallicRoughness.baseColorFactor;
             if (factor.size() == 4)
-                out.baseColor = Color(static_cast<float>(factor[0]), static_cast<float>(factor[1]),
-                                      static_cast<float>(factor[2]), static_cast<float>(factor[3]));
+                out.baseColor = Color{static_cast<float>(factor[0]), static_cast<float>(factor[1]),
+                                      static_cast<float>(factor[2]), static_cast<float>(factor[3])};
             const int texture = m.pbrMetallicRoughness.baseColorTexture.index;
             if (texture >= 0) {
                 if (static_cast<std::size_t>(texture) >= mFile.textures.size())
@@ -148,7 +148,7 @@ private:
             }
             mOut.materials.push_back(std::move(out));
         }
-        if (mOut.materials.empty()) mOut.materials.push_back({"default", Color(1, 1, 1, 1), -1});
+        if (mOut.materials.empty()) mOut.materials.push_back({"default", Color{1, 1, 1, 1}, -1});
         return true;
     }
 

@@ -51,7 +51,7 @@ void CombatFeedback::OnStart() {
         rect.pivot = {0.5f, 0};
         rect.sizeDelta = barSize;
         auto& back = bar.AddComponent<engine::Image>();
-        back.color = engine::Color(0.05f, 0.05f, 0.05f, 0.75f);
+        back.color = engine::Color{0.05f, 0.05f, 0.05f, 0.75f};
         back.raycastTarget = false;
         engine::SceneObject& fill = scene.CreateObject("Fill", &bar);
         auto& inner = fill.AddComponent<engine::LayoutRect>();
@@ -59,7 +59,7 @@ void CombatFeedback::OnStart() {
         inner.anchorMax = {1, 1};
         inner.sizeDelta = {-4, -4};
         auto& front = fill.AddComponent<engine::Image>();
-        front.color = engine::Color(0.9f, 0.12f, 0.1f, 1);
+        front.color = engine::Color{0.9f, 0.12f, 0.1f, 1};
         front.raycastTarget = false;
         bar.SetActive(false);
         mBars.emplace_back(&bar);

@@ -17,17 +17,20 @@ using engine::SceneObject;
 
 // The game's own types are above this library; they are known here by their registered names.
 bool HasComponentNamed(const SceneObject& object, std::string_view name) {
-    for (const auto& c : object.Components())
-        if (const engine::TypeInfo* info = engine::Registry::Find(typeid(*c));
+    for (const auto& c : object.Components()) {
+        const engine::Component& component = *c;
+        if (const engine::TypeInfo* info = engine::Registry::Find(typeid(component));
             info && info->Name() == name)
             return true;
+    }
     return false;
 }
 
 // A monster that has died stays in the scene for its fall.
 bool Dead(const SceneObject& object) {
     for (const auto& c : object.Components()) {
-        const engine::TypeInfo* info = engine::Registry::Find(typeid(*c));
+        const engine::Component& component = *c;
+        const engine::TypeInfo* info = engine::Registry::Find(typeid(component));
         const engine::ComponentField* field = info ? info->FindField("isDead") : nullptr;
         if (!field) continue;
         engine::WriteContext context{[](const SceneObject&) { return engine::Json(); }};
