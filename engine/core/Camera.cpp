@@ -77,6 +77,10 @@ Mat4 Camera::ViewMatrix() const {
     return glm::lookAt(eye, eye + Object().Forward(), Object().Up());
 }
 
+Mat4 Camera::DrawnViewMatrix() const {
+    return glm::scale(Mat4(1), Vec3(-1, 1, 1)) * ViewMatrix();
+}
+
 Mat4 Camera::ProjectionMatrix() const {
     return glm::perspective(glm::radians(fieldOfView), Aspect(), nearClipPlane, farClipPlane);
 }

@@ -42,6 +42,10 @@ public:
     float Aspect() const;
     /// World to view space (right-handed view looking down -z, as OpenGL expects).
     Mat4 ViewMatrix() const;
+    /// The view as drawn: mirrored in x, because the scene's axes put +x on the right when looking
+    /// along +z while a GL view puts it on the left. Whatever is placed over the 3D view (markers,
+    /// health bars) projects with it, as the renderer does.
+    Mat4 DrawnViewMatrix() const;
     /// View to clip space from the fields above.
     Mat4 ProjectionMatrix() const;
     /// Whether a sphere around a world point is at least partly inside the view.

@@ -37,8 +37,7 @@ SceneObject* ObjectiveMarker::Target() {
 ObjectiveGuidePlacement ObjectiveMarker::Place(const Camera& camera, const Vec2& screen,
                                                const Vec3& point, float margin) {
     ObjectiveGuidePlacement out;
-    // The 3D view is drawn mirrored in x, so that an object's right is the screen's right.
-    const Vec4 view = glm::scale(Mat4(1), Vec3(-1, 1, 1)) * camera.ViewMatrix() * Vec4(point, 1);
+    const Vec4 view = camera.DrawnViewMatrix() * Vec4(point, 1);
     const Vec4 clip = camera.ProjectionMatrix() * view;
     const Vec2 centre = screen * 0.5f;
     const Vec2 half = glm::max(centre - Vec2(margin), Vec2(0));

@@ -451,10 +451,6 @@ void CollectShapes(const Scene& scene, const Camera* camera, std::vector<ShapeIn
     }
 }
 
-Mat4 DrawnViewMatrix(const Camera& camera) {
-    return glm::scale(Mat4(1), Vec3(-1, 1, 1)) * camera.ViewMatrix();
-}
-
 // Per-instance data as the model shaders read it.
 struct ModelInstanceData {
     float model[16];
@@ -1010,7 +1006,7 @@ FrameStats SceneRenderer::Draw(const Scene& scene, int width, int height) {
         glm::radians(60.0f), static_cast<float>(width) / static_cast<float>(std::max(height, 1)),
         0.3f, 1000.0f);
     if (camera) {
-        view = DrawnViewMatrix(*camera);
+        view = camera->DrawnViewMatrix();
         projection = glm::perspective(glm::radians(camera->fieldOfView), camera->Aspect(),
                                       camera->nearClipPlane, camera->farClipPlane);
     }

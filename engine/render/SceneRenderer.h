@@ -48,10 +48,6 @@ struct ShapeInstance {
 /// (cleared first); with a camera, only those it sees.
 void CollectShapes(const Scene& scene, const Camera* camera, std::vector<ShapeInstance>& out);
 
-/// The view matrix of a camera as drawn: the camera's own view mirrored in x, because the scene's
-/// axes put +x on the right when looking along +z while a GL view puts it on the left.
-Mat4 DrawnViewMatrix(const Camera& camera);
-
 /// The OpenGL 3.3 forward renderer of a scene: sky gradient, shapes and static collider meshes
 /// lit by the sun with a shadow map, distance fog, particles. Needs a current GL context for its
 /// whole life; a move-only owner of its GL objects.

@@ -121,7 +121,7 @@ void CombatFeedback::PlaceBars() {
     const engine::Camera* camera = engine::Camera::Current();
     std::size_t used = 0;
     if (camera) {
-        const engine::Mat4 toClip = camera->ProjectionMatrix() * camera->ViewMatrix();
+        const engine::Mat4 toClip = camera->ProjectionMatrix() * camera->DrawnViewMatrix();
         const engine::Vec3 eye = camera->Object().Position();
         for (const auto& ref : mMonsters) {
             if (used == mBars.size()) break;

@@ -70,7 +70,7 @@ TEST_F(RenderModelTest, OnlyWhatTheCameraSeesIsCollectedWithACamera) {
 TEST_F(RenderModelTest, DrawnViewPutsPlusXOnTheRight) {
     SceneObject& eye = scene.CreateObject("Camera");
     auto* camera = &eye.AddComponent<Camera>();
-    const Vec4 right = render::DrawnViewMatrix(*camera) * Vec4(1, 0, 5, 1);
+    const Vec4 right = camera->DrawnViewMatrix() * Vec4(1, 0, 5, 1);
     EXPECT_GT(right.x, 0);
     EXPECT_LT(right.z, 0);  // in front: GL views look down -z
 }

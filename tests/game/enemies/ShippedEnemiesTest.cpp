@@ -16,6 +16,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/pool/Pool.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/LayoutRect.h"
 #include "engine/ui/PanelGroup.h"
 #include "engine/weapons/Projectile.h"
 #include "engine/weapons/WeaponLauncher.h"
@@ -375,6 +376,19 @@ TEST_F(ShippedEnemies, HitsShowAMarkerTheMonstersBarAndTheDamageFlash) {
     inView(10);
     EXPECT_EQ(barsShown(), 1);
     EXPECT_EQ(feedback->HitMarkerLeft(), 0);
+    // The bar stands over the monster on the screen's side the monster is on, as drawn.
+    const Vec3 right = camera->Object().Right();
+    const Vec3 front = object->Position();
+    for (const float side : {-1.0f, 1.0f}) {
+        object->SetPosition(front + Normalized(Vec3(right.x, 0, right.z)) * (3.0f * side));
+        inView(2);
+        ASSERT_EQ(barsShown(), 1);
+        const float x = feedback->Bars()[0]->GetComponent<LayoutRect>()->anchorMin.x;
+        EXPECT_EQ(x > 0.5f, side > 0) << "a monster to the " << (side > 0 ? "right" : "left")
+                                      << " has its bar at " << x << " of the screen's width";
+    }
+    object->SetPosition(front);
+    inView(2);
     object->SendMessage("RecieveDamage", 40.0f);
     inView(1);
     EXPECT_GT(feedback->HitMarkerLeft(), 0);
