@@ -1095,20 +1095,25 @@ FrameStats SceneRenderer::Draw(const Scene& scene, int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glViewport(0, 0, width, height);
 
+    // The lit shaders (shapes and models) share the view, the sun, the sky, the fog and the shadow
+    // map.
+    const auto setLighting = [&](GLuint program) {
+        SetMat4(program, "uViewProjection", viewProjection);
+        SetMat4(program, "uLightViewProjection", lightViewProjection);
+        SetVec3(program, "uTowardSun", light.towardSun);
+        SetColor(program, "uSun", light.sun);
+        SetColor(program, "uSky", light.skyTop);
+        SetColor(program, "uGround", light.ambientGround);
+        SetColor(program, "uFog", light.skyHorizon);
+        glUniform1f(glGetUniformLocation(program, "uFogDensity"), light.fogDensity);
+        SetVec3(program, "uEye", eye);
+        glUniform1f(glGetUniformLocation(program, "uTexel"), 1.0f / kShadowSize);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, m.shadowTexture);
+        glUniform1i(glGetUniformLocation(program, "uShadow"), 0);
+    };
     glUseProgram(m.shapeProgram);
-    SetMat4(m.shapeProgram, "uViewProjection", viewProjection);
-    SetMat4(m.shapeProgram, "uLightViewProjection", lightViewProjection);
-    SetVec3(m.shapeProgram, "uTowardSun", light.towardSun);
-    SetColor(m.shapeProgram, "uSun", light.sun);
-    SetColor(m.shapeProgram, "uSky", light.skyTop);
-    SetColor(m.shapeProgram, "uGround", light.ambientGround);
-    SetColor(m.shapeProgram, "uFog", light.skyHorizon);
-    glUniform1f(glGetUniformLocation(m.shapeProgram, "uFogDensity"), light.fogDensity);
-    SetVec3(m.shapeProgram, "uEye", eye);
-    glUniform1f(glGetUniformLocation(m.shapeProgram, "uTexel"), 1.0f / kShadowSize);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, m.shadowTexture);
-    glUniform1i(glGetUniformLocation(m.shapeProgram, "uShadow"), 0);
+    setLighting(m.shapeProgram);
     // The mirrored view turns outward faces clockwise on screen.
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);
@@ -1137,19 +1142,7 @@ FrameStats SceneRenderer::Draw(const Scene& scene, int width, int height) {
     // Models may be open or double-sided: both faces are drawn.
     glDisable(GL_CULL_FACE);
     glUseProgram(m.modelProgram);
-    SetMat4(m.modelProgram, "uViewProjection", viewProjection);
-    SetMat4(m.modelProgram, "uLightViewProjection", lightViewProjection);
-    SetVec3(m.modelProgram, "uTowardSun", light.towardSun);
-    SetColor(m.modelProgram, "uSun", light.sun);
-    SetColor(m.modelProgram, "uSky", light.skyTop);
-    SetColor(m.modelProgram, "uGround", light.ambientGround);
-    SetColor(m.modelProgram, "uFog", light.skyHorizon);
-    glUniform1f(glGetUniformLocation(m.modelProgram, "uFogDensity"), light.fogDensity);
-    SetVec3(m.modelProgram, "uEye", eye);
-    glUniform1f(glGetUniformLocation(m.modelProgram, "uTexel"), 1.0f / kShadowSize);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, m.shadowTexture);
-    glUniform1i(glGetUniformLocation(m.modelProgram, "uShadow"), 0);
+    setLighting(m.modelProgram);
     m.DrawModels(false, stats);
     glUseProgram(m.shapeProgram);
     glEnable(GL_BLEND);
