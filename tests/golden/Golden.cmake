@@ -91,18 +91,21 @@ function(play name save)
   endforeach()
 endfunction()
 
-# Each level won by its script from a save that has just unlocked it; the run lengths are those
-# of the level scenario test.
-set(wins 1:28 2:20 3:12 4:16 5:30 6:15 7:22 8:22 9:22 10:20 11:36 12:14 13:24 14:18 15:27)
-foreach(win ${wins})
-  string(REPLACE ":" ";" win "${win}")
-  list(GET win 0 level)
-  list(GET win 1 seconds)
+# Each level won by its script from a save that has just unlocked it, over the run lengths of
+# the winning runs' file.
+file(READ "${levels}/wins.json" wins)
+string(JSON count LENGTH "${wins}")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON level GET "${wins}" ${i} level)
+  string(JSON seconds GET "${wins}" ${i} seconds)
   play(level${level} ${level} --headless --frame-time 0.05 --scene GamePlay --level ${level}
        --seconds ${seconds} --scenario "${levels}/level${level}.json")
+  if(level EQUAL 7)
+    play(level7-below-saved 9 --headless --frame-time 0.05 --scene GamePlay --level 7
+         --seconds ${seconds} --scenario "${levels}/level7.json")
+  endif()
 endforeach()
-play(level7-below-saved 9 --headless --frame-time 0.05 --scene GamePlay --level 7 --seconds 22
-     --scenario "${levels}/level7.json")
 play(lose-health 1 --headless --frame-time 0.05 --scene GamePlay --level 1 --seconds 40
      --scenario "${levels}/lose_health.json")
 play(lose-timer 2 --headless --frame-time 0.05 --scene GamePlay --level 2 --seconds 64

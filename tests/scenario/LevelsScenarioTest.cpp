@@ -76,60 +76,99 @@ protected:
 struct Win {
     int level;
     double seconds;  // of the run: the win, its delay and the end panel fit in it
-    std::vector<std::string> lines;  // in this order
+    std::vector<std::string> story;  // log lines, in this order
 };
+
+// The winning runs, one file for this test, the kept runs and the level report.
+std::vector<Win> ReadWins() {
+    const auto text = engine::ReadTextFile((kScripts / "wins.json").string());
+    std::vector<Win> wins;
+    if (!text.Ok()) return wins;
+    for (const engine::Json& w : engine::Json::parse(text.Value()))
+        wins.push_back({w.at("level").get<int>(), w.at("seconds").get<double>(),
+                        w.at("story").get<std::vector<std::string>>()});
+    return wins;
+}
+
+// What a won run cost the player, from the run's closing lines.
+struct Cost {
+    double seconds = -1;  // game time to the win
+    double damage = -1;   // health and flying-truck hit points lost
+};
+
+Cost CostOf(const ProgramRun& run) {
+    Cost cost;
+    for (const std::string& line : run.lines) {
+        double value = 0;
+        if (const auto at = line.find(": won after "); at != std::string::npos &&
+                                                       std::sscanf(line.c_str() + at, ": won after %lf",
+                                                                   &value) == 1)
+            cost.seconds = value;
+        if (line.rfind("info: summary: fights: ", 0) == 0) {
+            const auto at = line.find("hits on enemies, ");
+            if (at != std::string::npos &&
+                std::sscanf(line.c_str() + at, "hits on enemies, %lf", &value) == 1)
+                cost.damage = value;
+        }
+    }
+    return cost;
+}
+
+// The game grows harder as it goes: no level of the first five costs more time or damage than any
+// of the last five, and each five costs more on average than the five before.
+std::vector<std::string> EasierFirst(const std::vector<Cost>& costs) {
+    std::vector<std::string> faults;
+    if (costs.size() != 15) return {"expected 15 levels, got " + std::to_string(costs.size())};
+    const auto name = [](std::size_t i) { return "level " + std::to_string(i + 1); };
+    for (std::size_t early = 0; early < 5; ++early)
+        for (std::size_t late = 10; late < 15; ++late) {
+            if (costs[early].seconds > costs[late].seconds)
+                faults.push_back(name(early) + " takes longer than " + name(late));
+            if (costs[early].damage > costs[late].damage)
+                faults.push_back(name(early) + " costs more damage than " + name(late));
+        }
+    const auto mean = [&](std::size_t first, double Cost::*field) {
+        double sum = 0;
+        for (std::size_t i = first; i < first + 5; ++i) sum += costs[i].*field;
+        return sum / 5;
+    };
+    const std::pair<double Cost::*, const char*> measures[] = {{&Cost::seconds, "time"},
+                                                                {&Cost::damage, "damage"}};
+    for (const auto& [field, what] : measures)
+        for (const std::size_t first : {std::size_t{0}, std::size_t{5}})
+            if (mean(first, field) >= mean(first + 5, field))
+                faults.push_back("the " + std::string(what) + " of levels " +
+                                 std::to_string(first + 1) + "-" + std::to_string(first + 5) +
+                                 " is not below that of the next five on average");
+    return faults;
+}
+
+TEST(LevelDifficulty, EasierFirstFindsAnEarlyLevelHarderThanALateOne) {
+    std::vector<Cost> rising;
+    for (int i = 0; i < 15; ++i) rising.push_back({10.0 + 2 * i, 3.0 * i});
+    EXPECT_TRUE(EasierFirst(rising).empty());
+    // Neighbours may swap; only the first five against the last five must hold.
+    std::swap(rising[3], rising[4]);
+    std::swap(rising[6], rising[9]);
+    EXPECT_TRUE(EasierFirst(rising).empty());
+    std::vector<Cost> hardSecond = rising;
+    hardSecond[1].damage = 40;  // more than levels 11 to 14 cost
+    const auto faults = EasierFirst(hardSecond);
+    ASSERT_EQ(faults.size(), 4u);
+    EXPECT_EQ(faults[0], "level 2 costs more damage than level 11");
+    std::vector<Cost> flatMiddle = rising;
+    for (int i = 5; i < 10; ++i) flatMiddle[i] = {20, 6};
+    EXPECT_EQ(EasierFirst(flatMiddle),
+              std::vector<std::string>{
+                  "the damage of levels 1-5 is not below that of the next five on average"});
+}
 
 // Each level is won from a save that has just unlocked it, so each win raises the saved level.
 TEST_F(LevelsScenario, EveryLevelIsWonByInputAndUnlocksTheNext) {
-    const std::string reached = "info: Finish point reached: ";
-    const Win wins[] = {
-        {1,
-         28,
-         {"info: ToCar is Called ", reached + "FinishPoint1", "info: Dead",
-          reached + "FinishPoint3", "info: Reward # 0-> 50 Coins"}},
-        {2,
-         20,
-         {"info: ToCar is Called ", reached + "FinishPoint1", "info: Dead Dead Dead ",
-          "info: Reward # 0-> 100 Coins", "info: Reward # 1-> 1 Other"}},
-        {3,
-         12,
-         {"info: Dead Dead Dead ", "info: Dead Dead Dead ", reached + "FinishPoint1",
-          reached + "FinishPoint2", "info: Reward # 0-> 50 Coins"}},
-        {4, 16, {"info: ToCar is Called ", "info: Dead", reached + "FinishPoint2"}},
-        {5, 30, {"info: Collision Enter called in ResuePointCollision ", "info: FadeOut called  "}},
-        {6, 15, {"info: Current Level Input is 6", reached + "FinishPoint1"}},
-        {7,
-         22,
-         {reached + "FinishPoint1", "info: FadeOut called  ", reached + "FinishPoint3",
-          "info: Reward # 0-> 120 Coins", "info: Reward # 1-> 1 Other"}},
-        {8,
-         22,
-         {reached + "FinishPoint1", "info: ToCar is Called ", "info: Dead",
-          reached + "FinishPoint3", "info: Reward # 0-> 150 Coins"}},
-        {9, 22, {"info: Task Completed", reached + "FinishPoint2", "info: Reward # 0-> 80 Coins"}},
-        {10,
-         20,
-         {"info: Dead Dead Dead ", reached + "FinishPoint4", "info: Reward # 0-> 160 Coins"}},
-        {11,
-         36,
-         {"info: ToRobot is Called ", "info: FadeOut called  ", reached + "FinishPoint2",
-          "info: Reward # 0-> 90 Coins"}},
-        {12,
-         14,
-         {reached + "FinishPoint1", reached + "FinishPoint2", reached + "FinishPoint3",
-          "info: Reward # 0-> 160 Coins"}},
-        {13,
-         24,
-         {"info: Dead", "info: Dead", "info: FadeOut called  ", reached + "FinishPoint4",
-          "info: Reward # 0-> 200 Coins"}},
-        {14,
-         18,
-         {reached + "FinishPoint1", reached + "FinishPoint4", "info: Reward # 0-> 200 Coins"}},
-        {15,
-         27,
-         {"info: Dead Dead Dead ", "info: Dead", reached + "FinishPoint5",
-          "info: Reward # 0-> 300 Coins"}},
-    };
+    const std::vector<Win> wins = ReadWins();
+    ASSERT_EQ(wins.size(), 15u);
+    for (std::size_t i = 0; i < wins.size(); ++i) EXPECT_EQ(wins[i].level, static_cast<int>(i) + 1);
+    std::vector<Cost> costs;
     for (const Win& w : wins) {
         SCOPED_TRACE("level " + std::to_string(w.level));
         WriteSave(w.level);
@@ -142,7 +181,7 @@ TEST_F(LevelsScenario, EveryLevelIsWonByInputAndUnlocksTheNext) {
         ASSERT_EQ(run.exitCode, 0);
         EXPECT_TRUE(run.Has("info: Game Load Successful --> " + SaveFile().string()));
         std::size_t at = 0;
-        for (const std::string& line : w.lines) {
+        for (const std::string& line : w.story) {
             const auto it = std::find(run.lines.begin() + static_cast<std::ptrdiff_t>(at),
                                       run.lines.end(), line);
             ASSERT_NE(it, run.lines.end()) << line;
@@ -158,12 +197,34 @@ TEST_F(LevelsScenario, EveryLevelIsWonByInputAndUnlocksTheNext) {
         EXPECT_EQ(run.CountStartingWith("info: Show Ad Called"), 1u);
         // The highest unlocked level was won: the next one is saved (the last one saves 16).
         EXPECT_EQ(SavedLevel(), w.level + 1);
+        costs.push_back(CostOf(run));
+        EXPECT_GE(costs.back().seconds, 0) << "no win time";
+        EXPECT_GE(costs.back().damage, 0) << "no fights line";
+    }
+    for (const std::string& fault : EasierFirst(costs)) ADD_FAILURE() << fault;
+}
+
+// Closing the briefing and waiting loses every level: none plays itself to a win.
+TEST_F(LevelsScenario, NoLevelIsWonWithoutInput) {
+    for (int level = 1; level <= 15; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        WriteSave(level);
+        const ProgramRun run = Play(level, "idle", 200);  // past every level's clock
+        ASSERT_EQ(run.exitCode, 0);
+        EXPECT_NE(run.Summary().find("level " + std::to_string(level) + ", character 0: lost"),
+                  std::string::npos)
+            << run.Summary();
+        EXPECT_EQ(SavedLevel(), level);
     }
 }
 
 TEST_F(LevelsScenario, WinningALevelBelowTheSavedOneSavesNothing) {
     WriteSave(9);
-    const ProgramRun run = Play(7, "level7", 22);
+    const std::vector<Win> wins = ReadWins();
+    const auto seven =
+        std::find_if(wins.begin(), wins.end(), [](const Win& w) { return w.level == 7; });
+    ASSERT_NE(seven, wins.end());
+    const ProgramRun run = Play(7, "level7", seven->seconds);
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_NE(run.Summary().find("level 7, character 0: won;"), std::string::npos) << run.Summary();
     EXPECT_EQ(SavedLevel(), 9);
