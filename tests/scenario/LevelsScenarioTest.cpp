@@ -93,16 +93,16 @@ std::vector<Win> ReadWins() {
 // What a won run cost the player, from the run's closing lines.
 struct Cost {
     double seconds = -1;  // game time to the win
-    double damage = -1;   // health and flying-truck hit points lost
+    double damage = -1;  // health and flying-truck hit points lost
 };
 
 Cost CostOf(const ProgramRun& run) {
     Cost cost;
     for (const std::string& line : run.lines) {
         double value = 0;
-        if (const auto at = line.find(": won after "); at != std::string::npos &&
-                                                       std::sscanf(line.c_str() + at, ": won after %lf",
-                                                                   &value) == 1)
+        if (const auto at = line.find(": won after ");
+            at != std::string::npos &&
+            std::sscanf(line.c_str() + at, ": won after %lf", &value) == 1)
             cost.seconds = value;
         if (line.rfind("info: summary: fights: ", 0) == 0) {
             const auto at = line.find("hits on enemies, ");
@@ -133,7 +133,7 @@ std::vector<std::string> EasierFirst(const std::vector<Cost>& costs) {
         return sum / 5;
     };
     const std::pair<double Cost::*, const char*> measures[] = {{&Cost::seconds, "time"},
-                                                                {&Cost::damage, "damage"}};
+                                                               {&Cost::damage, "damage"}};
     for (const auto& [field, what] : measures)
         for (const std::size_t first : {std::size_t{0}, std::size_t{5}})
             if (mean(first, field) >= mean(first + 5, field))
