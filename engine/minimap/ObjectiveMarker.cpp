@@ -84,4 +84,18 @@ Vec2 MinimapFrame::ToWindow(const Vec3& p, bool holdOnEdge, bool* onEdge) const 
     return center + offset;
 }
 
+Vec2 ObjectiveMarker::ClearSpot(std::span<const Vec2> centres, const Vec2& size, const Vec2& screen,
+                                std::span<const ScreenBox> covered) {
+    if (centres.empty()) return Vec2(0);
+    for (const Vec2& c : centres) {
+        const ScreenBox box{c - size * 0.5f, c + size * 0.5f};
+        if (box.min.x < 0 || box.min.y < 0 || box.max.x > screen.x || box.max.y > screen.y)
+            continue;
+        bool clear = true;
+        for (const ScreenBox& panel : covered) clear = clear && !box.Overlaps(panel);
+        if (clear) return c;
+    }
+    return centres.front();
+}
+
 }  // namespace engine

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -14,6 +16,15 @@ struct ObjectiveGuidePlacement {
     bool inView = false;
     Vec2 at{0};
     float angle = 0;  ///< the arrow's direction, radians: 0 points right, pi/2 down
+};
+
+/// A box on a screen, in the screen's units (y down).
+struct ScreenBox {
+    Vec2 min{0};
+    Vec2 max{0};
+    bool Overlaps(const ScreenBox& o) const {
+        return min.x < o.max.x && o.min.x < max.x && min.y < o.max.y && o.min.y < max.y;
+    }
 };
 
 /// The object the player is guided to now (a finish point, a target, a person or a point to
@@ -32,6 +43,11 @@ public:
     /// behind the camera gets an arrow in the lower half: turn round.
     static ObjectiveGuidePlacement Place(const Camera& camera, const Vec2& screen,
                                          const Vec3& point, float margin);
+    /// Where the guide's distance label of `size` goes: the first of `centres` (in the order
+    /// preferred) whose box is on `screen` and clear of every `covered` box (the interface's
+    /// panels, which are drawn over the guide); the first when none is.
+    static Vec2 ClearSpot(std::span<const Vec2> centres, const Vec2& size, const Vec2& screen,
+                          std::span<const ScreenBox> covered);
 };
 
 /// The minimap's square on a window and its map of the world round `origin`, up being where

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "engine/core/Camera.h"
@@ -22,12 +23,19 @@ std::string Metres(float d) {
     return std::to_string(static_cast<int>(std::lround(d))) + " m";
 }
 
-// The distance on a dark tag, readable over sky and ground alike.
-void Label(ImDrawList* list, ImFont* font, const ImVec2& centre, float size,
-           const std::string& text) {
+float Pad(float size) {
+    return size * 0.25f;
+}
+
+// The distance on a dark tag, readable over sky and ground alike, at the first of `centres`
+// clear of the panels.
+void Label(ImDrawList* list, ImFont* font, std::span<const Vec2> centres, float size,
+           const std::string& text, const Vec2& windowSize, std::span<const ScreenBox> covered) {
     const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
+    const float pad = Pad(size);
+    const Vec2 box(extent.x + 2 * pad, extent.y + pad);
+    const Vec2 centre = ObjectiveMarker::ClearSpot(centres, box, windowSize, covered);
     const ImVec2 at(std::floor(centre.x - extent.x * 0.5f), std::floor(centre.y - extent.y * 0.5f));
-    const float pad = size * 0.25f;
     list->AddRectFilled(ImVec2(at.x - pad, at.y - pad * 0.5f),
                         ImVec2(at.x + extent.x + pad, at.y + extent.y + pad * 0.5f), kTag, pad);
     list->AddText(font, size, at, kGuide, text.c_str());
@@ -35,7 +43,7 @@ void Label(ImDrawList* list, ImFont* font, const ImVec2& centre, float size,
 }  // namespace
 
 void DrawObjectiveGuide(ImDrawList* list, ImFont* font, const Vec2& windowSize, float uiScale,
-                        const Vec3& from) {
+                        const Vec3& from, std::span<const ScreenBox> covered) {
     const SceneObject* objective = ObjectiveMarker::Target();
     const Camera* camera = Camera::Current();
     if (!objective || !camera || Time::Scale() <= 0) return;
@@ -49,7 +57,15 @@ void DrawObjectiveGuide(ImDrawList* list, ImFont* font, const Vec2& windowSize, 
         const ImVec2 a(tip.x - 16 * s, tip.y - 28 * s), b(tip.x + 16 * s, tip.y - 28 * s);
         list->AddTriangleFilled(a, b, tip, kGuide);
         list->AddTriangle(a, b, tip, kOutline, 2 * s);
-        Label(list, font, ImVec2(tip.x, tip.y - 46 * s), 20 * s, distance);
+        // Over the pin, else under its tip, else beside it.
+        const float side = 22 * s +
+                           0.5f * font->CalcTextSizeA(20 * s, FLT_MAX, 0, distance.c_str()).x +
+                           Pad(20 * s);
+        const Vec2 spots[] = {{tip.x, tip.y - 46 * s},
+                              {tip.x, tip.y + 22 * s},
+                              {tip.x + side, tip.y - 14 * s},
+                              {tip.x - side, tip.y - 14 * s}};
+        Label(list, font, spots, 20 * s, distance, windowSize, covered);
         return;
     }
     const Vec2 dir(std::cos(g.angle), std::sin(g.angle));
@@ -64,8 +80,10 @@ void DrawObjectiveGuide(ImDrawList* list, ImFont* font, const Vec2& windowSize, 
     list->AddTriangleFilled(shape[0], shape[1], shape[2], kGuide);
     list->AddTriangleFilled(shape[0], shape[2], shape[3], kGuide);
     list->AddPolyline(shape, 4, kOutline, ImDrawFlags_Closed, 2 * s);
-    const Vec2 label = g.at - dir * (44 * s);
-    Label(list, font, ImVec2(label.x, label.y), 20 * s, distance);
+    // Behind the arrow, else to either side of it.
+    const Vec2 spots[] = {g.at - dir * (44 * s), g.at - dir * (14 * s) + across * (40 * s),
+                          g.at - dir * (14 * s) - across * (40 * s)};
+    Label(list, font, spots, 20 * s, distance, windowSize, covered);
 }
 
 void DrawObjectiveOnMinimap(ImDrawList* list, const MinimapFrame& view, const Vec3& objective,

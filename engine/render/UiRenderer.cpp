@@ -35,6 +35,7 @@ ImU32 ToImColor(const Color& c) {
 struct UiRenderer::Impl {
     ImFont* font = nullptr;
     std::unordered_map<std::string, GLuint> pictures;  // 0: could not be loaded
+    std::vector<ScreenBox> covered;  // the panels over the guide, kept between frames
 
     GLuint Picture(const std::string& path) {
         if (path.empty()) return 0;
@@ -93,18 +94,33 @@ void UiRenderer::Draw(const Scene& scene, const Vec2& windowSize, const SceneObj
     const float scale = UiScale(windowSize);
     const Vec2 layout = LayoutScreen(windowSize);
     ImDrawList* list = ImGui::GetBackgroundDrawList();
-    // The guide belongs to the world: the interface's panels go over it.
-    if (const Camera* camera = Camera::Current()) {
-        const Ref<SceneObject> body = FollowCamera::Target();
-        DrawObjectiveGuide(list, mImpl->font, windowSize, scale,
-                           body ? body->Position() : camera->Object().Position());
-    }
     // Layout pixels, origin bottom-left, to window pixels, origin top-left.
     const auto toWindow = [&](const ScreenRect& r) {
         return std::pair<ImVec2, ImVec2>{ImVec2(r.min.x * scale, (layout.y - r.max.y) * scale),
                                          ImVec2(r.max.x * scale, (layout.y - r.min.y) * scale)};
     };
-    for (const UiDrawItem& item : BuildUiDrawList(scene, layout)) {
+    const std::vector<UiDrawItem> items = BuildUiDrawList(scene, layout);
+    // The guide belongs to the world: the interface's panels go over it, so its distance keeps
+    // clear of the ones that can be seen (a flash over the whole screen hides nothing).
+    if (const Camera* camera = Camera::Current()) {
+        mImpl->covered.clear();
+        for (const UiDrawItem& item : items) {
+            if (item.kind != UiDrawItem::Kind::Image || item.fill <= 0 || item.color.a < 0.05f)
+                continue;
+            const auto [p0, p1] = toWindow(item.rect);
+            if ((p1.x - p0.x) * (p1.y - p0.y) < 0.5f * windowSize.x * windowSize.y)
+                mImpl->covered.push_back({Vec2(p0.x, p0.y), Vec2(p1.x, p1.y)});
+        }
+        if (MinimapView::Shown()) {
+            const MinimapFrame map = MinimapFrame::For(windowSize, scale, Vec3(0), Vec3(0, 0, 1));
+            mImpl->covered.push_back(
+                {map.center - Vec2(map.side * 0.5f), map.center + Vec2(map.side * 0.5f)});
+        }
+        const Ref<SceneObject> body = FollowCamera::Target();
+        DrawObjectiveGuide(list, mImpl->font, windowSize, scale,
+                           body ? body->Position() : camera->Object().Position(), mImpl->covered);
+    }
+    for (const UiDrawItem& item : items) {
         auto [p0, p1] = toWindow(item.rect);
         if (item.kind == UiDrawItem::Kind::Image) {
             const float fill = Clamp01(item.fill);

@@ -147,4 +147,32 @@ TEST_F(ObjectiveMarkerTest, TheTargetIsNoneOnceDeactivatedOrDestroyed) {
     EXPECT_EQ(ObjectiveMarker::Target(), nullptr);
 }
 
+// The distance label under the clock was unreadable: it moves to the first spot the panels leave.
+TEST(ObjectiveGuideLabel, TakesTheFirstSpotOnScreenAndClearOfThePanels) {
+    const Vec2 size(60, 24);
+    const Vec2 spots[] = {{640, 150}, {640, 220}, {760, 190}};
+    const ScreenBox clock{{560, 130}, {720, 175}};
+    const ScreenBox lowerPanel{{600, 200}, {680, 240}};
+    const struct {
+        const char* what;
+        std::vector<ScreenBox> covered;
+        Vec2 expected;
+    } cases[] = {
+        {"nothing over it", {}, spots[0]},
+        {"the clock over the first spot", {clock}, spots[1]},
+        {"the clock and a panel", {clock, lowerPanel}, spots[2]},
+        {"every spot covered: the first", {clock, lowerPanel, {{680, 160}, {800, 200}}}, spots[0]},
+        // Boxes that only touch do not hide the label.
+        {"touching edges", {{{670, 100}, {800, 138}}}, spots[0]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Vec2 at = ObjectiveMarker::ClearSpot(spots, size, kScreen, c.covered);
+        EXPECT_EQ(at, c.expected);
+    }
+    // Off the screen's edge counts as hidden too.
+    const Vec2 nearTop[] = {{640, 8}, {640, 60}};
+    EXPECT_EQ(ObjectiveMarker::ClearSpot(nearTop, size, kScreen, {}), nearTop[1]);
+}
+
 }  // namespace
