@@ -9,6 +9,8 @@
 #include "engine/core/Context.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/LayoutRect.h"
 
 namespace engine {
 
@@ -63,9 +65,12 @@ MinimapFrame MinimapFrame::For(const Vec2& windowSize, float uiScale, const Vec3
                                const Vec3& forward) {
     MinimapFrame v;
     v.side = 200 * uiScale;
+    // Inside the safe area's right edge (clear of a long phone's cut-out), below the corner where
+    // the shipped layouts keep their pause button.
+    const float uiScaleOr1 = uiScale > 0 ? uiScale : 1;
+    const float right = SafeArea(windowSize / uiScaleOr1).max.x * uiScaleOr1;
     const float margin = 16 * uiScale;
-    // Below the corner where the shipped layouts keep their pause button.
-    v.center = Vec2(windowSize.x - margin - v.side * 0.5f, 92 * uiScale + v.side * 0.5f);
+    v.center = Vec2(right - margin - v.side * 0.5f, 92 * uiScale + v.side * 0.5f);
     v.origin = origin;
     v.yaw = std::atan2(forward.x, forward.z);
     return v;

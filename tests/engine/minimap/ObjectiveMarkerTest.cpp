@@ -147,6 +147,23 @@ TEST_F(ObjectiveMarkerTest, TheTargetIsNoneOnceDeactivatedOrDestroyed) {
     EXPECT_EQ(ObjectiveMarker::Target(), nullptr);
 }
 
+// On a phone longer than 16:9 the minimap keeps out of the cut-out's side margin, as controls do.
+TEST(MinimapFrameTest, SitsInsideTheSafeAreasRightEdge) {
+    const struct {
+        Vec2 window;
+        float uiScale;
+        float right;  // the square's right edge, window pixels
+    } cases[] = {
+        {{1280, 720}, 1, 1280 - 16},
+        {{1600, 720}, 1, 1600 - 48 - 16},
+        {{3200, 1440}, 2, 3200 - 2 * (48 + 16)},
+    };
+    for (const auto& c : cases) {
+        const MinimapFrame map = MinimapFrame::For(c.window, c.uiScale, Vec3(0), Vec3(0, 0, 1));
+        EXPECT_FLOAT_EQ(map.center.x + map.side * 0.5f, c.right) << c.window.x;
+    }
+}
+
 // The distance label under the clock was unreadable: it moves to the first spot the panels leave.
 TEST(ObjectiveGuideLabel, TakesTheFirstSpotOnScreenAndClearOfThePanels) {
     const Vec2 size(60, 24);
