@@ -103,4 +103,20 @@ Vec2 ObjectiveMarker::ClearSpot(std::span<const Vec2> centres, const Vec2& size,
     return centres.front();
 }
 
+Vec2 ObjectiveMarker::ClearOfControls(const ObjectiveGuidePlacement& guide, const Vec2& screen,
+                                      float margin, const Vec2& size,
+                                      std::span<const ScreenBox> covered) {
+    const bool onSide = guide.at.x <= margin + 1 || guide.at.x >= screen.x - margin - 1;
+    const Vec2 along = onSide ? Vec2(0, 1) : Vec2(1, 0);
+    // Nearest first: 0, +1, -1, +2, -2, ... steps of a third of the box.
+    constexpr int kSteps = 12;
+    Vec2 places[2 * kSteps + 1];
+    const float step = std::max(size.x, size.y) / 3;
+    for (int k = 0; k <= 2 * kSteps; ++k) {
+        const float n = static_cast<float>((k + 1) / 2) * (k % 2 ? 1.0f : -1.0f);
+        places[k] = glm::clamp(guide.at + along * (n * step), Vec2(margin), screen - Vec2(margin));
+    }
+    return ClearSpot(places, size, screen, covered);
+}
+
 }  // namespace engine

@@ -48,6 +48,11 @@ public:
     /// panels, which are drawn over the guide); the first when none is.
     static Vec2 ClearSpot(std::span<const Vec2> centres, const Vec2& size, const Vec2& screen,
                           std::span<const ScreenBox> covered);
+    /// Where the edge arrow of `guide` (placed `margin` inside the edge) is drawn: where it was
+    /// placed, else slid along its edge to the nearest spot where a box of `size` round it is
+    /// clear of the `covered` boxes (the controls at the screen's edges); unmoved when none is.
+    static Vec2 ClearOfControls(const ObjectiveGuidePlacement& guide, const Vec2& screen,
+                                float margin, const Vec2& size, std::span<const ScreenBox> covered);
 };
 
 /// The minimap's square on a window and its map of the world round `origin`, up being where

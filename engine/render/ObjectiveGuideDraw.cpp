@@ -70,19 +70,20 @@ void DrawObjectiveGuide(ImDrawList* list, ImFont* font, const Vec2& windowSize, 
     }
     const Vec2 dir(std::cos(g.angle), std::sin(g.angle));
     const Vec2 across(-dir.y, dir.x);
+    const Vec2 at = ObjectiveMarker::ClearOfControls(g, windowSize, 48 * s, Vec2(76 * s), covered);
     // Long and notched at the back, so that it reads as an arrow whatever its direction.
-    const Vec2 tip = g.at + dir * (30 * s);
-    const Vec2 a = g.at - dir * (14 * s) + across * (16 * s);
-    const Vec2 b = g.at - dir * (14 * s) - across * (16 * s);
-    const Vec2 notch = g.at - dir * (4 * s);
+    const Vec2 tip = at + dir * (30 * s);
+    const Vec2 a = at - dir * (14 * s) + across * (16 * s);
+    const Vec2 b = at - dir * (14 * s) - across * (16 * s);
+    const Vec2 notch = at - dir * (4 * s);
     const ImVec2 shape[] = {ImVec2(tip.x, tip.y), ImVec2(a.x, a.y), ImVec2(notch.x, notch.y),
                             ImVec2(b.x, b.y)};
     list->AddTriangleFilled(shape[0], shape[1], shape[2], kGuide);
     list->AddTriangleFilled(shape[0], shape[2], shape[3], kGuide);
     list->AddPolyline(shape, 4, kOutline, ImDrawFlags_Closed, 2 * s);
     // Behind the arrow, else to either side of it.
-    const Vec2 spots[] = {g.at - dir * (44 * s), g.at - dir * (14 * s) + across * (40 * s),
-                          g.at - dir * (14 * s) - across * (40 * s)};
+    const Vec2 spots[] = {at - dir * (44 * s), at - dir * (14 * s) + across * (40 * s),
+                          at - dir * (14 * s) - across * (40 * s)};
     Label(list, font, spots, 20 * s, distance, windowSize, covered);
 }
 

@@ -192,4 +192,36 @@ TEST(ObjectiveGuideLabel, TakesTheFirstSpotOnScreenAndClearOfThePanels) {
     EXPECT_EQ(ObjectiveMarker::ClearSpot(nearTop, size, kScreen, {}), nearTop[1]);
 }
 
+// An edge arrow under the FIRE button or the steering buttons slides along its edge to the
+// nearest clear spot.
+TEST(ObjectiveGuideArrow, SlidesAlongItsEdgeFromUnderTheControls) {
+    const Vec2 size(76, 76);
+    const ScreenBox fire{{1130, 300}, {1280, 360}};
+    const ScreenBox steer{{0, 420}, {360, 560}};
+    const struct {
+        const char* what;
+        Vec2 at;
+        std::vector<ScreenBox> covered;
+        Vec2 expected;
+    } cases[] = {
+        {"clear where placed", {1232, 200}, {fire}, {1232, 200}},
+        // 330 under FIRE: down to 330 + 3 * 76 / 3 = 406 clears its bottom (360 + 38 = 398).
+        {"right edge, under FIRE", {1232, 330}, {fire}, {1232, 406}},
+        {"left edge, under the steering buttons", {48, 430}, {steer}, {48, 430 - 2 * 76.0f / 3}},
+        {"bottom edge, slides sideways",
+         {200, 672},
+         {{{150, 600}, {260, 720}}},
+         {200 + 4 * 76.0f / 3, 672}},
+        {"nowhere clear: unmoved", {1232, 330}, {{{0, 0}, {1280, 720}}}, {1232, 330}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjectiveGuidePlacement guide;
+        guide.at = c.at;
+        const Vec2 at = ObjectiveMarker::ClearOfControls(guide, kScreen, kMargin, size, c.covered);
+        EXPECT_NEAR(at.x, c.expected.x, 0.01f);
+        EXPECT_NEAR(at.y, c.expected.y, 0.01f);
+    }
+}
+
 }  // namespace
