@@ -455,7 +455,8 @@ TEST_F(ShippedEnemies, TheGunnerTruckHitsTheCarOnFlatGround) {
     const float before = HealthManager::CurrentHealth;
     mLog.Clear();
     const std::string hit = "player is  hiteed by enemy  bulletShell";
-    ASSERT_LT(StepUntil([&] { return Count(hit) >= 2; }, 250), 250);
+    // Level 2's gunner fires every 3 s.
+    ASSERT_LT(StepUntil([&] { return Count(hit) >= 2; }, 500), 500);
     EXPECT_TRUE(car.ActiveInHierarchy());
     // Each shell touching the car costs 5; its weapon-kit package 0.15 more.
     const int touches = Count(hit);
