@@ -209,82 +209,108 @@ ScenarioHooks GameScenarioHooks() {
     return hooks;
 }
 
-int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
-    InstallCrashHandler();
+// Declared in the order the run builds them, so that they go in the reverse order: the window
+// before the engine, the log's sinks last.
+struct Program::State {
     CommandLine options;
+    std::optional<ConsoleLog> console;
+    std::optional<engine::ScopedLogSink> attachConsole;
+    std::unique_ptr<engine::FileSink> file;
+    std::optional<engine::ScopedLogSink> attachFile;
+    std::optional<CrashReportFile> crashReport;
+    std::optional<engine::Engine> engine;
+    std::unique_ptr<GameWindow> window;
+    std::optional<ScenarioPlayer> scenario;
+    std::optional<RunRecorder> recorder;
+    RunOptions run;
+    RunSummary levels;
+    std::optional<engine::ScopedLogSink> attachLevels;
+    RunResult headless;  // a headless run's result, once played
+};
+
+Program::Program(std::unique_ptr<State> state) : mState(std::move(state)) {}
+Program::~Program() = default;
+
+std::unique_ptr<Program> Program::Start(int argc, const char* const* argv,
+                                        const ScenarioHooks& hooks, int& exitCode) {
+    InstallCrashHandler();
+    auto state = std::make_unique<State>();
+    State& s = *state;
+    CommandLine& options = s.options;
+    exitCode = kExitFailure;
     auto parser = MakeCommandLineParser(options);
     try {
         parser->parse(argc, argv);
     } catch (const CLI::Success& e) {
-        return parser->exit(e);  // --help, --version
+        exitCode = parser->exit(e);  // --help, --version
+        return nullptr;
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "robotruck: %s\nRun robotruck --help for the options.\n",
                      engine::EscapeControls(UsageMessage(e)).c_str());
-        return kExitUsage;
+        exitCode = kExitUsage;
+        return nullptr;
     }
     if (!options.crash.empty() && !options.developer) {
         std::fprintf(stderr, "robotruck: --crash is for developers: it needs --developer\n");
-        return kExitUsage;
+        exitCode = kExitUsage;
+        return nullptr;
     }
 
     // As with any command-line tool, what goes wrong goes to standard error and the rest of the
     // log to standard output: a run piped into a file or a filter still shows its problems, and
     // none is shown twice. --log-file keeps the whole log in one file.
-    ConsoleLog console(stdout, stderr, options.logLevel);
-    engine::ScopedLogSink attachConsole(console);
-    std::unique_ptr<engine::FileSink> file;
-    std::optional<engine::ScopedLogSink> attachFile;
+    s.console.emplace(stdout, stderr, options.logLevel);
+    s.attachConsole.emplace(*s.console);
     if (!options.logFile.empty()) {
-        file = std::make_unique<engine::FileSink>(options.logFile);
-        if (!file->IsOpen()) {
+        s.file = std::make_unique<engine::FileSink>(options.logFile);
+        if (!s.file->IsOpen()) {
             // Like a data directory that cannot be written: the run could not keep its log.
             std::fprintf(stderr, "robotruck: cannot open the log file %s: %s\n",
                          engine::EscapeControls(options.logFile).c_str(),
-                         file->OpenError().c_str());
-            return kExitFailure;
+                         s.file->OpenError().c_str());
+            return nullptr;
         }
-        attachFile.emplace(*file);
+        s.attachFile.emplace(*s.file);
     }
     // A crash's report lands after the log's last line, in the same file.
-    std::optional<CrashReportFile> crashReport;
-    if (file) crashReport.emplace(options.logFile);
+    if (s.file) s.crashReport.emplace(options.logFile);
 
     // The engine comes first: every setting below lands in the state it makes fresh, so a run
     // starts with a fresh session, as the game would on a device.
-    engine::Engine engine;
+    engine::Engine& engine = s.engine.emplace();
     engine::Application::SetPlatform(options.platform == "android" ? engine::Platform::Android
                                                                    : engine::Platform::Desktop);
     if (!engine::Content::Found()) {
         Log::Error(engine::Content::NotFoundMessage());
-        return kExitFailure;
+        return nullptr;
     }
     auto dataDir = PrepareDataDirectory(options.dataDir);
     if (!dataDir) {
         // Headless there is nobody to play on without saving for; the run stops here.
         Log::Error(dataDir.Error());
-        return kExitFailure;
+        return nullptr;
     }
     engine::DataFiles::SetDirectory(dataDir.Value());
     if (options.noAds) engine::AdvertisingService::SetInstance(nullptr);
-    std::unique_ptr<GameWindow> window;
     if (!options.headless) {
         std::string whyNot;
-        window = GameWindow::Open({.width = options.windowWidth,
-                                   .height = options.windowHeight,
-                                   .screenshot = options.screenshot},
-                                  whyNot);
-        if (!window) Log::Info("robotruck: " + whyNot + ", running headless");
+        s.window = GameWindow::Open({.width = options.windowWidth,
+                                     .height = options.windowHeight,
+                                     .screenshot = options.screenshot},
+                                    whyNot);
+        if (!s.window) Log::Info("robotruck: " + whyNot + ", running headless");
     }
+    GameWindow* window = s.window.get();
     if (!window && !options.screenshot.empty())
         Log::Warning("robotruck: no window, so no screenshot is written");
     // The automation buttons are a developer's; a player, and the demo, never see them.
     DeveloperPanel::SetEnabled(options.developer);
-    std::optional<ScenarioPlayer> scenario;
+    std::optional<ScenarioPlayer>& scenario = s.scenario;
     if (!options.scenario.empty()) {
         auto loaded = ScenarioPlayer::Load(options.scenario, window ? window->Hooks(hooks) : hooks);
         if (!loaded) {
             Log::Error(loaded.Error());
-            return kExitFailure;
+            return nullptr;
         }
         scenario.emplace(std::move(loaded.Value()));
     }
@@ -312,16 +338,16 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     if (!options.record.empty()) {
         if (const engine::Status usable = engine::CheckReplaceable(options.record); !usable) {
             Log::Error("record: " + usable.Error());
-            return kExitFailure;
+            return nullptr;
         }
     }
     if (window && !options.screenshot.empty()) {
         if (const engine::Status usable = engine::CheckReplaceable(options.screenshot); !usable) {
             Log::Error("screenshot: " + usable.Error());
-            return kExitFailure;
+            return nullptr;
         }
     }
-    std::optional<RunRecorder> recorder;
+    std::optional<RunRecorder>& recorder = s.recorder;
     if (!options.record.empty()) {
         recorder.emplace(options.record);
         if (scenario)
@@ -331,9 +357,9 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     auto scene = ReadStartScene(options);
     if (!scene) {
         Log::Error(scene.Error());
-        return kExitFailure;
+        return nullptr;
     }
-    if (!CheckSessionChoices(options, *scene.Value())) return kExitFailure;
+    if (!CheckSessionChoices(options, *scene.Value())) return nullptr;
     // Set before the first scene starts, so that a gameplay scene starts that level directly.
     ApplySessionChoices(options);
     engine.SetActiveScene(std::move(scene.Value()));
@@ -345,26 +371,46 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
                                                      : CrashKind::DoubleFree);
     }
 
-    RunOptions run;
+    RunOptions& run = s.run;
     run.frames = options.frames;
     run.seconds = options.seconds;
     // A recorded run ends where it was recorded to end, unless told otherwise.
     if (!run.frames && !run.seconds && scenario && scenario->Frames())
         run.frames = scenario->Frames();
     run.frameTime = static_cast<float>(options.frameTime);
-    RunSummary levels;
-    engine::ScopedLogSink attachLevels(levels);
-    run.afterFrame = [&levels, &engine] { levels.AfterFrame(engine); };
-    const RunResult result = window ? window->Run(engine, run, scenario ? &*scenario : nullptr,
-                                                  recorder ? &*recorder : nullptr)
-                                    : RunHeadless(engine, run, scenario ? &*scenario : nullptr);
+    s.attachLevels.emplace(s.levels);
+    run.afterFrame = [&levels = s.levels, &engine] { levels.AfterFrame(engine); };
+    if (window)
+        window->Start(engine, run, scenario ? &*scenario : nullptr,
+                      recorder ? &*recorder : nullptr);
+    exitCode = kExitOk;
+    return std::unique_ptr<Program>(new Program(std::move(state)));
+}
+
+bool Program::Windowed() const {
+    return mState->window != nullptr;
+}
+
+bool Program::Frame() {
+    State& s = *mState;
+    if (s.window) return s.window->Frame();
+    // Headless nothing waits between frames: the whole run is this one call.
+    s.headless = RunHeadless(*s.engine, s.run, s.scenario ? &*s.scenario : nullptr);
+    return false;
+}
+
+int Program::Finish() {
+    State& s = *mState;
+    engine::Engine& engine = *s.engine;
+    std::optional<ScenarioPlayer>& scenario = s.scenario;
+    const RunResult result = s.window ? s.window->Finish() : s.headless;
     // A run that could not write what it was asked to write, or press what it was asked to
     // press, did not do what was asked.
     bool didAllAsked = !result.screenshotFailed;
-    if (recorder) {
+    if (RunRecorder* recorder = s.recorder ? &*s.recorder : nullptr) {
         // Not a line of the engine log: a replay's log is then the recorded run's, line for line.
         std::string error;
-        if (recorder->Write(engine::Random::Seed(), run.frameTime, result.frames, error)) {
+        if (recorder->Write(engine::Random::Seed(), s.run.frameTime, result.frames, error)) {
             std::fprintf(stderr, "robotruck: recorded %zu steps and %d frames to %s\n",
                          recorder->StepCount(), result.frames,
                          engine::EscapeControls(recorder->Path()).c_str());
@@ -380,13 +426,22 @@ int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     }
     if (scenario) scenario->ReportUnapplied(result.seconds);
     // The levels first: the run's own two lines stay the last ones, as they always were.
-    for (const std::string& line : levels.Lines(result.seconds)) Log::Info(line);
-    Log::Info(Describe(result, window != nullptr));
+    for (const std::string& line : s.levels.Lines(result.seconds)) Log::Info(line);
+    Log::Info(Describe(result, s.window != nullptr));
     Log::Info(Summary(engine));
-    if (file && file->WriteFailed()) didAllAsked = false;
+    if (s.file && s.file->WriteFailed()) didAllAsked = false;
     // Each refused click said why as it happened; the run did not do all it was asked.
     if (scenario && scenario->RefusedClicks() > 0) didAllAsked = false;
     return didAllAsked ? kExitOk : kExitFailure;
+}
+
+int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
+    int exitCode = kExitOk;
+    const std::unique_ptr<Program> program = Program::Start(argc, argv, hooks, exitCode);
+    if (!program) return exitCode;
+    while (program->Frame()) {
+    }
+    return program->Finish();
 }
 
 }  // namespace app

@@ -77,6 +77,23 @@ struct GameWindow::State {
     GLuint sceneTarget = 0, sceneColour = 0, sceneDepth = 0;
     int sceneWidth = 0, sceneHeight = 0;
 
+    // The run between Start and Finish, kept here: in the browser nothing of it may live on a
+    // stack, since each frame is a call of its own from the browser's frame callback.
+    struct Running {
+        engine::Engine* engine = nullptr;
+        RunOptions options;
+        ScenarioPlayer* scenario = nullptr;
+        RunResult result;
+        // A recorded run steps on fixed frames too, so that its replay steps on the same ones.
+        bool fixed = false;
+        bool playerRecorded = false;  // a player's run is recorded
+        double start = 0;  // unscaled seconds when the run started
+        double last = 0;  // wall-clock seconds of the previous step
+        double frameEnded = -1;  // wall-clock seconds the previous frame ended at
+        double Elapsed() const { return engine::Time::UnscaledNow() - start; }
+    };
+    std::optional<Running> run;
+
     // Draws the 3D view at `scale` of the window's `w` by `h` pixels.
     void DrawScene(const engine::Scene& scene, int w, int h, float scale);
     void FreeSceneTarget() {
@@ -128,16 +145,6 @@ struct GameWindow::State {
 };
 
 namespace {
-#ifdef __EMSCRIPTEN__
-// The browser draws what the frame left when the page's script gives control back; the loop
-// waits here for the next animation frame, which the browser holds back while the page is hidden.
-// clang-format off
-EM_ASYNC_JS(void, WaitForAnimationFrame, (), {
-    await new Promise(function(resolve) { requestAnimationFrame(resolve); });
-});
-// clang-format on
-#endif
-
 double WallSeconds() {
     return static_cast<double>(SDL_GetPerformanceCounter()) /
            static_cast<double>(SDL_GetPerformanceFrequency());
@@ -550,8 +557,8 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowSettings& settings, std
         return nullptr;
     }
 #ifdef __EMSCRIPTEN__
-    // SDL would wait inside its calls (SDL_Delay) by unwinding to the browser; the loop waits
-    // for frames at one place only, so nothing else runs in the middle of a frame.
+    // SDL would wait inside its calls (SDL_Delay) by unwinding to the browser, which this build
+    // cannot: the browser's frame callback is the only place the program gives control back.
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
     // WebGL 2; the window is the page's canvas, at the size the page's style gives it.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -623,88 +630,100 @@ ScenarioHooks GameWindow::Hooks(ScenarioHooks base) {
     return base;
 }
 
-RunResult GameWindow::Run(engine::Engine& engine, const RunOptions& options,
-                          ScenarioPlayer* scenario, RunRecorder* recorder) {
-    using engine::Time;
+void GameWindow::Start(engine::Engine& engine, const RunOptions& options, ScenarioPlayer* scenario,
+                       RunRecorder* recorder) {
     State& s = *mState;
     // Sound starts once there is a window to play for.
     engine::Audio::OpenDevice();
-    RunResult result;
-    // A recorded run steps on fixed frames too, so that its replay steps on the same ones.
-    const bool fixed = options.frames || options.seconds || scenario || recorder;
-    [[maybe_unused]] const bool playerRecorded = recorder && !scenario;
+    State::Running& r = s.run.emplace();
+    r.engine = &engine;
+    r.options = options;
+    r.scenario = scenario;
+    r.fixed = options.frames || options.seconds || scenario || recorder;
+    r.playerRecorded = recorder && !scenario;
+    r.start = engine::Time::UnscaledNow();
+    r.last = WallSeconds();
     s.recorder = recorder;
     s.scripted = scenario != nullptr;
 #ifdef __EMSCRIPTEN__
     gRunning = &s;
 #endif
-    const double start = Time::UnscaledNow();
-    const auto elapsed = [&] { return Time::UnscaledNow() - start; };
-    double last = WallSeconds();
-    bool closed = false;
-    while (true) {
-        [[maybe_unused]] const double frameStart = WallSeconds();
-        if (engine::Application::QuitRequested()) {
-            result.quit = true;
-            break;
-        }
-        if (options.frames && result.frames >= *options.frames) break;
-        if (options.seconds && elapsed() >= *options.seconds - 1e-6) break;
-        if (scenario && !scenario->ApplyDue(elapsed())) {
-            result.error = scenario->Error();
-            break;
-        }
-        s.now = elapsed();
-        if (recorder) recorder->BeforeInput();
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) s.HandleEvent(e, engine, closed);
-        if (closed) {
-            engine::Log::Info("window: closed");
-            break;
-        }
+}
 
-        for (engine::TouchControl* c : engine.ActiveScene().FindComponents<engine::TouchControl>())
-            c->Settle();
-        if (recorder) recorder->AfterInput(s.now);
-
-        const double now = WallSeconds();
-        const float wall = static_cast<float>(std::clamp(now - last, 0.0, 0.1));
-        last = now;
-        if (const int steps = s.debug.FramesToStep(); steps > 0) {
-            engine.Step(fixed ? options.frameTime : std::max(wall, 1e-4f));
-            ++result.frames;
-            if (options.afterFrame) options.afterFrame();
-        }
-        s.focus.Refresh(engine.ActiveScene());
-        s.DrawFrame(engine, "");
+bool GameWindow::Frame() {
+    State& s = *mState;
+    State::Running& r = *s.run;
+    engine::Engine& engine = *r.engine;
+    const double frameStart = WallSeconds();
 #ifdef __EMSCRIPTEN__
-        // The browser paces the frames (and stops them while the page is hidden); the wall
-        // clock starts again from the frame after, so a hidden page's time is not played.
-        const double beforeWait = WallSeconds();
-        WaitForAnimationFrame();
-        if (const double waited = WallSeconds() - beforeWait; waited > 0.25) last += waited;
-#else
-
-        // Pacing: vertical sync when asked for, else the target frame rate (60 by default).
-        const int interval = engine::Application::VSyncCount();
-        if (interval != s.swapInterval) {
-            SDL_GL_SetSwapInterval(interval);
-            s.swapInterval = interval;
-        }
-        if (!fixed && interval == 0) {
-            const int fps = engine::Application::TargetFrameRate() > 0
-                                ? engine::Application::TargetFrameRate()
-                                : 60;
-            const double wait = 1.0 / fps - (WallSeconds() - frameStart);
-            if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000));
-        } else if (playerRecorded) {
-            // A player is being recorded: fixed frames, but no faster than the clock.
-            const double wait = options.frameTime - (WallSeconds() - frameStart);
-            if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000));
-        }
+    // The browser paces the frames and gives none to a hidden page; the wall clock goes on from
+    // the frame after a long gap, so a hidden page's time is not played.
+    if (r.frameEnded >= 0 && frameStart - r.frameEnded > 0.25) r.last += frameStart - r.frameEnded;
 #endif
+    if (engine::Application::QuitRequested()) {
+        r.result.quit = true;
+        return false;
     }
-    result.seconds = elapsed();
+    if (r.options.frames && r.result.frames >= *r.options.frames) return false;
+    if (r.options.seconds && r.Elapsed() >= *r.options.seconds - 1e-6) return false;
+    if (r.scenario && !r.scenario->ApplyDue(r.Elapsed())) {
+        r.result.error = r.scenario->Error();
+        return false;
+    }
+    s.now = r.Elapsed();
+    if (s.recorder) s.recorder->BeforeInput();
+    bool closed = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) s.HandleEvent(e, engine, closed);
+    if (closed) {
+        engine::Log::Info("window: closed");
+        return false;
+    }
+
+    for (engine::TouchControl* c : engine.ActiveScene().FindComponents<engine::TouchControl>())
+        c->Settle();
+    if (s.recorder) s.recorder->AfterInput(s.now);
+
+    const double now = WallSeconds();
+    const float wall = static_cast<float>(std::clamp(now - r.last, 0.0, 0.1));
+    r.last = now;
+    if (const int steps = s.debug.FramesToStep(); steps > 0) {
+        engine.Step(r.fixed ? r.options.frameTime : std::max(wall, 1e-4f));
+        ++r.result.frames;
+        if (r.options.afterFrame) r.options.afterFrame();
+    }
+    s.focus.Refresh(engine.ActiveScene());
+    s.DrawFrame(engine, "");
+#ifdef __EMSCRIPTEN__
+    r.frameEnded = WallSeconds();
+#else
+    // Pacing: vertical sync when asked for, else the target frame rate (60 by default).
+    const int interval = engine::Application::VSyncCount();
+    if (interval != s.swapInterval) {
+        SDL_GL_SetSwapInterval(interval);
+        s.swapInterval = interval;
+    }
+    if (!r.fixed && interval == 0) {
+        const int fps = engine::Application::TargetFrameRate() > 0
+                            ? engine::Application::TargetFrameRate()
+                            : 60;
+        const double wait = 1.0 / fps - (WallSeconds() - frameStart);
+        if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000));
+    } else if (r.playerRecorded) {
+        // A player is being recorded: fixed frames, but no faster than the clock.
+        const double wait = r.options.frameTime - (WallSeconds() - frameStart);
+        if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000));
+    }
+#endif
+    return true;
+}
+
+RunResult GameWindow::Finish() {
+    State& s = *mState;
+    RunResult result = s.run->result;
+    result.seconds = s.run->Elapsed();
+    engine::Engine& engine = *s.run->engine;
+    s.run.reset();
     s.recorder = nullptr;
 #ifdef __EMSCRIPTEN__
     gRunning = nullptr;

@@ -42,12 +42,19 @@ public:
     /// screen, so they go through the same routing as a player's; the other steps are `base`'s.
     ScenarioHooks Hooks(ScenarioHooks base);
 
-    /// Runs the game until the window closes, the program quits or a bound is reached. With a
-    /// bound, a scenario or a recording the game steps on `options.frameTime` exactly as
+    /// Starts a run that goes until the window closes, the program quits or a bound is reached.
+    /// With a bound, a scenario or a recording the game steps on `options.frameTime` exactly as
     /// headless; otherwise on the wall clock, paced by the target frame rate and vertical sync
     /// settings. A `recorder` gets every step the scenario applies and the window's own input.
-    RunResult Run(engine::Engine& engine, const RunOptions& options, ScenarioPlayer* scenario,
-                  RunRecorder* recorder = nullptr);
+    /// `engine`, `scenario` and `recorder` must outlive the run.
+    void Start(engine::Engine& engine, const RunOptions& options, ScenarioPlayer* scenario,
+               RunRecorder* recorder = nullptr);
+    /// Plays one frame of the started run: the scenario's due steps, the window's events, a step
+    /// and the picture; natively it then waits for the frame's time. False, with nothing played,
+    /// once the run has ended.
+    bool Frame();
+    /// Ends the run once `Frame` returned false; writes the screenshot asked for.
+    RunResult Finish();
 
     struct State;
 

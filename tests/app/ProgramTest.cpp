@@ -349,6 +349,43 @@ TEST_F(ProgramTest, UsageErrorsExitTwo) {
     EXPECT_TRUE(mLog.Entries().empty()) << "usage errors are not engine log lines";
 }
 
+// The program in its parts, as the browser holds it: what cannot run ends at the start with
+// the exit code the whole program gives, and a headless run plays through in one call.
+TEST_F(ProgramTest, StartEndsWhatCannotRunAndAHeadlessRunIsOneFrameCall) {
+    const auto start = [this](std::vector<std::string> args, int& code) {
+        args.insert(args.begin(), "robotruck");
+        args.insert(args.end(), {"--data-dir", mData.Path()});
+        std::vector<const char*> argv;
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        return app::Program::Start(static_cast<int>(argv.size()), argv.data(),
+                                   app::GameScenarioHooks(), code);
+    };
+    const std::vector<std::pair<std::vector<std::string>, int>> ended = {
+        {{"--help"}, app::kExitOk},
+        {{"--frames"}, app::kExitUsage},
+        {{"--headless", "--scene", "Nowhere"}, app::kExitFailure},
+    };
+    for (const auto& [args, expected] : ended) {
+        int code = -1;
+        EXPECT_FALSE(start(args, code)) << args.back();
+        EXPECT_EQ(code, expected) << args.back();
+    }
+
+    int code = -1;
+    const std::unique_ptr<app::Program> program =
+        start({"--headless", "--scene", "Demo", "--frames", "60"}, code);
+    ASSERT_TRUE(program);
+    EXPECT_EQ(code, app::kExitOk);
+    EXPECT_FALSE(program->Windowed());
+    EXPECT_FALSE(Logged(LogLevel::Info, "headless run ended after 60 frames (1.000 s)"));
+    EXPECT_FALSE(program->Frame());
+    EXPECT_EQ(program->Finish(), app::kExitOk);
+    const std::vector<std::string> infos = mLog.Texts(LogLevel::Info);
+    ASSERT_GE(infos.size(), 2u);
+    EXPECT_EQ(infos[infos.size() - 2], "headless run ended after 60 frames (1.000 s)");
+    EXPECT_EQ(infos.back().rfind("summary: scene \"Demo\"", 0), 0u) << infos.back();
+}
+
 TEST_F(ProgramTest, EmptySceneNameStartsTheDefaultScene) {
     EXPECT_EQ(Run({"--headless", "--scene", "", "--frames", "2"}), app::kExitOk);
     EXPECT_EQ(LastInfo().rfind("summary: scene \"Consent\"", 0), 0u) << LastInfo();

@@ -18,13 +18,21 @@
 #include <string>
 #include <vector>
 
+#include "app/Program.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Json.h"
+#include "engine/core/Log.h"
 #include "engine/data/SceneManager.h"
 #include "engine/render/UiDrawList.h"
 #include "engine/ui/LayoutRect.h"
 #include "tests/engine/core/TempDir.h"
 #include "tests/window/XServer.h"
+
+// The system's GL driver keeps what it allocates for the life of the process, which a window
+// opened inside this one would have reported as leaks.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
 
 namespace {
 
@@ -591,6 +599,68 @@ TEST_F(WindowTest, ALoudLevelIsMixedWithoutASampleAtFullScale) {
     }
     EXPECT_LT(peak, 1.0f);
     EXPECT_GT(peak, 0.5f) << "the fight is heard";
+}
+
+// The window's run in the parts the browser's frame callback plays: each call of Frame is one
+// frame, and the call that finds the run over ends it, as the whole run in one loop does.
+TEST_F(WindowTest, ARunPlaysOneFrameACallAndEndsWhereverItEnds) {
+    setenv("DISPLAY", XServer::display.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("ROBOTRUCK_CONTENT", ROBOTRUCK_CONTENT, 1);
+    const std::string missing =
+        mDir.Write("missing.json", R"([{"at": 0.1, "step": "click", "path": "Nowhere/Button"}])");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int frames;  // calls of Frame that played one
+        int code;
+        std::string ended;  // the run's line before the summary; empty: it ends on an error
+    };
+    const std::vector<Case> cases = {
+        {"bound",
+         {"--frames", "5", "--screenshot", Shot("bound.png")},
+         5,
+         0,
+         "window run ended after 5 frames (0.250 s)"},
+        {"quit by the scene",
+         {"--seconds", "3"},
+         36,
+         0,
+         "window run ended after 36 frames (1.800 s): quit"},
+        {"failing step", {"--scenario", missing}, 2, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"robotruck",        "--scene", "Demo",
+                                         "--frame-time",     "0.05",    "--data-dir",
+                                         mDir.PathOf("data")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<const char*> argv;
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        engine::CaptureSink log;
+        engine::ScopedLogSink attach(log);
+        int code = -1;
+        std::unique_ptr<app::Program> program = app::Program::Start(
+            static_cast<int>(argv.size()), argv.data(), app::GameScenarioHooks(), code);
+        ASSERT_TRUE(program) << code;
+        EXPECT_TRUE(program->Windowed());
+        int frames = 0;
+        while (program->Frame()) ++frames;
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(program->Finish(), c.code);
+        program.reset();
+        const std::vector<std::string> infos = log.Texts(engine::LogLevel::Info);
+        ASSERT_GE(infos.size(), 2u);
+        EXPECT_EQ(infos.back().rfind("summary: scene \"Demo\"", 0), 0u) << infos.back();
+        if (c.ended.empty())
+            EXPECT_EQ(
+                log.Texts(engine::LogLevel::Error),
+                std::vector<std::string>{missing + ": step 1 (\"click\" at 0.100 s): no button at "
+                                                   "\"Nowhere/Button\""});
+        else
+            EXPECT_EQ(infos[infos.size() - 2], c.ended);
+    }
+    EXPECT_EQ(Load(Shot("bound.png")).width, 1280);
 }
 
 TEST_F(WindowTest, DemoSceneIsDrawn) {
