@@ -18,9 +18,11 @@ pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
 include_directories(BEFORE SYSTEM ${PROJECT_SOURCE_DIR}/web/compat)
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 # Exceptions are caught in the loaders (JSON, XML, the command line); emscripten turns them off
-# by default.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# by default. WebAssembly's own exceptions, not emscripten's JavaScript ones: every call that may
+# throw then costs nothing until it does (a smaller and faster program; browsers have had them
+# since 2021-22). The libraries built from source have no exceptions, so they link with either.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 # wasm-ld links whole archives as GNU ld does; CMake knows the feature only for the desktop's
 # platforms.
 set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE

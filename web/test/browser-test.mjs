@@ -346,9 +346,21 @@ try {
   await page.close();
   }
 
-  // 5. The same script headless in the browser and natively gives the same game log.
+  // 5. A usage error is thrown and caught by the command line's reader, as natively: exceptions
+  // work in the browser build (exit status 2, not an abort).
+  if (part('log')) {
+    console.log('# 5. A usage error');
+    page = await openPage('?args=' + encodeURIComponent('--headless --no-such-option'));
+    await waitFor(page, () => page.evaluate(() => window.robotruckExitCode !== undefined), 60,
+                  'the run with a usage error to end');
+    const code = await page.evaluate(() => window.robotruckExitCode);
+    await page.close();
+    check(code === 2, 'an unknown option ends the run with exit status 2', `exit ${code}`);
+  }
+
+  // 6. The same script headless in the browser and natively gives the same game log.
   if (part('log') && options.native) {
-    console.log('# 5. The same script');
+    console.log('# 6. The same script');
     const args = ['--headless', '--frame-time', '0.05', '--scene', 'GamePlay', '--level', '1',
                   '--seconds', '28'];
     page = await openPage('?scenario=/scenarios/level1.json&args=' +
