@@ -435,13 +435,16 @@ int Program::Finish() {
     return didAllAsked ? kExitOk : kExitFailure;
 }
 
+int Program::PlayToTheEnd() {
+    while (Frame()) {
+    }
+    return Finish();
+}
+
 int RunProgram(int argc, const char* const* argv, const ScenarioHooks& hooks) {
     int exitCode = kExitOk;
     const std::unique_ptr<Program> program = Program::Start(argc, argv, hooks, exitCode);
-    if (!program) return exitCode;
-    while (program->Frame()) {
-    }
-    return program->Finish();
+    return program ? program->PlayToTheEnd() : exitCode;
 }
 
 }  // namespace app

@@ -31,6 +31,8 @@ public:
     /// Ends the run once `Frame` returned false: the screenshot, the recording, the run's
     /// summary in the log. Returns the exit code.
     int Finish();
+    /// Plays every frame, then finishes. Returns the exit code.
+    int PlayToTheEnd();
 
     struct State;
 

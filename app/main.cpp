@@ -43,9 +43,7 @@ int main(int argc, char** argv) {
     }
     // Headless nothing waits for the browser: the run plays through here.
     if (program) {
-        while (program->Frame()) {
-        }
-        code = program->Finish();
+        code = program->PlayToTheEnd();
         program.reset();
     }
     TellThePage(code);

@@ -27,11 +27,11 @@ float Pad(float size) {
     return size * 0.25f;
 }
 
-// The distance on a dark tag, readable over sky and ground alike, at the first of `centres`
-// clear of the panels.
+// The distance, of `extent` at `size`, on a dark tag readable over sky and ground alike, at the
+// first of `centres` clear of the panels.
 void Label(ImDrawList* list, ImFont* font, std::span<const Vec2> centres, float size,
-           const std::string& text, const Vec2& windowSize, std::span<const ScreenBox> covered) {
-    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
+           const ImVec2& extent, const std::string& text, const Vec2& windowSize,
+           std::span<const ScreenBox> covered) {
     const float pad = Pad(size);
     const Vec2 box(extent.x + 2 * pad, extent.y + pad);
     const Vec2 centre = ObjectiveMarker::ClearSpot(centres, box, windowSize, covered);
@@ -51,6 +51,8 @@ void DrawObjectiveGuide(ImDrawList* list, ImFont* font, const Vec2& windowSize, 
     const float s = uiScale;
     const ObjectiveGuidePlacement g = ObjectiveMarker::Place(*camera, windowSize, point, 48 * s);
     const std::string distance = Metres(glm::length(objective->Position() - from));
+    const float textSize = 20 * s;
+    const ImVec2 extent = font->CalcTextSizeA(textSize, FLT_MAX, 0, distance.c_str());
     if (g.inView) {
         // A pin pointing down at the objective.
         const ImVec2 tip(g.at.x, g.at.y);
@@ -58,14 +60,12 @@ void DrawObjectiveGuide(ImDrawList* list, ImFont* font, const Vec2& windowSize, 
         list->AddTriangleFilled(a, b, tip, kGuide);
         list->AddTriangle(a, b, tip, kOutline, 2 * s);
         // Over the pin, else under its tip, else beside it.
-        const float side = 22 * s +
-                           0.5f * font->CalcTextSizeA(20 * s, FLT_MAX, 0, distance.c_str()).x +
-                           Pad(20 * s);
+        const float side = 22 * s + 0.5f * extent.x + Pad(textSize);
         const Vec2 spots[] = {{tip.x, tip.y - 46 * s},
                               {tip.x, tip.y + 22 * s},
                               {tip.x + side, tip.y - 14 * s},
                               {tip.x - side, tip.y - 14 * s}};
-        Label(list, font, spots, 20 * s, distance, windowSize, covered);
+        Label(list, font, spots, textSize, extent, distance, windowSize, covered);
         return;
     }
     const Vec2 dir(std::cos(g.angle), std::sin(g.angle));
@@ -84,7 +84,7 @@ void DrawObjectiveGuide(ImDrawList* list, ImFont* font, const Vec2& windowSize, 
     // Behind the arrow, else to either side of it.
     const Vec2 spots[] = {at - dir * (44 * s), at - dir * (14 * s) + across * (40 * s),
                           at - dir * (14 * s) - across * (40 * s)};
-    Label(list, font, spots, 20 * s, distance, windowSize, covered);
+    Label(list, font, spots, textSize, extent, distance, windowSize, covered);
 }
 
 void DrawObjectiveOnMinimap(ImDrawList* list, const MinimapFrame& view, const Vec3& objective,
